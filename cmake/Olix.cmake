@@ -97,3 +97,13 @@ function(olix_finish)
     add_dependencies(fuzzers ${fuzzers})
   endif()
 endfunction()
+
+# olix_include_parts(DIR): includes every DIR/*.cmake in name order, so that several pieces of work
+# can add their tests, fuzzers and benchmarks to one folder without editing a shared list.
+macro(olix_include_parts dir)
+  file(GLOB _olix_parts CONFIGURE_DEPENDS ${dir}/*.cmake)
+  list(SORT _olix_parts)
+  foreach(_olix_part ${_olix_parts})
+    include(${_olix_part})
+  endforeach()
+endmacro()
