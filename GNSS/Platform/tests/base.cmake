@@ -15,3 +15,7 @@ if(TARGET platform_base_tests)
   target_compile_definitions(platform_base_tests PRIVATE OLIX_TEST_PLUGIN="$<TARGET_FILE:olix_test_plugin>")
   add_dependencies(platform_base_tests olix_test_plugin)
 endif()
+olix_add_test(platform_registry_thread_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryThreadTest.cpp
+  LIBS olix_platform
+  CONCURRENCY)
