@@ -86,6 +86,12 @@ public:
         return Step::Done;
     }
 
+    MsgQueueInfo Info() const
+    {
+        kernel::DomainLock lock(Domain());
+        return MsgQueueInfo{State().depth, State().messageSize, State().count};
+    }
+
     Handle OtherEnd(bool reads) const
     {
         try {
@@ -156,6 +162,27 @@ Handle CreateMsgQueue(std::string_view name, const MsgQueueOptions& options)
     };
     const size_t size = sizeof(QueueState) + depth * SlotSize(options.maxMessageSize);
     return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue, size, init, true, options.readAccess);
+}
+
+Handle OpenNamedMsgQueue(std::string_view name, bool readAccess)
+{
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto unused = [](void*) {}; // an existing queue keeps its state
+    return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue, 0, unused, false, readAccess);
+}
+
+bool GetMsgQueueInfo(const Handle& queue, MsgQueueInfo* info)
+{
+    auto* end = ObjectAs<QueueEnd>(queue);
+    if (end && !info)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!end || !info)
+        return false;
+    *info = end->Info();
+    return true;
 }
 
 Handle OpenMsgQueue(const Handle& queue, bool readAccess)

@@ -32,6 +32,17 @@ Handle CreateMsgQueue(std::string_view name, const MsgQueueOptions& options);
 // its second end.
 Handle OpenMsgQueue(const Handle& queue, bool readAccess);
 
+// The read or write end of the existing named queue `name`; null with ERROR_FILE_NOT_FOUND when there
+// is none.
+Handle OpenNamedMsgQueue(std::string_view name, bool readAccess);
+
+struct MsgQueueInfo {
+    uint32_t maxMessages;
+    uint32_t maxMessageSize;
+    uint32_t currentMessages;
+};
+bool GetMsgQueueInfo(const Handle& queue, MsgQueueInfo* info);
+
 // Adds one message of `size` bytes, waiting up to `milliseconds` for room; with 0 it never blocks.
 // False with ERROR_TIMEOUT when the queue stayed full, ERROR_INSUFFICIENT_BUFFER when `size` is above
 // the queue's message size, ERROR_NOT_SUPPORTED for non-zero `flags` (alert messages).
