@@ -68,8 +68,10 @@ std::string Encode(std::string_view name)
 std::string NameInNamespace(const std::string& rootId, std::string_view name)
 {
     std::string posix = "/olix." + rootId;
-    if (!name.empty())
-        posix += "." + Encode(name);
+    if (!name.empty()) {
+        posix += '.';
+        posix += Encode(name);
+    }
     return posix;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Named kernel objects live in POSIX shared memory, one block per object, inside the namespace of the
 // current data root, so that two data roots (two service instances, parallel tests) never share one.
-// Blocks are readable and writable by the owning user only.
+// Blocks are readable and writable by the owning user only. A process that forks must have the child
+// exec another program (or end with _exit) before it closes a named handle it inherited: parent and
+// child share the open file that marks the parent's hold.
 #include <string>
 #include <string_view>
 

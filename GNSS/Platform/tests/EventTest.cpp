@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,11 @@ struct ResetCase {
     bool manual;
     uint32_t secondWait; // result of a second wait after one wait took the signal
 };
+
+void PrintTo(const ResetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class EventReset : public ::testing::TestWithParam<ResetCase> {};
 

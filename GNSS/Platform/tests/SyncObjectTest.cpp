@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,11 @@ struct ReleaseCase {
     bool ok;
     int32_t countAfter;
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SemaphoreRelease : public ::testing::TestWithParam<ReleaseCase> {};
 
