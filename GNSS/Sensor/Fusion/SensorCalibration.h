@@ -39,7 +39,7 @@ public:
     // Fits the model to samples of a constant field seen in many orientations (calibrated length 1).
     // Returns a CalibrationResultCode.
     int Fit(const SensorSample* samples, int count);
-    // Fits a gyroscope model from three full turns. Returns 0, 1 for unusable counts or 5.
+    // Fits a gyroscope model from three full turns. Returns 0, or 5 when the turns do not determine a scale.
     int FitGyro(const GyroTurn turns[3]);
 
     bool alignmentSet = false;

@@ -2,6 +2,7 @@
 // The library's one state object: the three sensor calibrations, the alignments, the orientation
 // filter and the outcome of the last calibration run. Created on first use, destroyed by Release.
 // Not thread-safe: callers serialise every call.
+#include "Sensor/Fusion/OrientationFilter.h"
 #include "Sensor/Fusion/SensorCalibration.h"
 
 #include <cstdint>
@@ -43,9 +44,14 @@ public:
 private:
     CSensorCalibrator() = default;
     int RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count, int failure);
+    int FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel, int count);
+    int FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]);
+    // The attitude from gravity a and the aligned field m alone. Always returns 1.
+    static int ComputeStaticOrientation(const double a[3], const double m[3], Quaternion& q);
 
     std::int32_t m_lastGyroTime = 0;
-    bool m_reinitialise = true;
+    bool m_reinitialise = true;  // the next moving step seeds the filter from the static attitude
+    OrientationFilterState m_filter;
     CSensorCalibration m_accel;
     CSensorCalibration m_mag;
     CSensorCalibration m_gyro;

@@ -3,7 +3,7 @@
 // the sample's reading noise propagates into its residual.
 #include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Sensor/Fusion/SensorCalibration.h"
-#include "Sensor/Fusion/SymMatrix.h"
+#include "Sensor/Fusion/GaussNewtonStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +59,7 @@ int CSensorCalibration::Fit(const SensorSample* samples, int count) {
     Vector variance(3 * n);
     Vector residual(n);
     Vector rowWeight(n);
-    SymMatrix normal(kModelSize);
-    Matrix weightedTranspose(kModelSize, n);
-    Vector gradient(kModelSize);
-    Vector step(kModelSize);
+    GaussNewtonStep step(kModelSize, n);
     for (int i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) variance[3 * i + c] = samples[i].weight;
     }
@@ -88,17 +85,8 @@ int CSensorCalibration::Fit(const SensorSample* samples, int count) {
             if (propagated < kTinyVariance) return kSingular;
             rowWeight[i] = 1.0 / propagated;
         }
-        normal.SetNormal(jacobian, rowWeight);
-        if (!normal.InvertInPlace()) return kSingular;
-        Matrix::TransposeScaled(jacobian, rowWeight, weightedTranspose);
-        Matrix::MultiplyVector(weightedTranspose, residual, gradient);
-        normal.MultiplyVector(gradient, step);
-        p.Subtract(step, p);
-
-        stepSize = 0.0;
-        for (int k = 0; k < kModelSize; ++k) stepSize += std::fabs(step[k]);
-        // A step that is not a number would end the loop as if converged: the data cannot fix the model.
-        if (!std::isfinite(stepSize)) return kSingular;
+        if (!step.Apply(jacobian, rowWeight, residual, p)) return kSingular;
+        stepSize = step.Size();
         if (++iteration == kMaxIterations) return kNoConvergence;
     }
 
@@ -109,7 +97,7 @@ int CSensorCalibration::Fit(const SensorSample* samples, int count) {
     if (residualRms > kMaxResidualRms) return kResidualTooLarge;
 
     BuildAlignedMatrix(p.Data(), Quaternion());
-    for (int k = 0; k < kModelSize; ++k) uncertainty[k] = normal(k, k);
+    for (int k = 0; k < kModelSize; ++k) uncertainty[k] = step.Variance(k);
     modelValid = true;
     return kCalibrationOk;
 }

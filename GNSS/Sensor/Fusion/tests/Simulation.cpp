@@ -60,7 +60,7 @@ std::vector<Quaternion> SphereAttitudes(int n) {
         const double tilt = std::acos(std::clamp(Dot(up, d), -1.0, 1.0));
         const Quaternion tiltQ = Length(axis) > 1e-12 ? AxisAngle(axis, tilt) : Quaternion();
         Quaternion q;
-        Quaternion::Multiply(tiltQ, AxisAngle(up, 2.4 * i), q);
+        Quaternion::Multiply(tiltQ, AxisAngle(up, 0.9 * i), q);
         attitudes.push_back(q);
     }
     return attitudes;
