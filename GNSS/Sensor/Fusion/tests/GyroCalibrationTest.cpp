@@ -16,40 +16,6 @@ const double kIdentityQ[4] = {1, 0, 0, 0};
 const double kIdentityModel[9] = {1, 0, 1, 0, 0, 1, 0, 0, 0};
 const sim::Mat3 kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-// Three recorded full turns about the sensor's x, y and z axes, 10 ms apart: a still period, then
-// one revolution with a smooth rate profile. Gravity lies across each turn's axis, so it sweeps the
-// plane normal to it. The rates are scaled so that the trapezoid sum of the true rate is exactly
-// 2π, the revolution the calibration assumes.
-struct Turns {
-    std::vector<SensorSample> gyro[3];
-    std::vector<SensorSample> accel[3];
-    int still = 50;
-};
-
-Turns SimulateTurns(const sim::DeviceModel& gyro, double accelDirection = 1.0) {
-    constexpr int kMoving = 400;
-    Turns turns;
-    for (int k = 0; k < 3; ++k) {
-        Vec3 axis{0, 0, 0}, across{0, 0, 0};
-        axis[k] = 1;
-        across[(k + 1) % 3] = 1;
-        std::vector<double> rate(turns.still + kMoving, 0.0);
-        double sum = 0.0;
-        for (int j = 0; j < kMoving; ++j) rate[turns.still + j] = std::pow(std::sin(std::numbers::pi * (j + 1) / (kMoving + 1)), 2);
-        for (std::size_t i = 0; i + 1 < rate.size(); ++i) sum += (rate[i] + rate[i + 1]) * 0.005;
-        double angle = 0.0;
-        for (std::size_t i = 0; i < rate.size(); ++i) {
-            const double w = rate[i] * 2 * std::numbers::pi / sum;
-            if (i > 0) angle += (rate[i - 1] + rate[i]) * 0.005 * 2 * std::numbers::pi / sum;
-            const int time = 1000 + 10 * static_cast<int>(i);
-            turns.gyro[k].push_back(sim::Sample(gyro.Raw({axis[0] * w, axis[1] * w, axis[2] * w}), 1, time));
-            const Vec3 g = sim::Rotate(sim::AxisAngle(axis, -accelDirection * angle), across);
-            turns.accel[k].push_back(sim::Sample(g, 1, time));
-        }
-    }
-    return turns;
-}
-
 class GyroCalibration : public ::testing::Test {
 protected:
     void LoadAccelerometer() {
@@ -57,7 +23,7 @@ protected:
         lib.SetCalibrationDataNative(kIdentityQ, kIdentityQ, kIdentityModel, kIdentityModel, kIdentityModel, &dip);
     }
 
-    int Run(const Turns& t, int gyroCounts[3] = nullptr, int stillCounts[3] = nullptr, int accelCounts[3] = nullptr) {
+    int Run(const sim::Turns& t, int gyroCounts[3] = nullptr, int stillCounts[3] = nullptr, int accelCounts[3] = nullptr) {
         int g[3], s[3], a[3];
         for (int k = 0; k < 3; ++k) {
             g[k] = gyroCounts ? gyroCounts[k] : static_cast<int>(t.gyro[k].size());
@@ -79,7 +45,7 @@ protected:
 
 TEST_F(GyroCalibration, IdealTurnsGiveTheIdentity) {
     LoadAccelerometer();
-    ASSERT_EQ(Run(SimulateTurns({kIdentity, {0, 0, 0}})), 0);
+    ASSERT_EQ(Run(sim::SimulateTurns({kIdentity, {0, 0, 0}})), 0);
     EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 0);
     double q[4], model[9];
     ASSERT_TRUE(Read(q, model));
@@ -99,7 +65,7 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
     const sim::DeviceModel device{sim::Multiply({{{65.5, 0, 0}, {0.8, 64.9, 0}, {-0.5, 1.1, 66.2}}}, misalignment),
                                   {12.5, -7.25, 3.0}};
     LoadAccelerometer();
-    const Turns turns = SimulateTurns(device);
+    const sim::Turns turns = sim::SimulateTurns(device);
     ASSERT_EQ(Run(turns), 0);
     double q[4], model[9];
     ASSERT_TRUE(Read(q, model));
@@ -122,7 +88,7 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
     // are chosen before the rotation is solved, so the alignment does not change.
     lib.ReleaseWrapper();
     LoadAccelerometer();
-    ASSERT_EQ(Run(SimulateTurns(device, -1.0)), 0);
+    ASSERT_EQ(Run(sim::SimulateTurns(device, -1.0)), 0);
     double q2[4];
     ASSERT_TRUE(Read(q2, model));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(q2[k], q[k], 1e-9);
@@ -130,7 +96,7 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
 
 TEST_F(GyroCalibration, WithoutAStillPeriodThereIsNoBiasRemoval) {
     LoadAccelerometer();
-    const Turns turns = SimulateTurns({kIdentity, {0.5, 0, 0}});
+    const sim::Turns turns = sim::SimulateTurns({kIdentity, {0.5, 0, 0}});
     int still[3] = {0, 50, 50};
     // Without its bias, the first turn integrates to more than a revolution about a tilted axis.
     ASSERT_EQ(Run(turns, nullptr, still), 0);
@@ -143,7 +109,7 @@ TEST_F(GyroCalibration, WithoutAStillPeriodThereIsNoBiasRemoval) {
 }
 
 TEST_F(GyroCalibration, FailuresKeepTheStateInvalid) {
-    const Turns turns = SimulateTurns({kIdentity, {0, 0, 0}});
+    const sim::Turns turns = sim::SimulateTurns({kIdentity, {0, 0, 0}});
     struct Case {
         const char* what;
         int gyro[3];
@@ -169,7 +135,7 @@ TEST_F(GyroCalibration, FailuresKeepTheStateInvalid) {
     }
 
     // The same turn twice leaves the scale undetermined.
-    Turns repeated = turns;
+    sim::Turns repeated = turns;
     repeated.gyro[1] = repeated.gyro[0];
     LoadAccelerometer();
     EXPECT_EQ(Run(repeated), 3);

@@ -104,4 +104,27 @@ std::vector<SensorSample> Readings(const DeviceModel& device, const std::vector<
     return samples;
 }
 
+Turns SimulateTurns(const DeviceModel& gyro, double accelDirection, int moving) {
+    Turns turns;
+    for (int k = 0; k < 3; ++k) {
+        Vec3 axis{0, 0, 0}, across{0, 0, 0};
+        axis[k] = 1;
+        across[(k + 1) % 3] = 1;
+        std::vector<double> rate(turns.still + moving, 0.0);
+        double sum = 0.0;
+        for (int j = 0; j < moving; ++j) rate[turns.still + j] = std::pow(std::sin(std::numbers::pi * (j + 1) / (moving + 1)), 2);
+        for (std::size_t i = 0; i + 1 < rate.size(); ++i) sum += (rate[i] + rate[i + 1]) * 0.005;
+        double angle = 0.0;
+        for (std::size_t i = 0; i < rate.size(); ++i) {
+            const double w = rate[i] * 2 * std::numbers::pi / sum;
+            if (i > 0) angle += (rate[i - 1] + rate[i]) * 0.005 * 2 * std::numbers::pi / sum;
+            const int time = 1000 + 10 * static_cast<int>(i);
+            turns.gyro[k].push_back(Sample(gyro.Raw({axis[0] * w, axis[1] * w, axis[2] * w}), 1, time));
+            const Vec3 g = Rotate(AxisAngle(axis, -accelDirection * angle), across);
+            turns.accel[k].push_back(Sample(g, 1, time));
+        }
+    }
+    return turns;
+}
+
 } // namespace motionfit::sim

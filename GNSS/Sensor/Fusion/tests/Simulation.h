@@ -52,4 +52,17 @@ SensorSample Sample(const Vec3& v, double weight = 1.0, int time = 0);
 std::vector<SensorSample> Readings(const DeviceModel& device, const std::vector<Vec3>& fields, Noise& noise,
                                    double weight);
 
+// Three recorded full turns about the sensor's x, y and z axes, 10 ms apart: a still period, then
+// one revolution with a smooth rate profile. Gravity lies across each turn's axis, so it sweeps the
+// plane normal to it. The rates are scaled so that the trapezoid sum of the true rate is exactly
+// 2π, the revolution the calibration assumes.
+struct Turns {
+    std::vector<SensorSample> gyro[3];
+    std::vector<SensorSample> accel[3];
+    int still = 50;
+};
+
+// accelDirection −1 turns the other way round in the accelerometer's record.
+Turns SimulateTurns(const DeviceModel& gyro, double accelDirection = 1.0, int moving = 400);
+
 } // namespace motionfit::sim
