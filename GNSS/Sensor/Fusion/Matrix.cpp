@@ -5,9 +5,7 @@
 namespace motionfit {
 
 Matrix::Matrix(int capacityRows, int capacityCols, int rows, int cols)
-    : m_capacityRows(static_cast<std::int16_t>(capacityRows)),
-      m_capacityCols(static_cast<std::int16_t>(capacityCols)),
-      m_rows(static_cast<std::int16_t>(rows < 1 ? capacityRows : rows)),
+    : m_rows(static_cast<std::int16_t>(rows < 1 ? capacityRows : rows)),
       m_cols(static_cast<std::int16_t>(cols < 1 ? capacityCols : cols)),
       m_data(new double[static_cast<std::size_t>(capacityRows) * static_cast<std::size_t>(capacityCols)]) {
     Zero();

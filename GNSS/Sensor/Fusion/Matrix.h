@@ -30,8 +30,6 @@ public:
     static void TransposeScaled(const Matrix& a, const Vector& w, Matrix& t);
 
 private:
-    std::int16_t m_capacityRows;
-    std::int16_t m_capacityCols;
     std::int16_t m_rows;
     std::int16_t m_cols;
     std::unique_ptr<double[]> m_data;

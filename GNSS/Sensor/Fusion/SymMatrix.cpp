@@ -6,7 +6,6 @@ namespace motionfit {
 
 SymMatrix::SymMatrix(int capacity, int size)
     : m_size(static_cast<std::int16_t>(size < 1 ? capacity : size)),
-      m_capacity(static_cast<std::int16_t>(capacity)),
       m_data(new double[static_cast<std::size_t>(capacity) * (capacity + 1) / 2]) {
     std::fill_n(m_data.get(), static_cast<std::size_t>(m_size) * (m_size + 1) / 2, 0.0);
 }

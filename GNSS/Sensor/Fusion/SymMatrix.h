@@ -35,7 +35,6 @@ private:
 
     Form m_form = Symmetric;
     std::int16_t m_size;
-    std::int16_t m_capacity;
     std::unique_ptr<double[]> m_data;
 };
 
