@@ -32,6 +32,8 @@ TEST(LineParsers, DeliverLinesUpToTheirLimitAndDropLongerOnes)
         EXPECT_EQ(units[1].data, Text(fits));
         EXPECT_EQ(units[2].data, Text("c\n")) << "the byte after the dropped line starts a new one";
         EXPECT_EQ(feeding::Feed(*c.parser, stream), units);
+        for (size_t cut = 1; cut < stream.size(); ++cut)
+            EXPECT_EQ(feeding::Feed(*c.parser, stream, {cut}), units) << "cut " << cut;
     }
 }
 
