@@ -1,5 +1,5 @@
 #pragma once
-// Bounded printf-style formatting into a caller's buffer. The text is always terminated; the
+// Bounded printf-style formatting into a caller's buffer, for describe texts that report a length.
 // result is the number of characters written, or -1 when the text was cut to fit.
 #include <cstdarg>
 #include <cstddef>
