@@ -1,6 +1,6 @@
 #pragma once
 // Bounded printf-style formatting into a caller's buffer, for describe texts that report a length.
-// result is the number of characters written, or -1 when the text was cut to fit.
+// The text is always terminated; the result is the number of characters written, or -1 when cut.
 #include <cstdarg>
 #include <cstddef>
 
