@@ -1,0 +1,7 @@
+# Tests of the log service, the configuration file, the file objects and the file writer.
+olix_add_test(config_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigTest.cpp
+  LIBS olix_core)
+if(TARGET config_tests)
+  target_compile_definitions(config_tests PRIVATE OLIX_CORE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+endif()
