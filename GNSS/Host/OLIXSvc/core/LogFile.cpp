@@ -59,7 +59,7 @@ bool CLogFile::Register(const char* folder, const char* name, const char* mode)
         return true;
     m_open = true;
     m_headerWritten = false;
-    if (folder)
+    if (folder && folder != m_folder) // rotation reopens in the object's own folder
         CopyBounded(m_folder, sizeof m_folder, folder);
     if (name)
         CopyBounded(m_fileName, sizeof m_fileName, name);

@@ -47,7 +47,10 @@ public:
     uint32_t ReadBinary(void* buffer, uint32_t size);
     // Queues a record that the caller took from this object's pool and filled.
     bool WriteRecord(CLogRecord* record);
+    // Every kind is built without rotation; with an interval, a write more than that many
+    // seconds after the open closes the file and opens a freshly named one.
     void CheckRotation();
+    void SetRotationInterval(uint32_t seconds) { m_rotationInterval = seconds; }
 
     uint32_t Kind() const { return m_kind; }
     const char* FileName() const { return m_fileName; }

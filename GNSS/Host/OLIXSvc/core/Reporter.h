@@ -57,6 +57,8 @@ public:
     // Holds the "Reporter" thread before it takes its next record, or lets it go on (tests and
     // diagnostics of the lost-copy report).
     void Hold(bool hold);
+    // Whether copies were lost and not yet reported.
+    bool HasLostCopies() const { return m_lost != 0; }
 
 protected:
     void Run() override;

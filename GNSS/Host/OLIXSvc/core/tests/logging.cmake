@@ -5,3 +5,7 @@ olix_add_test(config_tests
 if(TARGET config_tests)
   target_compile_definitions(config_tests PRIVATE OLIX_CORE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 endif()
+
+olix_add_test(log_service_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogServiceTest.cpp
+  LIBS olix_core)
