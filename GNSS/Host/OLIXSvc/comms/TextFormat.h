@@ -1,0 +1,8 @@
+#pragma once
+// Bounded printf-style formatting into a caller's buffer. The text is always terminated; the
+// result is the number of characters written, or -1 when the text was cut to fit.
+#include <cstdarg>
+#include <cstddef>
+
+int FormatText(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int FormatTextV(char* buffer, size_t capacity, const char* format, va_list args);
