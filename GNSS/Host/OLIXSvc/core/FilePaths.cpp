@@ -1,12 +1,7 @@
 #include "Host/OLIXSvc/core/FilePaths.h"
 
 #include "Host/OLIXSvc/core/FilePool.h"
-#include "Host/OLIXSvc/core/HostPath.h"
-
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include "Platform/PathMapper.h"
 
 CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t)
 {
@@ -15,32 +10,22 @@ CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t)
 
 bool CreateFolder(const char* path, uint32_t)
 {
-    auto host = HostPath(path);
-    std::error_code ec;
-    return host && fs::create_directory(*host, ec);
+    return plat::CreateFolder(path);
 }
 
 bool DeleteFolder(const char* path, uint32_t)
 {
-    auto host = HostPath(path);
-    std::error_code ec;
-    if (!host || !fs::is_directory(fs::symlink_status(*host, ec)))
-        return false;
-    return fs::remove_all(*host, ec) != static_cast<std::uintmax_t>(-1) && !ec;
+    return plat::DeleteFolderTree(path);
 }
 
 bool RemoveFile(const char* path, uint32_t)
 {
-    auto host = HostPath(path);
-    std::error_code ec;
-    return host && !fs::is_directory(fs::symlink_status(*host, ec)) && fs::remove(*host, ec);
+    return plat::RemoveFile(path);
 }
 
 bool FileExists(const char* path, uint32_t)
 {
-    auto host = HostPath(path);
-    std::error_code ec;
-    return host && fs::exists(*host, ec);
+    return plat::FileExists(path) || plat::FolderExists(path);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text)

@@ -11,7 +11,7 @@ constexpr uint32_t kFileFlagPlainFileSystem = 1;
 // An open pooled file object, or null. The caller closes it when done, which frees it.
 CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t flags);
 
-// Creates one folder level; false when it could not be made (an existing folder included).
+// Creates a folder (and missing parents); an existing folder is fine.
 bool CreateFolder(const char* path, uint32_t flags);
 // Deletes a folder with everything inside it; links inside are removed, never followed.
 bool DeleteFolder(const char* path, uint32_t flags);

@@ -1,6 +1,6 @@
 #include "Host/OLIXSvc/core/PlainFile.h"
 
-#include "Host/OLIXSvc/core/HostPath.h"
+#include "Platform/PathMapper.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ CPlainFile::~CPlainFile()
 bool CPlainFile::Open(const char* path, const char* mode)
 {
     Close();
-    auto hostPath = HostPath(path);
+    auto hostPath = plat::MapPath(path);
     if (hostPath) {
         // stdio knows no text/binary distinction here; "t" is dropped rather than passed on.
         char hostMode[8] = {};

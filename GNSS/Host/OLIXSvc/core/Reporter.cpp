@@ -68,8 +68,13 @@ void FormatUtcStamp(char* out, size_t size)
 CReporter* CReporter::GetInstance()
 {
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance)
-        g_instance = new CReporter;
+    if (!g_instance) {
+        // Published before its thread starts, so that the thread's own first line finds the log;
+        // the wait for the thread keeps that line ahead of anything the caller does next.
+        CReporter* log = new CReporter;
+        g_instance = log;
+        log->StartAndWait();
+    }
     return g_instance;
 }
 
@@ -105,7 +110,13 @@ CReporter::CReporter() : m_queue(ReportRecord{})
     m_Priority = 2;
     m_StackSize = 0x10000;
     m_bWaitForGo = 0;
+}
+
+void CReporter::StartAndWait()
+{
     Start();
+    std::unique_lock<std::mutex> guard(m_holdLock);
+    m_holdChanged.wait(guard, [this] { return m_running; });
 }
 
 CReporter::~CReporter()
@@ -189,6 +200,11 @@ void CReporter::WaitWhileHeld()
 
 void CReporter::Run()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_running = true;
+    }
+    m_holdChanged.notify_all();
     while (!m_bStop) {
         WaitWhileHeld();
         ReportRecord record;

@@ -67,6 +67,7 @@ private:
     CReporter();
     ~CReporter() override;
 
+    void StartAndWait();
     void WriteToFiles(ReportLevel level, const char* line);
     void WaitWhileHeld();
 
@@ -80,4 +81,5 @@ private:
     std::mutex m_holdLock;
     std::condition_variable m_holdChanged;
     bool m_held = false;
+    bool m_running = false;
 };

@@ -128,8 +128,8 @@ TEST(Config, DefaultsAndTheirDump)
 
     std::string dumped;
     for (const auto& line : capture.Lines()) {
-        EXPECT_EQ(line.level, eReportNotice);
-        dumped += LogCapture::Message(line.text) + "\n";
+        if (line.level == eReportNotice)
+            dumped += LogCapture::Message(line.text) + "\n";
     }
     EXPECT_EQ(dumped, ReadText(std::filesystem::path(OLIX_CORE_TEST_DATA) / "config_defaults_dump.txt"));
     CConfigManager::DeleteInstance();
