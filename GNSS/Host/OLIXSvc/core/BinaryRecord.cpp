@@ -37,7 +37,8 @@ bool CBinaryRecord::SetData(const void* data, uint32_t count)
 {
     if (count > kMaxData)
         return false;
-    std::memcpy(m_data, data, count);
+    if (count > 0)
+        std::memcpy(m_data, data, count);
     m_length = static_cast<uint16_t>(count);
     return true;
 }

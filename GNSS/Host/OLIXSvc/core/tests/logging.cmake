@@ -9,3 +9,10 @@ endif()
 olix_add_test(log_service_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogServiceTest.cpp
   LIBS olix_core)
+
+olix_add_test(record_file_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordFileTest.cpp
+  LIBS olix_core)
+if(TARGET record_file_tests)
+  target_compile_definitions(record_file_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
+endif()
