@@ -16,3 +16,7 @@ olix_add_test(record_file_tests
 if(TARGET record_file_tests)
   target_compile_definitions(record_file_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
 endif()
+
+olix_add_test(file_writer_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileWriterTest.cpp
+  LIBS olix_core)
