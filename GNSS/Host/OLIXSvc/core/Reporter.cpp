@@ -3,8 +3,9 @@
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/LogFile.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/Clock.h"
+#include "Platform/Format.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -40,27 +41,13 @@ void Forward(ReportLevel level, bool prefix, const char* format, va_list args)
     --t_depth;
 }
 
-// Formats into `out`, cutting what does not fit (cutting is intended wherever this is used).
-__attribute__((format(printf, 3, 4))) void FormatCut(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-}
-
-// "YYYY-MM-DD hh:mm:ss " of the UTC clock.
+// "YYYY-MM-DD hh:mm:ss " of the platform's UTC clock.
 void FormatUtcStamp(char* out, size_t size)
 {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    auto day = floor<days>(now);
-    year_month_day date{day};
-    hh_mm_ss time{floor<seconds>(now - day)};
-    std::snprintf(out, size, "%04d-%02u-%02u %02d:%02d:%02d ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
+    plat::SYSTEMTIME utc{};
+    plat::GetSystemTime(utc);
+    (void)plat::FormatText(out, size, "%04d-%02d-%02d %02d:%02d:%02d ", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
+                           utc.wMinute, utc.wSecond);
 }
 
 } // namespace
@@ -131,7 +118,7 @@ CReporter::~CReporter()
 void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_list args)
 {
     char message[ReportRecord::kTextCapacity] = {};
-    std::vsnprintf(message, sizeof message, format, args);
+    (void)plat::FormatTextV(message, sizeof message, format, args); // longer messages are cut
     double seconds = CTimeBase::GetInstance()->GetElapsedSeconds();
 
     ReportRecord record{};
@@ -139,9 +126,9 @@ void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_li
     // At most 253 characters, so that CR LF always fits.
     constexpr size_t kLineRoom = ReportRecord::kTextCapacity - 2;
     if (prefix)
-        FormatCut(record.text, kLineRoom, "%08.3f %s", seconds, message);
+        (void)plat::FormatText(record.text, kLineRoom, "%08.3f %s", seconds, message);
     else
-        FormatCut(record.text, kLineRoom, "%s", message);
+        (void)plat::FormatText(record.text, kLineRoom, "%s", message);
     std::strcat(record.text, "\r\n");
 
     if (Listener listener = m_listener.load())
@@ -173,7 +160,7 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line)
     size_t body = std::strlen(line) - 2;
     size_t room = ReportRecord::kTextCapacity - 1 - std::strlen(stamp) - 1 - 2;
     char errorLine[ReportRecord::kTextCapacity];
-    std::snprintf(errorLine, sizeof errorLine, "%s %.*s\r\n", stamp, static_cast<int>(std::min(body, room)), line);
+    (void)plat::FormatText(errorLine, sizeof errorLine, "%s %.*s\r\n", stamp, static_cast<int>(std::min(body, room)), line);
     error->WriteTextReserved(errorLine);
 }
 

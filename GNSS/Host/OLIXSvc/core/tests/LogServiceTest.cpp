@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ManualClock.h"
+
 #include <memory>
 #include <regex>
 
@@ -138,6 +140,29 @@ TEST_P(Routing, LinesGoWhereTheSwitchesSay)
 
 INSTANTIATE_TEST_SUITE_P(LogService, Routing, ::testing::ValuesIn(kRouting),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogService, ErrorLineAtAKnownTime)
+{
+    CTimeBase::DeleteInstance();
+    plat::SYSTEMTIME when{2014, 11, 3, 12, 10, 20, 30, 0};
+    plat::FileTime utc = 0;
+    ASSERT_TRUE(plat::SystemTimeToFileTime(when, utc));
+    plat::ManualClock clock(utc);
+    {
+        LogFixture f("LOG_FILE_ENABLE = 1\n");
+        CTimeBase::DeleteInstance();
+        CTimeBase::GetInstance(); // the stopwatch starts now
+        clock.AdvanceMs(0);
+        clock.AdvanceSteadyNs(12'345'000'000ull);
+        CReporter::LogError("tag boom");
+        CReporter::LogErrorRaw("tag raw");
+        f.Finish();
+        EXPECT_EQ(f.Tagged("Log_0_0.txt", "tag "), (std::vector<std::string>{"0012.345 tag boom", "tag raw"}));
+        EXPECT_EQ(f.Tagged("ErrorLog.txt", "tag "),
+                  (std::vector<std::string>{"2014-11-12 10:20:30  0012.345 tag boom", "tag raw"}));
+    }
+    CTimeBase::DeleteInstance();
+}
 
 TEST(LogService, LongLinesAreCutAndKeepTheirLineEnd)
 {
