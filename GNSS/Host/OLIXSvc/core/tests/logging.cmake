@@ -20,3 +20,15 @@ endif()
 olix_add_test(file_writer_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileWriterTest.cpp
   LIBS olix_core)
+
+olix_add_test(log_concurrency_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogConcurrencyTest.cpp
+  LIBS olix_core
+  CONCURRENCY)
+
+olix_add_test(record_file_kill_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordFileKillTest.cpp
+  LIBS olix_core)
+if(TARGET record_file_kill_tests)
+  target_compile_definitions(record_file_kill_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
+endif()
