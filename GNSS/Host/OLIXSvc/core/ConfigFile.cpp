@@ -27,7 +27,9 @@ void CConfigFile::Register(CConfigItem& item)
 bool CConfigFile::Load()
 {
     std::string text;
-    bool read = ReadWholeFile(std::string(m_folder) + m_fileName, text);
+    std::string path(m_folder);
+    path.append(m_fileName);
+    bool read = ReadWholeFile(path, text);
     if (read)
         Parse(text);
     Dump();

@@ -20,8 +20,9 @@ void CConfigStringItem::SetValue(const std::string& value)
 void CConfigStringItem::Write(std::string& out) const
 {
     // The quoted form is cut at the value's own capacity, as the value itself is.
-    std::string quoted = "\"" + std::string(m_value) + "\"";
-    out += quoted.substr(0, kCapacity);
+    std::string quoted(1, '"');
+    quoted.append(m_value).push_back('"');
+    out.append(quoted, 0, kCapacity);
 }
 
 bool CConfigStringItem::Read(CConfigText& text)

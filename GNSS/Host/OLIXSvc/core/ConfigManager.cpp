@@ -5,6 +5,14 @@
 
 namespace {
 std::mutex g_instanceLock;
+
+std::string InBaseFolder(const char* name)
+{
+    std::string folder(CConfigManager::kBaseFolder);
+    folder.append(name);
+    return folder;
+}
+
 CConfigManager* g_instance = nullptr;
 } // namespace
 
@@ -25,9 +33,9 @@ void CConfigManager::DeleteInstance()
 
 CConfigManager::CConfigManager()
     : CConfigFile(kBaseFolder, "Config.txt", "2.15"),
-      m_RxStateDir("RX_STATE_DIR", "Receiver state path", std::string(kBaseFolder) + "RxState"),
-      m_DatFileDir("DAT_FILE_DIR", "Dat file path", std::string(kBaseFolder) + "Dat"),
-      m_LogFileDir("LOG_FILE_DIR", "Log file path", std::string(kBaseFolder) + "Log"),
+      m_RxStateDir("RX_STATE_DIR", "Receiver state path", InBaseFolder("RxState")),
+      m_DatFileDir("DAT_FILE_DIR", "Dat file path", InBaseFolder("Dat")),
+      m_LogFileDir("LOG_FILE_DIR", "Log file path", InBaseFolder("Log")),
       m_WriteDatRec11("WRITE_DAT_REC11", "Dat record 11 (position) switch", false),
       m_WriteDatRec17("WRITE_DAT_REC17", "Dat record 17 (observation) switch", false),
       m_WriteDatRec27("WRITE_DAT_REC27", "Dat record 27 (observation) switch", true),

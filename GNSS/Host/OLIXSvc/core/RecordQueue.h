@@ -18,9 +18,11 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         if ((m_write + 1) % (N + 1) == m_read)
             return false;
+        bool wasEmpty = m_read == m_write;
         m_entries[m_write] = entry;
         m_write = (m_write + 1) % (N + 1);
-        m_notEmpty.notify_one();
+        if (wasEmpty) // only an empty ring has a waiting remover
+            m_notEmpty.notify_one();
         return true;
     }
     bool Remove(T& entry, uint32_t timeoutMs)
