@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/Reporter.h"
+#include "Platform/Handle.h"
 #include "Platform/Intervals.h"
 
 #include <chrono>
@@ -9,13 +10,9 @@
 #include <cstring>
 #include <thread>
 
-namespace {
-constexpr uint32_t kWaitForever = 0xFFFFFFFF;
-} // namespace
-
 CFileLogger::CFileLogger()
 {
-    m_Name = "FileLogger";
+    std::snprintf(m_Name, sizeof m_Name, "%s", "FileLogger");
     m_Priority = 2;
     m_StackSize = 0x10000;
     m_bWaitForGo = 0;
@@ -27,7 +24,7 @@ CFileLogger::~CFileLogger()
 {
     // The thread goes first: nothing may use a slot or the queue once they are being torn down.
     RequestStop();
-    (void)m_RecordQueue.Add(FileCommand{nullptr, -1, eFileQuit, 0}); // a full queue wakes it anyway
+    (void)m_RecordQueue.Push(FileCommand{nullptr, -1, eFileQuit, 0}); // a full queue wakes it anyway
     Stop(false);
     ReleaseQueued();
     for (int32_t i = 0; i < kMaxFiles; ++i) {
@@ -78,7 +75,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
 
 bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot, uint32_t generation)
 {
-    if (m_RecordQueue.Add(FileCommand{record, slot, eFileWrite, generation}))
+    if (m_RecordQueue.Push(FileCommand{record, slot, eFileWrite, generation}))
         return true;
     // Given back before the line is logged: the line itself needs a record of the same kind.
     const char* kind = record->KindName();
@@ -178,7 +175,7 @@ bool CFileLogger::ReadRecord(CLogRecord& record, int32_t index, uint32_t generat
 bool CFileLogger::PushWaiting(const FileCommand& command)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::IntervalMs("ThreadJoin", 5000));
-    while (!m_RecordQueue.Add(command)) {
+    while (!m_RecordQueue.Push(command)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -201,7 +198,7 @@ void CFileLogger::QueueQuit()
 void CFileLogger::ReleaseQueued()
 {
     FileCommand command{};
-    while (m_RecordQueue.Remove(command, 0)) {
+    while (m_RecordQueue.Pop(command, 0)) {
         if (command.record)
             command.record->Release();
     }
@@ -215,7 +212,7 @@ void CFileLogger::Run()
     } ended{m_running};
     while (!m_bStop) {
         FileCommand command{};
-        if (!m_RecordQueue.Remove(command, kWaitForever))
+        if (!m_RecordQueue.Pop(command, plat::INFINITE))
             continue;
         switch (command.command) {
         case eFileWrite:

@@ -29,8 +29,6 @@ struct FileCommand {
     uint32_t generation;
 };
 
-using CLogRecordQueue = CRecordQueue<FileCommand, 352>;
-
 class CFileLogger : public CThreadedClass {
 public:
     static constexpr int32_t kMaxFiles = 32;
@@ -87,5 +85,5 @@ private:
     std::mutex m_registerLock;
     uint32_t m_nextGeneration = 1;
     std::atomic<bool> m_running{false}; // false once Run has returned: nobody takes commands then
-    CLogRecordQueue m_RecordQueue{FileCommand{nullptr, -1, 0, 0}};
+    CLogRecordQueue<FileCommand> m_RecordQueue{FileCommand{nullptr, -1, 0, 0}};
 };

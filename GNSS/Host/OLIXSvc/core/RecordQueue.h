@@ -1,52 +1,94 @@
 #pragma once
-// Interim stand-in for the ring queue, until the kernel-object work is merged.
-#include <chrono>
-#include <condition_variable>
+// A bounded ring between threads: up to N entries of T stored by value in N + 1 slots, guarded by a
+// mutex, with a semaphore (maximum 1) that is signalled while the ring holds entries, so that an
+// empty ring's consumer sleeps. Any number of threads may add; one thread removes.
+#include "Host/OLIXSvc/core/SyncLock.h"
+#include "Platform/Mutex.h"
+#include "Platform/Semaphore.h"
+
+#include <array>
 #include <cstdint>
-#include <mutex>
 
 template <class T, int N>
 class CRecordQueue {
+    static_assert(N > 0, "a ring holds at least one entry");
+
 public:
+    // Every slot starts as `freeEntry`.
     explicit CRecordQueue(const T& freeEntry = T{})
+        : m_Lock(plat::CreateMutex(false), false), m_NotEmpty(plat::CreateSemaphore(1, 1), true)
     {
-        for (T& e : m_entries)
-            e = freeEntry;
+        m_Entries.fill(freeEntry);
+        (void)m_NotEmpty.Lock(0);
     }
+    virtual ~CRecordQueue() = default;
+
+    // False when the ring is full: the entry stays with the caller.
     bool Add(const T& entry)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if ((m_write + 1) % (N + 1) == m_read)
+        CSyncLock::Scoped lock(m_Lock);
+        const int32_t next = (m_Write + 1) % m_SlotCount;
+        if (next == m_Read)
             return false;
-        bool wasEmpty = m_read == m_write;
-        m_entries[m_write] = entry;
-        m_write = (m_write + 1) % (N + 1);
-        if (wasEmpty) // only an empty ring has a waiting remover
-            m_notEmpty.notify_one();
+        m_Entries[m_Write] = entry;
+        m_Write = next;
+        (void)m_NotEmpty.Unlock(); // fails, changing nothing, while already signalled
         return true;
     }
-    bool Remove(T& entry, uint32_t timeoutMs)
+
+    // The oldest entry; false when the ring stayed empty for `milliseconds`, or when the signal came
+    // but the ring was empty.
+    bool Remove(T& entry, uint32_t milliseconds)
     {
-        std::unique_lock<std::mutex> guard(m_lock);
-        auto ready = [this] { return m_read != m_write; };
-        if (timeoutMs == 0xFFFFFFFF)
-            m_notEmpty.wait(guard, ready);
-        else if (!m_notEmpty.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready))
+        bool empty;
+        {
+            CSyncLock::Scoped lock(m_Lock);
+            empty = m_Read == m_Write;
+        }
+        if (empty && !m_NotEmpty.Lock(milliseconds))
             return false;
-        entry = m_entries[m_read];
-        m_read = (m_read + 1) % (N + 1);
-        return true;
+        CSyncLock::Scoped lock(m_Lock);
+        bool taken = false;
+        if (m_Read != m_Write) {
+            entry = m_Entries[m_Read];
+            m_Read = (m_Read + 1) % m_SlotCount;
+            taken = true;
+        }
+        if (m_Read == m_Write)
+            (void)m_NotEmpty.Lock(0); // signalled only while entries wait
+        return taken;
     }
+
+    // Whether the ring holds no entry, under its lock.
     bool IsEmpty()
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_read == m_write;
+        CSyncLock::Scoped lock(m_Lock);
+        return m_Read == m_Write;
+    }
+
+    // Empties the ring; the entries are not released and the signal is left as it is.
+    void Clear()
+    {
+        CSyncLock::Scoped lock(m_Lock);
+        m_Read = 0;
+        m_Write = 0;
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_notEmpty;
-    T m_entries[N + 1];
-    int m_read = 0;
-    int m_write = 0;
+    std::array<T, N + 1> m_Entries;
+    int32_t m_Read = 0;
+    int32_t m_Write = 0;
+    const int32_t m_SlotCount = N + 1;
+    CSyncLock m_Lock;
+    CSyncLock m_NotEmpty;
+};
+
+// The file writer's ring of 352 entries, whose add and remove are called Push and Pop.
+template <class Entry>
+class CLogRecordQueue : public CRecordQueue<Entry, 352> {
+public:
+    using CRecordQueue<Entry, 352>::CRecordQueue;
+
+    bool Push(const Entry& entry) { return this->Add(entry); }
+    bool Pop(Entry& entry, uint32_t milliseconds) { return this->Remove(entry, milliseconds); }
 };

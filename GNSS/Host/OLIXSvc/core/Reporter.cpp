@@ -4,6 +4,7 @@
 #include "Host/OLIXSvc/core/LogFile.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Platform/Clock.h"
+#include "Platform/Handle.h"
 #include "Platform/Format.h"
 
 #include <cstdio>
@@ -22,8 +23,6 @@ std::atomic<int> g_callsUnderWay{0};
 // full queue or an empty pool can never recurse through the log.
 thread_local int t_depth = 0;
 constexpr int kMaxDepth = 2;
-
-constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 
 void Forward(ReportLevel level, bool prefix, const char* format, va_list args)
 {
@@ -93,7 +92,7 @@ void CReporter::LogErrorRaw(const char* format, ...) { OLIX_FORWARD(eReportError
 
 CReporter::CReporter() : m_queue(ReportRecord{})
 {
-    m_Name = "Reporter";
+    std::snprintf(m_Name, sizeof m_Name, "%s", "Reporter");
     m_Priority = 2;
     m_StackSize = 0x10000;
     m_bWaitForGo = 0;
@@ -195,7 +194,7 @@ void CReporter::Run()
     while (!m_bStop) {
         WaitWhileHeld();
         ReportRecord record;
-        if (!m_queue.Remove(record, kWaitForever))
+        if (!m_queue.Remove(record, plat::INFINITE))
             continue;
         if (m_lost && m_queue.IsEmpty()) {
             std::fputs("Reporter Queue Full: message(s) lost.\r\n", stdout);

@@ -2,8 +2,10 @@
 
 #include "Host/OLIXSvc/core/LastUtcGpsOffset.h"
 #include "Host/OLIXSvc/core/Reporter.h"
+#include "Platform/Mutex.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -37,14 +39,14 @@ void CTimeBase::DeleteInstance()
     g_instance = nullptr;
 }
 
-CTimeBase::CTimeBase() { LoadLeapSeconds(); }
+CTimeBase::CTimeBase() : m_Lock(plat::CreateMutex(false), false) { LoadLeapSeconds(); }
 
 void CTimeBase::LoadLeapSeconds()
 {
     plat::FileTime epoch = 0;
     (void)plat::SystemTimeToFileTime(plat::SYSTEMTIME{1970, 1, 4, 1, 0, 0, 0, 0}, epoch);
     const int32_t leapSeconds = static_cast<int32_t>(GetLastUTCGPSOffset());
-    std::lock_guard<std::mutex> guard(m_Lock);
+    CSyncLock::Scoped guard(m_Lock);
     m_Epoch = epoch;
     m_LastClockUpdate = 0;
     m_LeapSeconds = leapSeconds;
@@ -54,7 +56,7 @@ void CTimeBase::SetWeekTime(double timeOfWeek, uint32_t week, double stamp)
 {
     bool check = false;
     {
-        std::lock_guard<std::mutex> guard(m_Lock);
+        CSyncLock::Scoped guard(m_Lock);
         m_TimeOfWeek = timeOfWeek;
         m_Week = week;
         m_Stamp = stamp;
@@ -72,25 +74,25 @@ void CTimeBase::SetWeekTime(double timeOfWeek, uint32_t week, double stamp)
 
 double CTimeBase::GetTimeOfWeek()
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
+    CSyncLock::Scoped guard(m_Lock);
     return (GetElapsedSeconds() - m_Stamp) + m_TimeOfWeek;
 }
 
 double CTimeBase::GetReportedTimeOfWeek()
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
+    CSyncLock::Scoped guard(m_Lock);
     return m_TimeOfWeek;
 }
 
 uint32_t CTimeBase::GetWeek()
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
+    CSyncLock::Scoped guard(m_Lock);
     return m_Week;
 }
 
 uint32_t CTimeBase::GetGPSSecondsAt(double stopwatch)
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
+    CSyncLock::Scoped guard(m_Lock);
     return TruncateToU32(m_GPSSeconds - m_Stamp + stopwatch);
 }
 
@@ -104,7 +106,7 @@ int16_t CTimeBase::UpdateLeapSeconds(const UtcLeapSecondInfo& utc)
     }
     bool changed = false;
     {
-        std::lock_guard<std::mutex> guard(m_Lock);
+        CSyncLock::Scoped guard(m_Lock);
         changed = inForce != m_LeapSeconds;
         m_LeapSeconds = inForce;
     }
@@ -117,7 +119,7 @@ void CTimeBase::UpdateSystemClock()
 {
     plat::FileTime target = 0;
     {
-        std::lock_guard<std::mutex> guard(m_Lock);
+        CSyncLock::Scoped guard(m_Lock);
         const double seconds = (m_Week & 0xFFFF) * kSecondsPerWeek + m_TimeOfWeek + kGPSEpochSince1970 - m_LeapSeconds;
         if (!std::isfinite(seconds) || seconds < 0.0 || seconds > 1.0e11)
             return; // no time the platform clock could show

@@ -4,10 +4,10 @@
 // platform clock from GPS time.
 #include "Host/OLIXSvc/core/ElapsedTimer.h"
 #include "Host/OLIXSvc/core/GPSWeekTime.h"
+#include "Host/OLIXSvc/core/SyncLock.h"
 #include "Platform/Clock.h"
 
 #include <cstdint>
-#include <mutex>
 
 // The leap-second fields of the module's UTC parameters.
 struct UtcLeapSecondInfo {
@@ -41,7 +41,7 @@ private:
     CTimeBase();
 
     CElapsedTimer m_Timer;
-    std::mutex m_Lock; // guards the GPS fields below
+    CSyncLock m_Lock; // guards the GPS fields below
     uint32_t m_LastClockUpdate = 0;
     plat::FileTime m_Epoch = 0;
     double m_TimeOfWeek = 0.0;
