@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/core/OLIXService.h"
 
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
@@ -47,6 +48,7 @@ COLIXService::COLIXService(const void* module)
     m_hResumedEvent = plat::CreateEvent(false, false, "GNSS/Receiver_Resumed");
 
     m_HostMode = CPellowHostManager::GetInstance()->IsHostModeModel() ? 1 : 0;
+    m_Logs = OpenServiceLogs(m_FileManager);
     m_ModuleDir = ServiceModuleFolder();
 
     if (!m_pSensorManager)
@@ -81,6 +83,7 @@ COLIXService::~COLIXService()
     plat::CloseHandle(m_hMsgQueueWrite);
     plat::CloseHandle(m_hStopEvent);
     m_hReceiverKey.Close();
+    CloseServiceLogs(m_FileManager, m_Logs);
 }
 
 uint32_t COLIXService::Start()
@@ -118,6 +121,7 @@ bool COLIXService::EndThread()
 
 void COLIXService::DeleteSingletons()
 {
+    CConfigManager::DeleteInstance();
     CPellowHostManager::DeleteInstance();
     CReporter::DeleteInstance();
     CTimeBase::DeleteInstance();

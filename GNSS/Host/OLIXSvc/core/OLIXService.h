@@ -4,10 +4,12 @@
 // Its state is public so that the library's entry points and tests can read it; only the
 // state-machine thread changes it while that thread runs.
 #include "Host/OLIXSvc/core/BootManager.h"
+#include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/core/InterimPorts.h"
 #include "Host/OLIXSvc/core/ReceiverControl.h"
 #include "Host/OLIXSvc/core/RunModes.h"
 #include "Host/OLIXSvc/core/SensorHosting.h"
+#include "Host/OLIXSvc/core/ServiceLogs.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/core/TransitionSyncVariable.h"
@@ -66,6 +68,7 @@ public:
     plat::Handle m_hMsgQueueWrite; // opened on first use by the post I/O control, under the library lock
     plat::Handle m_hStopEvent;
     CTransitionSyncVariable m_SyncVariable{"GNSS/TransitionSynchronizationVariable"};
+    CFileManager m_FileManager;
     CInterimPorts m_CommManager;
     CMonitorSession m_MonitorSession;
     CPlatformBootManager m_BootManager;
@@ -85,6 +88,7 @@ public:
     std::string m_ModuleDir;
     std::atomic<uint32_t> m_StateWord{0}; // read by other threads, rebuilt whole and stored at once
     plat::RegKey m_hReceiverKey;
+    ServiceLogs m_Logs;
 
 private:
     bool HandleUninitialized(uint8_t event, uint8_t parameter, uint32_t& proposed);

@@ -3,7 +3,7 @@
 #include "Host/OLIXSvc/core/MessageFormat.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
-#include "Host/OLIXSvc/core/ServiceSettings.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/Registry.h"
 
 #include <chrono>
@@ -98,7 +98,7 @@ void CPellowHostManager::PublishReceiverInfo()
     (void)key.SetString("GPS", "L1/L2");
     (void)key.SetString("GLN", "G1/G2");
     (void)key.SetString("GAL", "E1");
-    (void)key.SetString("BDS", BeidouSbasEnabled() ? "B1/SBAS" : "B1");
+    (void)key.SetString("BDS", CConfigManager::GetInstance()->m_BeidouSBASEnable.Value() ? "B1/SBAS" : "B1");
     (void)key.SetString("QZSS", "L1/L1-SAIF/L2");
     (void)key.SetDword("WAAS", 1);
     (void)key.SetDword("MSAS", 1);

@@ -4,7 +4,7 @@
 
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
-#include "Host/OLIXSvc/core/ServiceSettings.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/DataRoot.h"
 #include "Platform/Event.h"
 #include "Platform/Intervals.h"
@@ -78,7 +78,7 @@ uint8_t StatusCodeOf(uint32_t activityMode, uint32_t state, uint8_t previous)
 // it lies strictly inside the data root.
 bool DeleteReceiverStateFolder()
 {
-    const std::string folder = RxStateDir();
+    const std::string folder = CConfigManager::GetInstance()->m_RxStateDir.Value();
     const auto path = plat::MapPath(folder);
     if (!path || *path == plat::DataRoot())
         return false;
@@ -518,7 +518,7 @@ void COLIXService::CheckColdBoot()
 
 void COLIXService::CheckStoredConfig()
 {
-    const std::string config = RxStateDir() + "\\Cfg";
+    const std::string config = std::string(CConfigManager::GetInstance()->m_RxStateDir.Value()) + "\\Cfg";
     if (!plat::FileExists(config) && !plat::FolderExists(config))
         CPellowHostManager::GetInstance()->SetConfigMissingFlag(1);
 }
