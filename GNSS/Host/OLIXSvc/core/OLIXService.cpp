@@ -115,6 +115,8 @@ bool COLIXService::EndThread()
     CThreadedClass::RequestStop();
     (void)plat::SetEvent(m_hStopEvent);
     const bool ended = CThreadedClass::Stop(false);
+    LeaveReceiver(); // the thread did it already, unless it never ran
+    m_State = eUninitialized;
     (void)ClearRunRequests();
     return ended;
 }

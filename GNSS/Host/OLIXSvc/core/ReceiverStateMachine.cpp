@@ -123,7 +123,7 @@ void COLIXService::ReadMessages()
 }
 
 // A thread that ends while the receiver is initialised takes it down first, so that no host thread,
-// runner or powered module outlives the parts and singletons they use.
+// runner or powered module outlives the parts and singletons they use. Harmless when repeated.
 void COLIXService::LeaveReceiver()
 {
     if (m_State != eUninitialized)
