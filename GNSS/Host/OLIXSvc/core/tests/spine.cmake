@@ -7,3 +7,12 @@ olix_add_test(spine_state_machine_tests
 olix_add_test(spine_state_machine_road_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StateMachineRoadsTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_core olix_devices)
+
+olix_add_test(spine_entry_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceEntryTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_core olix_devices)
+
+olix_add_test(spine_lifecycle_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceLifecycleTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_core olix_devices
+  CONCURRENCY)
