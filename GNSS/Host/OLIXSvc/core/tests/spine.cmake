@@ -16,3 +16,7 @@ olix_add_test(spine_lifecycle_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceLifecycleTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_core olix_devices
   CONCURRENCY)
+
+olix_add_test(spine_platform_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformManagerTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_core olix_devices)
