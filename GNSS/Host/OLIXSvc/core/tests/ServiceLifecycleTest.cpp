@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -72,6 +73,7 @@ protected:
 
 TEST_F(ServiceLifecycle, StartRunStopAndDeinitialiseAHundredTimesLeavesNoThread)
 {
+    std::thread([] {}).join(); // a sanitizer starts its own helper thread with the first thread
     const size_t threadsBefore = ThreadCount();
     for (int round = 0; round < 100; ++round) {
         ASSERT_EQ(KRV_Init(0), 1u) << "round " << round;
