@@ -3,6 +3,7 @@
 #include "support/TempDataRoot.h"
 
 #include "../../../Platform/tests/ChildProcess.h"
+#include "Eventually.h"
 #include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Registry.h"
@@ -14,18 +15,10 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
-#include <time.h>
 
 namespace {
 
-bool Eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 3000 && !condition(); ++i) {
-        struct timespec pause {0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    return condition();
-}
+using rxlaunchtest::Eventually;
 
 class Rxlaunch : public testing::Test {
 protected:
