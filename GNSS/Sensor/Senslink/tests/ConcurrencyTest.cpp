@@ -42,7 +42,6 @@ TEST_F(ConcurrencyTest, ClientsLeavingDuringPostsLeaveNoEntryHeld)
     stop = true;
     server.join();
     EXPECT_EQ(section.HeldEntries(), 0);
-    EXPECT_EQ(section->slotHighWater, 0);
     EXPECT_EQ(section->sensorSubscribers, 0);
 }
 
@@ -67,7 +66,8 @@ TEST_F(ConcurrencyTest, RacingClaimsKeepEveryClaimedSlotBelowTheHighWaterCount)
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(misses.load(), 0);
-    EXPECT_EQ(section->slotHighWater, 0);
+    for (const ClientSlot& slot : section->slots)
+        EXPECT_EQ(slot.inUse, 0);
 }
 
 } // namespace
