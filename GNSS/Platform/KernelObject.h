@@ -15,7 +15,7 @@
 namespace plat {
 namespace kernel {
 
-enum class ObjectType : uint32_t { Event = 1, Mutex, Semaphore, Queue, Thread, Hub };
+enum class ObjectType : uint32_t { Event = 1, Mutex, Semaphore, Queue, Thread, Hub, Section };
 
 struct Placement {
     Domain* domain = nullptr;
