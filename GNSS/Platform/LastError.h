@@ -8,14 +8,6 @@
 
 namespace plat {
 
-// The codes shared with the registry's results are in ErrorCodes.h.
-constexpr uint32_t ERROR_OUTOFMEMORY = 14;
-constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
-constexpr uint32_t ERROR_NOT_OWNER = 288;
-constexpr uint32_t ERROR_TOO_MANY_POSTS = 298;
-constexpr uint32_t ERROR_ALREADY_INITIALIZED = 1247;
-constexpr uint32_t ERROR_TIMEOUT = 1460;
-
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
 

@@ -6,10 +6,7 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 
-#include "Platform/DataRoot.h"
-
 #include <cstdio>
-#include <cstdlib>
 
 namespace plat {
 
@@ -59,12 +56,6 @@ std::string ModuleFileName(const void* address)
     if (::dladdr(address, &info) == 0 || !info.dli_fname)
         return {};
     return info.dli_fname;
-}
-
-void ShareDataRoot()
-{
-    if (!DataRoot().empty())
-        ::setenv("OLIX_ROOT", DataRoot().c_str(), 1);
 }
 
 } // namespace plat

@@ -38,8 +38,4 @@ void OutputDebugString(const char* text);
 // The host path of the library (or program) that holds `address`; empty when unknown.
 std::string ModuleFileName(const void* address);
 
-// Hands the data root to libraries loaded later (each carries its own platform layer and takes the
-// root from OLIX_ROOT) and to child processes.
-void ShareDataRoot();
-
 } // namespace plat

@@ -7,7 +7,6 @@
 #include "Platform/Library.h"
 #include "Platform/Mutex.h"
 #include "Platform/Registry.h"
-#include "Platform/SystemInfo.h"
 #include "Platform/Wait.h"
 
 #include <cstdint>
@@ -88,7 +87,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Rxlaunch: %s\n%s", error.empty() ? "unexpected argument" : error.c_str(), kUsage);
         return kExitUsage;
     }
-    plat::ShareDataRoot();
 
     plat::Handle instance = plat::CreateMutex(true, "Rxlaunch:AppMutexName");
     if (plat::GetLastError() == plat::ERROR_ALREADY_EXISTS) {

@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/core/OSInstaller.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
+#include "Platform/KernelIoControl.h"
 #include "Platform/LastError.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Oem.h"
@@ -96,21 +97,10 @@ int32_t HardwareCodeOf(uint32_t productCode)
     return model ? model->hardwareCode : -1;
 }
 
-bool ReadFactoryItem(uint32_t item, void* buffer, uint32_t size, uint32_t* returned)
-{
-    uint8_t request[16] = {};
-    const uint32_t words[2] = {plat::kFactoryItemRequestTag, item};
-    for (int w = 0; w < 2; ++w)
-        for (int i = 0; i < 4; ++i)
-            request[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
-    return plat::KernelIoControl(plat::IOCTL_OEM_FACTORY_ITEM, request, sizeof request, buffer, size, returned);
-}
-
 uint32_t GetBoardRevision()
 {
     uint8_t record[plat::kBoardInfoSize];
-    uint32_t returned = 0;
-    if (!plat::KernelIoControl(plat::IOCTL_OEM_BOARD_INFO, nullptr, 0, record, sizeof record, &returned))
+    if (!plat::QueryBoardInfo(record, sizeof record))
         return 0;
     return record[16] | record[17] << 8 | record[18] << 16 | static_cast<uint32_t>(record[19]) << 24;
 }
@@ -151,7 +141,7 @@ void CPellowHostManager::ReadFactoryValues()
             uint8_t value[4];
             uint32_t returned = 0;
             m_FactoryValueTable[word] = DefaultsToZero(item) ? 0 : 0xFFFFFFFFu;
-            if (ReadFactoryItem(item, value, sizeof value, &returned) && returned == 4)
+            if (plat::ReadFactoryItem(item, value, sizeof value, &returned) && returned == 4)
                 m_FactoryValueTable[word] = value[0] | value[1] << 8 | value[2] << 16 |
                                             static_cast<uint32_t>(value[3]) << 24;
         }
@@ -202,7 +192,7 @@ std::string ReadSerialNumber()
 {
     uint8_t wide[2 * (kSerialCharacters + 1)] = {};
     uint32_t returned = 0;
-    if (!ReadFactoryItem(0, wide, sizeof wide, &returned))
+    if (!plat::ReadFactoryItem(0, wide, sizeof wide, &returned))
         return "??????????";
     std::u16string text; // stops at the terminator, or after the buffer's last character
     for (size_t i = 0; i < 2 * kSerialCharacters && (wide[i] || wide[i + 1]); i += 2)

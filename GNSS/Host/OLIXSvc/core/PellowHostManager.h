@@ -88,8 +88,6 @@ private:
     uint32_t m_FactoryValueTable[kFactoryWords] = {};
 };
 
-// Reads factory item `item` through the OEM kernel I/O control.
-bool ReadFactoryItem(uint32_t item, void* buffer, uint32_t size, uint32_t* returned);
 // Factory item 0, the serial number: at most 20 characters; "??????????" when it cannot be read.
 constexpr size_t kSerialCharacters = 20;
 std::string ReadSerialNumber();

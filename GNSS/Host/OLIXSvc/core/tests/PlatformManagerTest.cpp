@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fstream>
 #include <limits>
 
@@ -24,6 +25,23 @@ protected:
     void SetPlatform(const std::string& lines)
     {
         std::ofstream(m_environment.Root() / "platform.txt") << lines;
+        CPellowHostManager::DeleteInstance();
+    }
+    void SetFactoryText(uint32_t item, const std::u16string& text, bool terminated = true)
+    {
+        std::vector<uint8_t> bytes;
+        for (char16_t unit : text)
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+        if (terminated)
+            bytes.insert(bytes.end(), {0, 0});
+        SetFactoryBytes(item, bytes);
+    }
+    void SetFactoryBytes(uint32_t item, const std::vector<uint8_t>& bytes)
+    {
+        plat::RegKey key;
+        ASSERT_EQ(key.Create(plat::HKEY_LOCAL_MACHINE, "Platform\\FactoryData"), plat::ERROR_SUCCESS);
+        ASSERT_EQ(key.SetBinary(std::to_string(item), bytes.data(), static_cast<uint32_t>(bytes.size())),
+                  plat::ERROR_SUCCESS);
         CPellowHostManager::DeleteInstance();
     }
     CPellowHostManager& Manager() { return *CPellowHostManager::GetInstance(); }
@@ -107,7 +125,8 @@ TEST_F(PlatformManager, TheDataRootsHandheldDecidesTheRunMode)
 
 TEST_F(PlatformManager, FactoryItemsFillTheirWordsAndMissingOnesKeepTheDefault)
 {
-    SetPlatform("item 45 7\nitem 101 0x65\n");
+    SetFactoryBytes(45, {7, 0, 0, 0});
+    SetFactoryBytes(101, {0x65, 0, 0, 0});
     EXPECT_EQ(Manager().FactoryValue(1), 7u);
     EXPECT_EQ(Manager().FactoryValue(20), 0x65u);
     EXPECT_EQ(Manager().FactoryValue(2), 0xFFFFFFFFu);
@@ -198,14 +217,14 @@ TEST_F(PlatformManager, TheDeviceSerialHasTenCharactersOrNone)
 {
     char serial[11];
     Manager().GetDeviceSerial(serial);
-    EXPECT_STREQ(serial, "0000000000");
-    SetPlatform("item 0 A123456789\n");
+    EXPECT_STREQ(serial, "??????????") << "an unreadable serial number";
+    SetFactoryText(0, u"A123456789");
     Manager().GetDeviceSerial(serial);
     EXPECT_STREQ(serial, "A123456789");
-    SetPlatform("item 0 A12345678\n");
+    SetFactoryText(0, u"A12345678");
     Manager().GetDeviceSerial(serial);
     EXPECT_STREQ(serial, "");
-    SetPlatform("item 0 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
+    SetFactoryText(0, u"ABCDEFGHIJKLMNOPQRSTU", false); // fills the buffer without a terminator
     EXPECT_EQ(ReadSerialNumber(), "ABCDEFGHIJKLMNOPQRST");
 }
 
