@@ -81,8 +81,9 @@ TEST_F(ServiceLifecycle, StartRunStopAndDeinitialiseAHundredTimesLeavesNoThread)
         ASSERT_TRUE(Reaches(eOff)) << "round " << round;
         Post(VQM_EventRxStart, static_cast<uint8_t>(round % 4));
         ASSERT_TRUE(Reaches(eHostRun)) << "round " << round;
-        if (round % 2)
+        if (round % 2) {
             ASSERT_EQ(KRV_IOControl(0, IOCTL_SERVICE_REFRESH, nullptr, 0, nullptr, 0, nullptr), 1u);
+        }
         ASSERT_EQ(KRV_Deinit(1), 1u);
         // A joined thread's system thread may still be on its way out for a moment.
         ASSERT_TRUE(spinetest::Eventually([&] { return ThreadCount() == threadsBefore; }))
