@@ -30,8 +30,8 @@ bool CStoreFile::Open(const char* path, const char* mode)
 
 bool CStoreFile::Close()
 {
-    SetOpen(false);
     m_readPosition = 0;
+    SetOpen(false); // last: from here on another thread may take the object
     return true;
 }
 
