@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/StoreRequests.h"
+#include "Platform/Semaphore.h"
 
 CFilePool& CFilePool::GetInstance()
 {
@@ -10,7 +11,7 @@ CFilePool& CFilePool::GetInstance()
     return *pool;
 }
 
-CFilePool::CFilePool()
+CFilePool::CFilePool() : m_lock(plat::CreateSemaphore(1, 1), true)
 {
     if (!PlatformUsesPersistentStore())
         return;
@@ -22,7 +23,7 @@ CFilePool::CFilePool()
 template <typename File, int N>
 CFileObject* CFilePool::OpenFirstFree(File (&files)[N], const char* path, const char* mode)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CSyncLock::Scoped guard(m_lock);
     for (File& file : files) {
         if (!file.IsOpen())
             return file.Open(path, mode) ? &file : nullptr;

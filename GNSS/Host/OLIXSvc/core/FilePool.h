@@ -4,8 +4,7 @@
 // needs no lock.
 #include "Host/OLIXSvc/core/PlainFile.h"
 #include "Host/OLIXSvc/core/StoreFile.h"
-
-#include <mutex>
+#include "Host/OLIXSvc/core/SyncLock.h"
 
 class CFilePool {
 public:
@@ -27,7 +26,7 @@ private:
     template <typename File, int N>
     CFileObject* OpenFirstFree(File (&files)[N], const char* path, const char* mode);
 
-    std::mutex m_lock;
+    CSyncLock m_lock; // a binary semaphore used as a lock
     CStoreFile m_storeFiles[kStoreFiles];
     CPlainFile m_plainFiles[kPlainFiles];
 };
