@@ -1,0 +1,7 @@
+# Ports: the serial port, board channels, file ports, endpoints and the port configuration.
+olix_add_test(comms_port_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/SerialHandlerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
+  LIBS olix_comms olix_devices
+  CONCURRENCY)
