@@ -60,29 +60,18 @@ ReadResult CByteReader::GetOrdered(int count, uint64_t& value)
     return result;
 }
 
-ReadResult CByteReader::GetU8(uint8_t& out)
+template <class T>
+ReadResult CByteReader::GetFixed(T& out)
 {
     uint64_t value;
-    const ReadResult result = GetOrdered(1, value);
-    out = static_cast<uint8_t>(value);
+    const ReadResult result = GetOrdered(sizeof(T), value);
+    out = static_cast<T>(value);
     return result;
 }
 
-ReadResult CByteReader::GetU16(uint16_t& out)
-{
-    uint64_t value;
-    const ReadResult result = GetOrdered(2, value);
-    out = static_cast<uint16_t>(value);
-    return result;
-}
-
-ReadResult CByteReader::GetU32(uint32_t& out)
-{
-    uint64_t value;
-    const ReadResult result = GetOrdered(4, value);
-    out = static_cast<uint32_t>(value);
-    return result;
-}
+ReadResult CByteReader::GetU8(uint8_t& out) { return GetFixed(out); }
+ReadResult CByteReader::GetU16(uint16_t& out) { return GetFixed(out); }
+ReadResult CByteReader::GetU32(uint32_t& out) { return GetFixed(out); }
 
 ReadResult CByteReader::GetValue32(float& out)
 {

@@ -36,6 +36,8 @@ public:
 private:
     // Reads `count` (at most 8) bytes and assembles them in the reader's order.
     ReadResult GetOrdered(int count, uint64_t& value);
+    template <class T>
+    ReadResult GetFixed(T& out);
 
     uint8_t m_data[kCapacity];
     int32_t m_length = 0;

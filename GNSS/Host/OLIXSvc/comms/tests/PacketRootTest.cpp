@@ -1,7 +1,9 @@
 #include "Host/OLIXSvc/comms/CorrectionsPacket.h"
+#include "Host/OLIXSvc/comms/TextPacket.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,24 @@ TEST(PacketRoot, DescribesItselfInTheShortOrLongForm)
     EXPECT_EQ(Describe(TestPacket(0x1F, kNoPacketId, eKindZEMP)), "ZEMP Packet 0x1f: ");
     EXPECT_EQ(Describe(TestPacket(kNoPacketId, kNoPacketId, eKindZEMP)), "ZEMP Packet 0xffffffff: ");
     EXPECT_EQ(Describe(TestPacket(0x8EB100, kNoPacketId, eKindZEMP)), "ZEMP Packet 0x8eb100: ");
+    EXPECT_EQ(Describe(CBreakPacket()), "CBreakPacket");
+    EXPECT_EQ(Describe(CAsciiPacket()), "CAsciiPacket");
+}
+
+TEST(PacketRoot, TextPacketsKeepAtMostTheirLimitAndTerminate)
+{
+    auto raw = std::make_unique<OLIXRawPacket>();
+    raw->length = 100;
+    std::memset(raw->data, 'x', raw->length);
+    CAsciiPacket ascii;
+    EXPECT_TRUE(ascii.Parse(*raw));
+    EXPECT_EQ(ascii.GetTextLength(), 64u);
+    EXPECT_EQ(std::string(ascii.GetText()), std::string(64, 'x'));
+    CBreakPacket line;
+    EXPECT_TRUE(line.Parse(*raw));
+    EXPECT_EQ(line.GetTextLength(), 100u);
+    EXPECT_EQ(line.GetKind(), eKindBreak);
+    EXPECT_EQ(line.GetId(), kNoPacketId);
 }
 
 TEST(PacketRoot, DescribeIsBoundedAndReportsTruncation)

@@ -1,0 +1,182 @@
+#include "Platform/Clock.h"
+
+#include "Platform/DataRoot.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace plat {
+namespace {
+
+constexpr uint64_t kPerSecond = 10'000'000;
+constexpr uint64_t kPerDay = 86400 * kPerSecond;
+
+class HostClock : public ClockSource {
+public:
+    uint64_t SteadyNanoseconds() override
+    {
+        timespec ts{};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return uint64_t(ts.tv_sec) * 1'000'000'000 + uint64_t(ts.tv_nsec);
+    }
+    FileTime HostUtc() override
+    {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return kFileTimeOf1970 + uint64_t(ts.tv_sec) * kPerSecond + uint64_t(ts.tv_nsec) / 100;
+    }
+};
+
+HostClock g_hostClock;
+std::atomic<ClockSource*> g_source{&g_hostClock};
+
+// The offset lives in a small file of the data root, so that every process of the root and the next
+// start see the clock that was set; without a root it lives only in this process.
+std::mutex g_offsetLock;
+int64_t g_offset = 0;
+
+std::filesystem::path OffsetPath() { return DataRoot().empty() ? std::filesystem::path() : DataRoot() / "clock-offset"; }
+
+int64_t ReadOffset()
+{
+    std::lock_guard<std::mutex> guard(g_offsetLock);
+    if (auto path = OffsetPath(); !path.empty()) {
+        std::ifstream in(path);
+        long long value = 0;
+        g_offset = in >> value ? value : 0;
+    }
+    return g_offset;
+}
+
+bool WriteOffset(int64_t offset)
+{
+    std::lock_guard<std::mutex> guard(g_offsetLock);
+    g_offset = offset;
+    auto path = OffsetPath();
+    if (path.empty())
+        return true;
+    auto temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!(out << offset << "\n") || !out.flush())
+            return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian), and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+unsigned DaysInMonth(unsigned year, unsigned month)
+{
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+constexpr int64_t kDaysFrom1601To1970 = 134774;
+
+} // namespace
+
+void SetClockSource(ClockSource* source) { g_source = source ? source : &g_hostClock; }
+
+uint64_t SteadyNanoseconds() { return g_source.load()->SteadyNanoseconds(); }
+
+uint32_t GetTickCount() { return static_cast<uint32_t>(SteadyNanoseconds() / 1'000'000); }
+
+bool QueryPerformanceFrequency(uint64_t& countsPerSecond)
+{
+    countsPerSecond = 1'000'000'000;
+    return true;
+}
+
+bool QueryPerformanceCounter(uint64_t& count)
+{
+    count = SteadyNanoseconds();
+    return true;
+}
+
+FileTime GetSystemTimeAsFileTime() { return g_source.load()->HostUtc() + static_cast<uint64_t>(ReadOffset()); }
+
+void GetSystemTime(SYSTEMTIME& out) { (void)FileTimeToSystemTime(GetSystemTimeAsFileTime(), out); }
+
+bool SetSystemTime(const SYSTEMTIME& time)
+{
+    FileTime target = 0;
+    if (!SystemTimeToFileTime(time, target))
+        return false;
+    return WriteOffset(static_cast<int64_t>(target - g_source.load()->HostUtc()));
+}
+
+int64_t GetClockOffset() { return ReadOffset(); }
+
+bool SystemTimeToFileTime(const SYSTEMTIME& t, FileTime& out)
+{
+    if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 ||
+        t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
+        t.wMilliseconds > 999)
+        return false;
+    int64_t days = DaysFromCivil(t.wYear, t.wMonth, t.wDay) + kDaysFrom1601To1970;
+    out = static_cast<uint64_t>(days) * kPerDay +
+          ((t.wHour * 60ull + t.wMinute) * 60 + t.wSecond) * kPerSecond + t.wMilliseconds * 10'000ull;
+    return true;
+}
+
+bool FileTimeToSystemTime(FileTime time, SYSTEMTIME& out)
+{
+    int64_t days = static_cast<int64_t>(time / kPerDay);
+    uint64_t rest = time % kPerDay;
+    int64_t year = 0;
+    unsigned month = 0, day = 0;
+    CivilFromDays(days - kDaysFrom1601To1970, year, month, day);
+    if (year > 30827)
+        return false;
+    out.wYear = static_cast<uint16_t>(year);
+    out.wMonth = static_cast<uint16_t>(month);
+    out.wDay = static_cast<uint16_t>(day);
+    out.wDayOfWeek = static_cast<uint16_t>((days + 1) % 7); // 1601-01-01 was a Monday
+    out.wHour = static_cast<uint16_t>(rest / (3600 * kPerSecond));
+    out.wMinute = static_cast<uint16_t>(rest / (60 * kPerSecond) % 60);
+    out.wSecond = static_cast<uint16_t>(rest / kPerSecond % 60);
+    out.wMilliseconds = static_cast<uint16_t>(rest / 10'000 % 1000);
+    return true;
+}
+
+TimeZoneState GetTimeZoneState()
+{
+    std::time_t now = static_cast<std::time_t>((GetSystemTimeAsFileTime() - kFileTimeOf1970) / kPerSecond);
+    std::tm local{};
+    ::tzset(); // the zone may have changed since the last call
+    if (!::localtime_r(&now, &local) || local.tm_isdst < 0)
+        return {TimeZoneState::eUnknown, 0};
+    return {local.tm_isdst > 0 ? TimeZoneState::eDaylight : TimeZoneState::eStandard,
+            static_cast<int32_t>(-local.tm_gmtoff / 60)};
+}
+
+} // namespace plat

@@ -1,0 +1,65 @@
+#include "Platform/Device.h"
+
+#include "Platform/DeviceTable.h"
+#include "Platform/ErrorCodes.h"
+#include "Platform/SerialDevice.h"
+#include "Platform/TextFold.h"
+
+#include <map>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+std::mutex g_factoryLock;
+std::map<std::string, DeviceFactory> g_factories; // by upper-case name or prefix
+
+DeviceFactory FindFactory(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(g_factoryLock);
+    auto exact = g_factories.find(name);
+    if (exact != g_factories.end())
+        return exact->second;
+    auto prefix = g_factories.find(name.substr(0, name.find_first_of("0123456789")));
+    return prefix != g_factories.end() ? prefix->second : DeviceFactory();
+}
+
+} // namespace
+
+void RegisterVirtualDevice(std::string_view nameOrPrefix, DeviceFactory factory)
+{
+    std::string key = CanonicalDeviceName(nameOrPrefix).value_or(UpperCase(nameOrPrefix));
+    std::lock_guard<std::mutex> guard(g_factoryLock);
+    if (factory)
+        g_factories[key] = std::move(factory);
+    else
+        g_factories.erase(key);
+}
+
+std::unique_ptr<Device> OpenDevice(std::string_view name, uint32_t* error)
+{
+    uint32_t result = ERROR_FILE_NOT_FOUND;
+    std::unique_ptr<Device> device;
+    if (auto canonical = CanonicalDeviceName(name)) {
+        DeviceEntry entry = LookupDevice(*canonical);
+        if (entry.kind == DeviceEntry::eSerial) {
+            device = SerialDevice::Open(entry.hostPath, result);
+        } else if (DeviceFactory factory = FindFactory(*canonical)) {
+            device = factory(*canonical);
+            result = device ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+        }
+    }
+    if (error)
+        *error = result;
+    return device;
+}
+
+bool DeviceIoControl(Device* device, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                     uint32_t* returned)
+{
+    if (returned)
+        *returned = 0;
+    return device && device->IoControl(code, in, inSize, out, outSize, returned);
+}
+
+} // namespace plat
