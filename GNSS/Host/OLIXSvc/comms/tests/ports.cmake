@@ -5,3 +5,11 @@ olix_add_test(comms_port_tests
     ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
   LIBS olix_comms olix_devices
   CONCURRENCY)
+
+olix_add_test(comms_board_port_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/VQMPortTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PtyClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
+  LIBS olix_comms olix_devices
+  CONCURRENCY)
