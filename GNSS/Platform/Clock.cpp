@@ -112,6 +112,10 @@ uint32_t GetTickCount() { return static_cast<uint32_t>(SteadyNanoseconds() / 1'0
 
 bool QueryPerformanceFrequency(uint64_t& countsPerSecond)
 {
+    if (!g_source.load()->HasPerformanceCounter()) {
+        countsPerSecond = 0;
+        return false;
+    }
     countsPerSecond = 1'000'000'000;
     return true;
 }

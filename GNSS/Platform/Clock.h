@@ -27,6 +27,8 @@ public:
     virtual ~ClockSource() = default;
     virtual uint64_t SteadyNanoseconds() = 0;
     virtual FileTime HostUtc() = 0;
+    // A platform without a performance counter is simulated by answering false.
+    virtual bool HasPerformanceCounter() { return true; }
 };
 // Installs `source` for the whole process; null restores the host clocks.
 void SetClockSource(ClockSource* source);

@@ -18,6 +18,7 @@ public:
 
     uint64_t SteadyNanoseconds() override { return m_steady; }
     FileTime HostUtc() override { return m_utc; }
+    bool HasPerformanceCounter() override { return m_hasCounter; }
 
     void AdvanceMs(uint64_t ms)
     {
@@ -26,10 +27,12 @@ public:
     }
     void AdvanceSteadyNs(uint64_t ns) { m_steady += ns; }
     void SetHostUtc(FileTime utc) { m_utc = utc; }
+    void SetPerformanceCounter(bool present) { m_hasCounter = present; }
 
 private:
     std::atomic<uint64_t> m_steady{1'000'000'000};
     std::atomic<FileTime> m_utc;
+    std::atomic<bool> m_hasCounter{true};
 };
 
 } // namespace plat

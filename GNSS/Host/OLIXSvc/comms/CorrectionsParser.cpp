@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-CorrectionsParser::CorrectionsParser(const IElapsedClock& clock)
-    : m_clock(clock)
-    , m_counterAvailable(clock.CounterAvailable())
+CorrectionsParser::CorrectionsParser()
 {
     Reset();
 }
@@ -18,7 +16,7 @@ void CorrectionsParser::Reset()
 
 double CorrectionsParser::Elapsed() const
 {
-    return m_counterAvailable ? m_clock.NowSeconds() - m_blockStart : 0.0;
+    return m_timer.GetElapsedSeconds() - m_blockStart;
 }
 
 const OLIXRawPacket* CorrectionsParser::ParseData(const uint8_t* bytes, uint32_t count, uint32_t* consumed)
@@ -26,8 +24,7 @@ const OLIXRawPacket* CorrectionsParser::ParseData(const uint8_t* bytes, uint32_t
     if (!m_blockInProgress) {
         m_blockInProgress = true;
         m_output.length = 0;
-        if (m_counterAvailable)
-            m_blockStart = m_clock.NowSeconds();
+        m_blockStart = m_timer.GetElapsedSeconds();
     }
     const uint32_t take = std::min(count, OLIXRawPacket::kDataCapacity - m_output.length);
     if (take > 0)

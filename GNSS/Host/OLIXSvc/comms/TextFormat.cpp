@@ -1,17 +1,14 @@
 #include "Host/OLIXSvc/comms/TextFormat.h"
 
-#include <cstdio>
+#include "Platform/Format.h"
+
+#include <cstring>
 
 int FormatTextV(char* buffer, size_t capacity, const char* format, va_list args)
 {
-    if (!buffer || capacity == 0)
+    if (!plat::FormatTextV(buffer, capacity, format, args))
         return -1;
-    const int needed = std::vsnprintf(buffer, capacity, format, args);
-    if (needed < 0) {
-        buffer[0] = '\0';
-        return -1;
-    }
-    return static_cast<size_t>(needed) < capacity ? needed : -1;
+    return static_cast<int>(std::strlen(buffer));
 }
 
 int FormatText(char* buffer, size_t capacity, const char* format, ...)

@@ -1,6 +1,6 @@
 #pragma once
-// Bounded printf-style formatting into a caller's buffer. The text is always terminated; the
-// result is the number of characters written, or -1 when the text was cut to fit.
+// Bounded printf-style formatting into a caller's buffer, for describe texts that report a length.
+// The text is always terminated; the result is the number of characters written, or -1 when cut.
 #include <cstdarg>
 #include <cstddef>
 

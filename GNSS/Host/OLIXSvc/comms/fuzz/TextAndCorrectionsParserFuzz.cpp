@@ -3,18 +3,19 @@
 
 #include "Host/OLIXSvc/comms/CorrectionsParser.h"
 #include "Host/OLIXSvc/comms/LineParser.h"
+#include "Platform/ManualClock.h"
 
 #include <memory>
 
 namespace {
 // A clock that moves 30 ms per reading, so that both block ends are reached.
-class SteppingClock final : public IElapsedClock {
+class SteppingClock final : public plat::ManualClock {
 public:
-    bool CounterAvailable() const override { return true; }
-    double NowSeconds() const override { return m_now += 0.03; }
-
-private:
-    mutable double m_now = 0.0;
+    uint64_t SteadyNanoseconds() override
+    {
+        AdvanceSteadyNs(30'000'000);
+        return ManualClock::SteadyNanoseconds();
+    }
 };
 } // namespace
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SteppingClock clock;
     static auto ascii = std::make_unique<AsciiLineParser>();
     static auto breakLines = std::make_unique<BreakCommandParser>();
-    static auto corrections = std::make_unique<CorrectionsParser>(clock);
+    static auto corrections = std::make_unique<CorrectionsParser>();
     if (size == 0)
         return 0;
     PacketParser* parsers[] = {ascii.get(), breakLines.get(), corrections.get()};

@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/comms/CorrectionsParser.h"
 #include "Host/OLIXSvc/comms/LineParser.h"
+#include "Platform/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ TEST(LineParsers, DeliverLinesUpToTheirLimitAndDropLongerOnes)
         EXPECT_EQ(units[1].data, Text(fits));
         EXPECT_EQ(units[2].data, Text("c\n")) << "the byte after the dropped line starts a new one";
         EXPECT_EQ(feeding::Feed(*c.parser, stream), units);
+        for (size_t cut = 1; cut < stream.size(); ++cut)
+            EXPECT_EQ(feeding::Feed(*c.parser, stream, {cut}), units) << "cut " << cut;
     }
 }
 
@@ -46,18 +49,7 @@ TEST(LineParsers, TerminateTheDeliveredLineWithAZero)
     EXPECT_EQ(unit->data[3], 0);
 }
 
-class DrivenClock final : public IElapsedClock {
-public:
-    explicit DrivenClock(bool available) : m_available(available) {}
-    bool CounterAvailable() const override { return m_available; }
-    double NowSeconds() const override { return now; }
-    double now = 100.0;
-
-private:
-    bool m_available;
-};
-
-std::vector<size_t> FeedTimed(CorrectionsParser& parser, DrivenClock& clock, size_t chunk, int chunks, double period)
+std::vector<size_t> FeedTimed(CorrectionsParser& parser, plat::ManualClock& clock, size_t chunk, int chunks, double period)
 {
     std::vector<size_t> blocks;
     const Bytes bytes(chunk, 0xD3);
@@ -66,15 +58,15 @@ std::vector<size_t> FeedTimed(CorrectionsParser& parser, DrivenClock& clock, siz
         while (consumed < chunk)
             if (const OLIXRawPacket* block = parser.ParseData(bytes.data() + consumed, chunk - consumed, &consumed))
                 blocks.push_back(block->length);
-        clock.now += period;
+        clock.AdvanceSteadyNs(static_cast<uint64_t>(period * 1e9));
     }
     return blocks;
 }
 
 TEST(CorrectionsParser, BlocksEndAt128BytesOrWhenAChunkComesLate)
 {
-    DrivenClock clock(true);
-    auto parser = std::make_unique<CorrectionsParser>(clock);
+    plat::ManualClock clock;
+    auto parser = std::make_unique<CorrectionsParser>();
     EXPECT_EQ(FeedTimed(*parser, clock, 50, 6, 0.020), (std::vector<size_t>{150, 150}));
 
     // A lone chunk waits for the next one; when that comes 0.1 s later both form the block.
@@ -85,15 +77,16 @@ TEST(CorrectionsParser, BlocksEndAt128BytesOrWhenAChunkComesLate)
 
 TEST(CorrectionsParser, WithoutACounterBlocksEndOnlyBySize)
 {
-    DrivenClock clock(false);
-    auto parser = std::make_unique<CorrectionsParser>(clock);
+    plat::ManualClock clock;
+    clock.SetPerformanceCounter(false);
+    auto parser = std::make_unique<CorrectionsParser>();
     EXPECT_EQ(FeedTimed(*parser, clock, 30, 5, 10.0), (std::vector<size_t>{150}));
 }
 
 TEST(CorrectionsParser, ABlockHoldsAtMost6144BytesAndNoByteIsLost)
 {
-    DrivenClock clock(true);
-    auto parser = std::make_unique<CorrectionsParser>(clock);
+    plat::ManualClock clock;
+    auto parser = std::make_unique<CorrectionsParser>();
     Bytes stream(7000);
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<uint8_t>(i * 7);
