@@ -13,3 +13,7 @@ olix_add_test(comms_board_port_tests
     ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
   LIBS olix_comms olix_devices
   CONCURRENCY)
+
+olix_add_test(comms_port_config_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PortConfigurationTest.cpp
+  LIBS olix_comms)

@@ -1,0 +1,154 @@
+#include "Host/OLIXSvc/comms/PortConfigItem.h"
+
+#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/core/ConfigText.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Name {
+    const char* token;
+    uint32_t value;
+};
+
+constexpr Name kPortTypes[] = {{"Serial", ePortTypeSerial}, {"RTDX", ePortTypeRTDX}, {"GPSer2", ePortTypeGPSer2}, {"File", ePortTypeFile}};
+constexpr Name kProtocols[] = {
+    {"OLIX", eProtocolOLIX}, {"ZEMP", eProtocolZEMP}, {"NMEA", eProtocolNMEA}, {"RTCM", eProtocolRTCM},
+    {"ZARK", eProtocolZARK}, {"DCOL", eProtocolDCOL}, {"CMR", eProtocolCMR},   {"ASCII", eProtocolAscii},
+    {"Detect", eProtocolDetect},
+};
+constexpr Name kBauds[] = {
+    {"NoBaud", 0}, {"e110", 1},   {"e300", 2},    {"e600", 3},    {"e1200", 4},  {"e2400", 5},  {"e4800", 6},
+    {"e9600", 7},  {"e19200", 8}, {"e38400", 9},  {"e57600", 10}, {"e115K", 11}, {"e230K", 12}, {"e460K", 13},
+};
+constexpr Name kParities[] = {{"N", 0}, {"O", 1}, {"E", 2}, {"M", 3}, {"S", 4}};
+constexpr Name kFlows[] = {{"RTSCTS", eFlowRtsCts}, {"TxXONOFF", eFlowTxXonXoff}, {"TxXANY", eFlowTxXany}, {"RxXONOFF", eFlowRxXonXoff}};
+constexpr uint32_t kUnknownParity = 5;
+constexpr size_t kMaxValueLength = 512;
+
+template <size_t N>
+uint32_t ValueOf(const Name (&names)[N], std::string_view token, uint32_t fallBack)
+{
+    for (const Name& name : names) {
+        if (token == name.token)
+            return name.value;
+    }
+    return fallBack;
+}
+
+template <size_t N>
+const char* NameOf(const Name (&names)[N], uint32_t value, const char* fallBack)
+{
+    for (const Name& name : names) {
+        if (name.value == value)
+            return name.token;
+    }
+    return fallBack;
+}
+
+bool ParseNumber(std::string_view token, uint32_t& value)
+{
+    uint32_t parsed = 0;
+    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), parsed);
+    if (error != std::errc() || end != token.data() + token.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string_view NextToken(std::string_view& rest)
+{
+    size_t start = rest.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    size_t end = std::min(rest.find_first_of(" \t\r", start), rest.size());
+    std::string_view token = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return token;
+}
+
+// Appends `text` right-aligned in `width` columns.
+void Column(std::string& out, const char* text, size_t width)
+{
+    size_t length = std::strlen(text);
+    if (length < width)
+        out.append(width - length, ' ');
+    out += text;
+}
+
+} // namespace
+
+void CPortConfigItem::ReadValue(std::string_view value)
+{
+    value = value.substr(0, value.find('#'));
+    std::string_view token = NextToken(value);
+    if (!token.empty()) {
+        size_t length = std::min(token.size(), size_t(kDevicePrefixSize - 1)); // longer prefixes are cut
+        std::memset(m_entry.devicePrefix, 0, kDevicePrefixSize);
+        std::memcpy(m_entry.devicePrefix, token.data(), length);
+    }
+    (void)ParseNumber(NextToken(value), m_entry.portNumber);
+    // Every further token is optional: what the line does not give keeps its default.
+    if (!(token = NextToken(value)).empty())
+        m_entry.portType = ValueOf(kPortTypes, token, ePortTypeNone);
+    if (!(token = NextToken(value)).empty())
+        m_entry.inputProtocol = ValueOf(kProtocols, token, eProtocolNone);
+    if (!(token = NextToken(value)).empty())
+        m_entry.outputProtocol = ValueOf(kProtocols, token, eProtocolNone);
+    if (!(token = NextToken(value)).empty())
+        m_entry.baudIndex = ValueOf(kBauds, token, 0);
+    uint32_t number = 0;
+    if (ParseNumber(NextToken(value), number))
+        m_entry.dataBitsIndex = number >= 5 && number <= 7 ? number - 5 : 3;
+    if (!(token = NextToken(value)).empty())
+        m_entry.parityIndex = ValueOf(kParities, token, kUnknownParity);
+    if (ParseNumber(NextToken(value), number))
+        m_entry.stopBitsIndex = number == 1 ? 0 : 1;
+    if (!(token = NextToken(value)).empty())
+        m_entry.flowControl = ValueOf(kFlows, token, eFlowNone);
+}
+
+bool CPortConfigItem::Read(CConfigText& text)
+{
+    std::string line;
+    if (!text.ReadRestOfLine(line, kMaxValueLength))
+        return false;
+    ReadValue(line);
+    return true;
+}
+
+void CPortConfigItem::Write(std::string& out) const
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", m_entry.portNumber);
+    char prefix[kDevicePrefixSize];
+    std::memcpy(prefix, m_entry.devicePrefix, kDevicePrefixSize);
+    prefix[kDevicePrefixSize - 1] = '\0';
+    auto padded = [](const char* name) { return std::string(" ") + name; };
+    auto protocol = [&](uint32_t value) {
+        std::string name = padded(NameOf(kProtocols, value, "UNKNOWN"));
+        return name.append(9 - std::min<size_t>(9, name.size()), ' ');
+    };
+    auto word = [&](const char* name, size_t width) {
+        std::string text = padded(name);
+        return text.append(width - std::min(width, text.size()), ' ');
+    };
+
+    Column(out, prefix, 4);
+    out += ' ';
+    Column(out, number, 3);
+    out += ' ';
+    Column(out, word(NameOf(kPortTypes, m_entry.portType, "Unknown"), 10).c_str(), 10);
+    Column(out, protocol(m_entry.inputProtocol).c_str(), 10);
+    Column(out, protocol(m_entry.outputProtocol).c_str(), 10);
+    Column(out, word(m_entry.baudIndex >= 1 && m_entry.baudIndex <= 13 ? kBauds[m_entry.baudIndex].token : "NoBaud", 8).c_str(), 9);
+    Column(out, m_entry.dataBitsIndex <= 2 ? (m_entry.dataBitsIndex == 0 ? " 5 " : m_entry.dataBitsIndex == 1 ? " 6 " : " 7 ") : " 8 ", 3);
+    Column(out, word(m_entry.parityIndex >= 1 && m_entry.parityIndex <= 4 ? kParities[m_entry.parityIndex].token : "N", 3).c_str(), 3);
+    Column(out, m_entry.stopBitsIndex == 0 ? " 1 " : " 2 ", 3);
+    Column(out, word(NameOf(kFlows, m_entry.flowControl, "NoFlowCtrl"), 11).c_str(), 12);
+}
