@@ -17,3 +17,10 @@ olix_add_test(comms_board_port_tests
 olix_add_test(comms_port_config_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PortConfigurationTest.cpp
   LIBS olix_comms)
+
+olix_add_test(comms_endpoint_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CommPortTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PtyClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
+  LIBS olix_comms olix_devices)
