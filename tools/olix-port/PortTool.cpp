@@ -84,7 +84,7 @@ std::string Describe(uint32_t port, const PortEntry& settings)
     item.Write(value);
     static const char kParity[] = "NOEMS";
     char line[160];
-    std::snprintf(line, sizeof line, "port %u:%s\nopens as %s%u at %u bits/s, %u%c%u\n", port, value.c_str(),
+    std::snprintf(line, sizeof line, "port %u:%s\nopens as %s%u: at %u bits/s, %u%c%u\n", port, value.c_str(),
                   settings.devicePrefix, settings.portNumber, BaudRateOf(settings.baudIndex),
                   DataBitsOf(settings.dataBitsIndex), kParity[ParityCodeOf(settings.parityIndex)],
                   StopBitsCodeOf(settings.stopBitsIndex) == 2 ? 2u : 1u);
