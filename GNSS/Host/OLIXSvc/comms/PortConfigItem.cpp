@@ -87,6 +87,7 @@ void CPortConfigItem::ReadValue(std::string_view value)
 {
     value = value.substr(0, value.find('#'));
     std::string_view token = NextToken(value);
+    token = token.substr(0, token.find('\0')); // the prefix is text: it ends at a zero byte
     if (!token.empty()) {
         size_t length = std::min(token.size(), size_t(kDevicePrefixSize - 1)); // longer prefixes are cut
         std::memset(m_entry.devicePrefix, 0, kDevicePrefixSize);

@@ -105,7 +105,7 @@ TEST_F(PortConfigurationTest, AFileChangesOnlyThePortsItNames)
 TEST(PortConfigItem, TokensMapByTheirTablesAndUnknownOnesFallBack)
 {
     struct Case {
-        const char* value;
+        std::string value;
         Fields expected;
     } cases[] = {
         {"COM 4 GPSer2 RTCM NMEA e9600 8 N 1 NoFlowCtrl", {"COM", 4, 3, 8, 4, 7, 3, 0, 0, 0}},
@@ -122,6 +122,8 @@ TEST(PortConfigItem, TokensMapByTheirTablesAndUnknownOnesFallBack)
         {"COM 6 GPSer2 # RTCM NMEA", {"COM", 6, 3, 2, 2, 9, 3, 0, 0, 0}},
         {"", {"COM", 3, 3, 2, 2, 9, 3, 0, 0, 0}},
         {"\tCOM\t5\r", {"COM", 5, 3, 2, 2, 9, 3, 0, 0, 0}},
+        {std::string("\0\0X 5", 6), {"COM", 5, 3, 2, 2, 9, 3, 0, 0, 0}}, // an empty prefix keeps the default
+        {std::string("AB\0CD 5", 7), {"AB", 5, 3, 2, 2, 9, 3, 0, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Read(0, c.value), c.expected) << '"' << c.value << '"';

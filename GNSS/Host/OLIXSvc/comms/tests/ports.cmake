@@ -23,4 +23,5 @@ olix_add_test(comms_endpoint_tests
     ${CMAKE_CURRENT_LIST_DIR}/CommPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PtyClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
-  LIBS olix_comms olix_devices)
+  LIBS olix_comms olix_devices
+  CONCURRENCY)
