@@ -122,7 +122,7 @@ TEST(PortConfigItem, TokensMapByTheirTablesAndUnknownOnesFallBack)
         {"COM 6 GPSer2 # RTCM NMEA", {"COM", 6, 3, 2, 2, 9, 3, 0, 0, 0}},
         {"", {"COM", 3, 3, 2, 2, 9, 3, 0, 0, 0}},
         {"\tCOM\t5\r", {"COM", 5, 3, 2, 2, 9, 3, 0, 0, 0}},
-        {std::string("\0\0X 5", 6), {"COM", 5, 3, 2, 2, 9, 3, 0, 0, 0}}, // an empty prefix keeps the default
+        {std::string("\0\0X 5", 5), {"COM", 5, 3, 2, 2, 9, 3, 0, 0, 0}}, // an empty prefix keeps the default
         {std::string("AB\0CD 5", 7), {"AB", 5, 3, 2, 2, 9, 3, 0, 0, 0}},
     };
     for (const Case& c : cases)
