@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace plat {
@@ -15,9 +14,7 @@ std::function<void(const char*)> g_listener;
 
 void OutputDebugString(const char* text)
 {
-    static const bool toStderr = std::getenv("OLIX_DEBUG") != nullptr;
-    if (toStderr)
-        std::fputs(text, stderr);
+    std::fputs(text, stderr);
     std::lock_guard<std::mutex> guard(g_listenerLock);
     if (g_listener)
         g_listener(text);

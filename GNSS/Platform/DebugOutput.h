@@ -1,7 +1,7 @@
 #pragma once
-// The platform's debug output: drivers and low-level classes write short diagnostic lines here
-// rather than to the service log. The lines go to standard error when OLIX_DEBUG is set, and to a
-// listener when one is installed (tools and tests).
+// The platform's debug output: text for a developer watching the process, which drivers and
+// low-level classes write here rather than to the service log. The lines go to standard error, and to
+// a listener when one is installed (tests).
 #include <functional>
 
 namespace plat {

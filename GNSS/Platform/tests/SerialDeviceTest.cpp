@@ -33,6 +33,9 @@ protected:
         std::ofstream(root.Path() / "devices.txt") << "COM5: serial " << slave << "\n";
         device = OpenDevice("COM5:");
         ASSERT_TRUE(device);
+        COMMTIMEOUTS immediate; // reads return at once with what is queued
+        immediate.ReadIntervalTimeout = MAXDWORD;
+        ASSERT_TRUE(SetCommTimeouts(device.get(), &immediate));
     }
     void TearDown() override
     {
