@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace olixdev {
+namespace devices {
 namespace {
 
 constexpr uint32_t kPurgeTx = 0x01 | 0x04; // abort or clear of the transmit side
@@ -249,4 +249,4 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
     return false;
 }
 
-} // namespace olixdev
+} // namespace devices

@@ -23,7 +23,7 @@ class PseudoTerminal;
 class IoWaiter;
 }
 
-namespace olixdev {
+namespace devices {
 
 class BoardDriver : public std::enable_shared_from_this<BoardDriver> {
 public:
@@ -76,4 +76,4 @@ private:
     std::vector<ControlCall> m_calls;
 };
 
-} // namespace olixdev
+} // namespace devices

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace olixdev {
+namespace devices {
 
 class VirtualSerialLine::End : public plat::SerialDriver {
 public:
@@ -145,4 +145,4 @@ bool VirtualSerialLine::WaitForHeldWrite(uint32_t timeoutMs)
 }
 void VirtualSerialLine::FailStatus(bool fail) { m_port->failStatus = fail; }
 
-} // namespace olixdev
+} // namespace devices

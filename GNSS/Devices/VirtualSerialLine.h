@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace olixdev {
+namespace devices {
 
 class VirtualSerialLine : public std::enable_shared_from_this<VirtualSerialLine> {
 public:
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<End> m_far;
 };
 
-} // namespace olixdev
+} // namespace devices

@@ -29,13 +29,13 @@ void BoardChannelReceiveLatency(benchmark::State& state)
         state.SkipWithError("no data root");
         return;
     }
-    olixdev::BoardDriver::Register();
+    devices::BoardDriver::Register();
     CVQMPort port;
     if (!port.Open(2)) {
         state.SkipWithError("the channel does not open");
         return;
     }
-    int client = ::open(olixdev::BoardDriver::ClientPath(2).c_str(), O_RDWR | O_NOCTTY);
+    int client = ::open(devices::BoardDriver::ClientPath(2).c_str(), O_RDWR | O_NOCTTY);
     if (client < 0) {
         state.SkipWithError("no client end");
         return;

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    olixdev::BoardDriver::Register();
+    devices::BoardDriver::Register();
     CCommPort endpoint(std::make_unique<NoReader>());
     endpoint.settings = *PortConfiguration::GetInstance()->Entry(options.port);
     if (options.boot) {

@@ -53,7 +53,7 @@ class CommPortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        olixdev::BoardDriver::Register();
+        devices::BoardDriver::Register();
         line->RegisterAs("IUA2:");
         auto owned = std::make_unique<RecordingReader>();
         reader = owned.get();
@@ -67,7 +67,7 @@ protected:
 
     olixtest::TempDataRoot root;
     LogCapture log;
-    std::shared_ptr<olixdev::VirtualSerialLine> line = olixdev::VirtualSerialLine::Create();
+    std::shared_ptr<devices::VirtualSerialLine> line = devices::VirtualSerialLine::Create();
     RecordingReader* reader = nullptr;
     std::unique_ptr<CCommPort> endpoint;
 };
@@ -118,7 +118,7 @@ TEST_F(CommPortTest, BoardPortsTakeTheChannelOfTheirPortNumber)
         endpoint->settings.portNumber = number;
         ASSERT_TRUE(endpoint->Open());
         // The channel is the one whose client sees the bytes (COM4, input only, takes none).
-        porttest::PtyClient client(olixdev::BoardDriver::ClientPath(static_cast<int>(number - 1)));
+        porttest::PtyClient client(devices::BoardDriver::ClientPath(static_cast<int>(number - 1)));
         const bool writes = number != 4;
         EXPECT_EQ(endpoint->GetPort()->Write(reinterpret_cast<const uint8_t*>("hi"), 2), writes) << expected[number - 2];
         EXPECT_EQ(client.Read(2, writes ? 10000 : 20), writes ? "hi" : "") << expected[number - 2];
@@ -196,7 +196,7 @@ TEST_F(CommPortTest, APacketGoesThroughTheReaderWhenAttachedElseStraightToThePor
 {
     Configure(3);
     ASSERT_TRUE(endpoint->Open());
-    porttest::PtyClient client(olixdev::BoardDriver::ClientPath(4));
+    porttest::PtyClient client(devices::BoardDriver::ClientPath(4));
     OLIXPacketOut packet(eKindNMEA, true, -1);
     packet.Writer().PutBytes("$GPGGA\r\n", 8);
 

@@ -51,7 +51,7 @@ protected:
 
     olixtest::TempDataRoot root;
     porttest::DebugLines debug;
-    std::shared_ptr<olixdev::VirtualSerialLine> line = olixdev::VirtualSerialLine::Create();
+    std::shared_ptr<devices::VirtualSerialLine> line = devices::VirtualSerialLine::Create();
     CSerialHandler port;
 };
 
@@ -190,7 +190,7 @@ TEST_F(SerialHandlerTest, ALineThatCannotTakeABlockLosesEverythingQueuedBehindIt
         std::string expected;
     } cases[] = {
         {"short", 3, "first|sec"},
-        {"stalled", olixdev::VirtualSerialLine::kStall, "first|"},
+        {"stalled", devices::VirtualSerialLine::kStall, "first|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-using olixdev::BoardDriver;
+using devices::BoardDriver;
 using Call = BoardDriver::ControlCall;
 using porttest::PtyClient;
 
