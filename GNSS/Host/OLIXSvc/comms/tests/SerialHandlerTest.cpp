@@ -263,3 +263,33 @@ TEST_F(SerialHandlerTest, CloseWakesABlockedReaderAtOnce)
     reader.join();
     EXPECT_EQ(result, -1);
 }
+
+// A stream read while it arrives: the reader is woken only while bytes wait (a wake-up that found the
+// ring empty would make the interface manager's loop spin until the next byte), and nothing is lost.
+TEST_F(SerialHandlerTest, AWokenReaderAlwaysFindsBytes)
+{
+    constexpr size_t kChunks = 10000, kChunk = 7, kTotal = kChunks * kChunk;
+    std::atomic<size_t> received{0};
+    std::thread writer([&] {
+        const std::vector<uint8_t> chunk(kChunk, 'z');
+        for (size_t sent = 0; sent < kTotal; sent += kChunk) {
+            while (sent - received > 2048) // stay within the driver's queue: nothing may be lost
+                std::this_thread::yield();
+            Send(chunk);
+        }
+    });
+    int emptyWakes = 0;
+    std::vector<uint8_t> buffer(CReceiveRing::kSize);
+    while (received < kTotal) {
+        int32_t waiting = port.WaitForData(plat::INFINITE);
+        ASSERT_GE(waiting, 0);
+        if (waiting == 0) {
+            ++emptyWakes;
+            continue;
+        }
+        ASSERT_TRUE(port.Read(buffer.data(), static_cast<uint32_t>(waiting)));
+        received += static_cast<size_t>(waiting);
+    }
+    writer.join();
+    EXPECT_EQ(emptyWakes, 0);
+}
