@@ -168,7 +168,10 @@ void CSerialHandler::ReadThread()
             if (CPortMonitor* monitor = m_monitor.load())
                 monitor->OnBreakDetected();
         }
-        if (events & plat::EV_RXCHAR) {
+        // The queue is drained after every event, not only after a received-character event: bytes
+        // that arrived between the wait's return and the re-arming above raised their event into
+        // the old mask, and would otherwise wait for the next byte.
+        if (!m_lineError) {
             for (;;) {
                 plat::COMSTAT status;
                 uint32_t errors = 0;
