@@ -81,6 +81,16 @@ void Column(std::string& out, const char* text, size_t width)
     out += text;
 }
 
+// Appends one named piece of a value: a space and the name, filled with spaces to `textWidth`, then
+// right-aligned in `fieldWidth` columns.
+void Piece(std::string& out, const char* name, size_t textWidth, size_t fieldWidth)
+{
+    std::string text = std::string(" ") + name;
+    if (text.size() < textWidth)
+        text.append(textWidth - text.size(), ' ');
+    Column(out, text.c_str(), fieldWidth);
+}
+
 } // namespace
 
 void CPortConfigItem::ReadValue(std::string_view value)
@@ -125,31 +135,22 @@ bool CPortConfigItem::Read(CConfigText& text)
 
 void CPortConfigItem::Write(std::string& out) const
 {
+    char prefix[kDevicePrefixSize + 1] = {};
+    std::memcpy(prefix, m_entry.devicePrefix, kDevicePrefixSize);
     char number[16];
     std::snprintf(number, sizeof number, "%u", m_entry.portNumber);
-    char prefix[kDevicePrefixSize];
-    std::memcpy(prefix, m_entry.devicePrefix, kDevicePrefixSize);
-    prefix[kDevicePrefixSize - 1] = '\0';
-    auto padded = [](const char* name) { return std::string(" ") + name; };
-    auto protocol = [&](uint32_t value) {
-        std::string name = padded(NameOf(kProtocols, value, "UNKNOWN"));
-        return name.append(9 - std::min<size_t>(9, name.size()), ' ');
-    };
-    auto word = [&](const char* name, size_t width) {
-        std::string text = padded(name);
-        return text.append(width - std::min(width, text.size()), ' ');
-    };
+    static const char* const kDataBits[] = {"5", "6", "7"};
 
     Column(out, prefix, 4);
     out += ' ';
     Column(out, number, 3);
     out += ' ';
-    Column(out, word(NameOf(kPortTypes, m_entry.portType, "Unknown"), 10).c_str(), 10);
-    Column(out, protocol(m_entry.inputProtocol).c_str(), 10);
-    Column(out, protocol(m_entry.outputProtocol).c_str(), 10);
-    Column(out, word(m_entry.baudIndex >= 1 && m_entry.baudIndex <= 13 ? kBauds[m_entry.baudIndex].token : "NoBaud", 8).c_str(), 9);
-    Column(out, m_entry.dataBitsIndex <= 2 ? (m_entry.dataBitsIndex == 0 ? " 5 " : m_entry.dataBitsIndex == 1 ? " 6 " : " 7 ") : " 8 ", 3);
-    Column(out, word(m_entry.parityIndex >= 1 && m_entry.parityIndex <= 4 ? kParities[m_entry.parityIndex].token : "N", 3).c_str(), 3);
-    Column(out, m_entry.stopBitsIndex == 0 ? " 1 " : " 2 ", 3);
-    Column(out, word(NameOf(kFlows, m_entry.flowControl, "NoFlowCtrl"), 11).c_str(), 12);
+    Piece(out, NameOf(kPortTypes, m_entry.portType, "Unknown"), 10, 10);
+    Piece(out, NameOf(kProtocols, m_entry.inputProtocol, "UNKNOWN"), 9, 10);
+    Piece(out, NameOf(kProtocols, m_entry.outputProtocol, "UNKNOWN"), 9, 10);
+    Piece(out, NameOf(kBauds, m_entry.baudIndex, "NoBaud"), 8, 9);
+    Piece(out, m_entry.dataBitsIndex <= 2 ? kDataBits[m_entry.dataBitsIndex] : "8", 3, 3);
+    Piece(out, NameOf(kParities, m_entry.parityIndex, "N"), 3, 3);
+    Piece(out, m_entry.stopBitsIndex == 0 ? "1" : "2", 3, 3);
+    Piece(out, NameOf(kFlows, m_entry.flowControl, "NoFlowCtrl"), 11, 12);
 }
