@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
 
 namespace plat {
 namespace {
@@ -211,41 +210,9 @@ void SerialDevice::ReceiveLoop()
 
 void SerialDevice::Unmark(const uint8_t* bytes, size_t count)
 {
-    std::vector<uint8_t> data;
-    data.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t b = bytes[i];
-        switch (m_markState) {
-        case 0:
-            if (b == 0xFF)
-                m_markState = 1;
-            else
-                data.push_back(b);
-            break;
-        case 1:
-            m_markState = b == 0x00 ? 2 : 0;
-            if (b == 0xFF) {
-                data.push_back(0xFF); // 0xFF 0xFF: one data byte 0xFF
-            } else if (b != 0x00) {
-                data.push_back(0xFF); // a lone 0xFF is data too
-                data.push_back(b);
-            }
-            break;
-        default:
-            m_markState = 0;
-            Receive(data.data(), data.size());
-            data.clear();
-            if (b == 0x00) {
-                ReceiveCondition(EV_BREAK, CE_BREAK);
-            } else {
-                ReceiveCondition(EV_ERR, m_parity ? CE_RXPARITY : CE_FRAME);
-                data.push_back(b);
-            }
-            break;
-        }
-    }
-    if (!data.empty())
-        Receive(data.data(), data.size());
+    m_marks.Decode(
+        bytes, count, m_parity, [this](const uint8_t* data, size_t n) { Receive(data, n); },
+        [this](uint32_t events, uint32_t errors) { ReceiveCondition(events, errors); });
 }
 
 } // namespace plat

@@ -4,6 +4,7 @@
 // as they are), line settings come through the serial I/O controls, and a line break, a parity or
 // framing error and an overrun arrive as line events, as on the platform.
 #include "Platform/IoWaiter.h"
+#include "Platform/LineMarks.h"
 #include "Platform/SerialDriver.h"
 
 #include <atomic>
@@ -32,8 +33,7 @@ protected:
 private:
     explicit SerialDevice(int fd);
     void ReceiveLoop();
-    // Takes the line's marks out of the byte stream: 0xFF 0xFF is a data byte 0xFF, 0xFF 0x00 0x00 a
-    // break, 0xFF 0x00 X a byte X received with a parity or framing error.
+    // Takes the line's marks out of the byte stream (breaks, errored bytes) as line events.
     void Unmark(const uint8_t* bytes, size_t count);
 
     int m_fd;
@@ -41,7 +41,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_parity{false};
     std::atomic<bool> m_lineGone{false};
-    int m_markState = 0; // bytes of a mark seen so far (receive thread only)
+    LineMarks m_marks; // receive thread only
     std::thread m_receiver;
 };
 

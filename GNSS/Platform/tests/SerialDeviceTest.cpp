@@ -1,5 +1,6 @@
 #include "Platform/Device.h"
 #include "Platform/ErrorCodes.h"
+#include "Platform/LineMarks.h"
 #include "Platform/SerialComm.h"
 #include "Platform/SerialDevice.h"
 #include "support/TempDataRoot.h"
@@ -161,4 +162,29 @@ TEST_F(SerialDeviceTest, ALineWhoseFarEndIsGoneCannotBeQueried)
     EXPECT_EQ(events, EV_ERR);
     uint32_t errors = 0;
     EXPECT_FALSE(ClearCommError(device.get(), &errors, nullptr));
+}
+
+TEST(LineMarks, BreaksAndErroredBytesComeOutOfTheStreamWhereverAReadSplitsThem)
+{
+    const std::string input("a\xFF\x00\x00" "b\xFF\x00X" "c\xFF\xFF" "d\xFFz", 14);
+    const std::string expected = "a[break]b[error]Xc\xFF" "d\xFFz";
+    for (bool parity : {true, false}) {
+        for (size_t split = 0; split <= input.size(); ++split) {
+            LineMarks marks;
+            std::string got;
+            auto data = [&](const uint8_t* bytes, size_t n) { got.append(reinterpret_cast<const char*>(bytes), n); };
+            auto condition = [&](uint32_t events, uint32_t errors) {
+                if (events == EV_BREAK && errors == CE_BREAK)
+                    got += "[break]";
+                else if (events == EV_ERR && errors == (parity ? CE_RXPARITY : CE_FRAME))
+                    got += "[error]";
+                else
+                    got += "[?]";
+            };
+            const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+            marks.Decode(bytes, split, parity, data, condition);
+            marks.Decode(bytes + split, input.size() - split, parity, data, condition);
+            EXPECT_EQ(got, expected) << "split at " << split;
+        }
+    }
 }
