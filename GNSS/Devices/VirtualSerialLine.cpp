@@ -1,5 +1,8 @@
 #include "Devices/VirtualSerialLine.h"
 
+#include "Platform/IoWaiter.h"
+#include "Platform/PseudoTerminal.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -77,6 +80,79 @@ private:
     std::shared_ptr<VirtualSerialLine> m_line;
 };
 
+
+// Carries the far end's bytes to a pseudo-terminal and back, one thread per direction.
+class VirtualSerialLine::Bridge {
+public:
+    Bridge(plat::Device& far, std::unique_ptr<plat::PseudoTerminal> terminal)
+        : m_far(far), m_terminal(std::move(terminal))
+    {
+        (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
+        m_toClient = std::thread(&Bridge::ToClient, this);
+        m_toLine = std::thread(&Bridge::ToLine, this);
+    }
+
+    ~Bridge()
+    {
+        m_stop = true;
+        (void)plat::SetCommMask(&m_far, 0); // ends the far end's event wait
+        m_waiter.Wake();
+        m_toClient.join();
+        m_toLine.join();
+    }
+
+private:
+    void ToClient()
+    {
+        uint8_t chunk[1024];
+        while (!m_stop) {
+            uint32_t events = 0;
+            (void)plat::WaitCommEvent(&m_far, &events);
+            if (m_stop)
+                break;
+            (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
+            int32_t n;
+            while ((n = m_far.Read(chunk, sizeof chunk)) > 0)
+                Send(chunk, static_cast<uint32_t>(n));
+        }
+    }
+
+    // The client may read slowly: waits for room rather than drop, until the bridge stops.
+    void Send(const uint8_t* data, uint32_t count)
+    {
+        plat::IoWaitEntry entry{m_terminal->MasterDescriptor(), false, true};
+        plat::IoWaiter waiter;
+        while (count > 0 && !m_stop) {
+            int32_t sent = m_terminal->Write(data, count);
+            if (sent < 0)
+                return;
+            data += sent;
+            count -= static_cast<uint32_t>(sent);
+            if (count > 0)
+                waiter.Wait({&entry, 1}, 100);
+        }
+    }
+
+    void ToLine()
+    {
+        uint8_t chunk[1024];
+        plat::IoWaitEntry entry{m_terminal->MasterDescriptor(), true, false};
+        while (!m_stop) {
+            m_waiter.Wait({&entry, 1}, -1);
+            int32_t n;
+            while ((n = m_terminal->Read(chunk, sizeof chunk)) > 0)
+                (void)m_far.Write(chunk, static_cast<uint32_t>(n));
+        }
+    }
+
+    plat::Device& m_far;
+    std::unique_ptr<plat::PseudoTerminal> m_terminal;
+    plat::IoWaiter m_waiter;
+    std::atomic<bool> m_stop{false};
+    std::thread m_toClient;
+    std::thread m_toLine;
+};
+
 VirtualSerialLine::VirtualSerialLine() : m_port(std::make_unique<End>()), m_far(std::make_unique<End>())
 {
     m_port->Connect(m_far.get());
@@ -112,6 +188,15 @@ plat::DCB VirtualSerialLine::PortSettings()
     plat::DCB dcb;
     (void)plat::GetCommState(m_port.get(), &dcb);
     return dcb;
+}
+
+bool VirtualSerialLine::LinkFarEnd(const std::filesystem::path& link)
+{
+    std::unique_ptr<plat::PseudoTerminal> terminal = plat::PseudoTerminal::Open();
+    if (m_bridge || !terminal || !terminal->LinkSlave(link))
+        return false;
+    m_bridge = std::make_unique<Bridge>(*m_far, std::move(terminal));
+    return true;
 }
 
 void VirtualSerialLine::InjectBreak() { m_port->ReceiveCondition(plat::EV_BREAK, plat::CE_BREAK); }

@@ -4,6 +4,7 @@
 // it can carry a line break and a line error, and it can be told to misbehave on writes.
 #include "Platform/SerialDriver.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     plat::Device& FarEnd();
     // Line settings last applied to the port end.
     plat::DCB PortSettings();
+    // Hands the far end to an outside program: a raw pseudo-terminal whose slave is linked at `link`
+    // carries its bytes both ways until the line goes. The far end is then no longer for the caller.
+    bool LinkFarEnd(const std::filesystem::path& link);
 
     // Faults seen by the port end.
     void InjectBreak();
@@ -42,10 +46,12 @@ public:
 private:
     class End;
     class PortHandle;
+    class Bridge;
     VirtualSerialLine();
 
     std::unique_ptr<End> m_port;
     std::unique_ptr<End> m_far;
+    std::unique_ptr<Bridge> m_bridge; // destroyed first: it uses the far end
 };
 
 } // namespace devices

@@ -4,6 +4,7 @@
 #include "Devices/VirtualSerialLine.h"
 #include "Platform/Intervals.h"
 #include "PortTestSupport.h"
+#include "PtyClient.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -292,4 +293,20 @@ TEST_F(SerialHandlerTest, AWokenReaderAlwaysFindsBytes)
     }
     writer.join();
     EXPECT_EQ(emptyWakes, 0);
+}
+
+TEST_F(SerialHandlerTest, AnOutsideProgramCanBeTheFarEndAndBreaksStillArrive)
+{
+    ASSERT_TRUE(line->LinkFarEnd(root.Path() / "line"));
+    porttest::PtyClient client(root.Path() / "line");
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(port.Write(Bytes("to client").data(), 9));
+    EXPECT_EQ(client.Read(9), "to client");
+    ASSERT_TRUE(client.Write("to port"));
+    EXPECT_EQ(Receive(7), Bytes("to port"));
+
+    CountingMonitor monitor;
+    port.SetPortMonitor(&monitor);
+    line->InjectBreak();
+    EXPECT_TRUE(WaitUntil([&] { return monitor.breaks == 1; }));
 }
