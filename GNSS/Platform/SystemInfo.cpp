@@ -45,11 +45,6 @@ bool GlobalMemoryStatus(MemoryStatus& status)
     return true;
 }
 
-void OutputDebugString(const char* text)
-{
-    std::fputs(text, stderr);
-}
-
 std::string ModuleFileName(const void* address)
 {
     Dl_info info {};

@@ -32,9 +32,6 @@ struct MemoryStatus {
 };
 bool GlobalMemoryStatus(MemoryStatus& status);
 
-// Text for a developer watching the process (standard error).
-void OutputDebugString(const char* text);
-
 // The host path of the library (or program) that holds `address`; empty when unknown.
 std::string ModuleFileName(const void* address);
 

@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 
 #include "Platform/Device.h"
+#include "Platform/DebugOutput.h"
 #include "Platform/SystemInfo.h"
 
 LedRecord MakeLedRecord(uint8_t code)

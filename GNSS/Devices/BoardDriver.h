@@ -1,0 +1,79 @@
+#pragma once
+// The handheld's board communication driver "VQM1:" as a virtual device. Each of its four channels
+// ("COM2", "COM3", "COM4", "GNP2") is a pseudo-terminal whose slave is linked under the data root as
+// vqm/<channel>, so that any program on this machine can be the handheld's client application. Bytes
+// that the client writes on a host-bound channel are kept for the service and announce themselves with
+// the named event "VQM:WRITE:<channel>"; bytes that the service writes go out to the client.
+#include "Platform/Device.h"
+#include "Platform/Handle.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plat {
+class PseudoTerminal;
+class IoWaiter;
+}
+
+namespace devices {
+
+class BoardDriver : public std::enable_shared_from_this<BoardDriver> {
+public:
+    static constexpr int kChannels = 4;
+    static constexpr uint32_t kTransmitCapacity = 4096; // per channel, towards the client
+    static constexpr uint32_t kReceiveCapacity = 16384; // per channel, towards the service
+
+    struct ControlCall {
+        uint32_t code;
+        uint32_t inSize;
+        uint32_t outSize;
+        bool operator==(const ControlCall&) const = default;
+    };
+
+    // Makes "VQM1:" open this driver (started on the first open, stopped with the last holder).
+    static void Register();
+    // The running driver, started when none runs; it runs at least while the result is held.
+    static std::shared_ptr<BoardDriver> Instance();
+    ~BoardDriver();
+
+    static const char* ChannelName(int channel); // 1..4
+    // Where the client program opens a channel: <data root>/vqm/<channel name>.
+    static std::filesystem::path ClientPath(int channel);
+
+    // What the driver saw: every control in order (tests check the exact sequences).
+    std::vector<ControlCall> Calls();
+    void ClearCalls();
+    // Faults: free-space queries fail; reads return one byte fewer than asked.
+    void FailFreeSpaceQueries(bool fail) { m_failFreeSpace = fail; }
+    void ShortenReads(bool shorten) { m_shortReads = shorten; }
+    // Limits a channel's transmit buffer (0..kTransmitCapacity), as a client that reads slowly would.
+    void SetTransmitRoom(int channel, uint32_t bytes);
+
+    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
+
+private:
+    struct Channel;
+    BoardDriver();
+    bool Start();
+    void Pump();
+    void PumpChannel(Channel& channel, bool readable, bool writable);
+
+    std::array<std::unique_ptr<Channel>, kChannels> m_channels;
+    std::unique_ptr<plat::IoWaiter> m_waiter;
+    std::thread m_pump;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failFreeSpace{false};
+    std::atomic<bool> m_shortReads{false};
+    std::mutex m_callLock;
+    std::vector<ControlCall> m_calls;
+};
+
+} // namespace devices

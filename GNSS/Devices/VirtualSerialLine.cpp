@@ -1,0 +1,233 @@
+#include "Devices/VirtualSerialLine.h"
+
+#include "Platform/IoWaiter.h"
+#include "Platform/PseudoTerminal.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace devices {
+
+class VirtualSerialLine::End : public plat::SerialDriver {
+public:
+    void Connect(End* peer) { m_peer = peer; }
+    using SerialDriver::ReceiveCondition;
+
+    std::atomic<bool> open{false};
+    std::atomic<bool> failStatus{false};
+
+    std::mutex faultLock;
+    std::condition_variable faultChanged;
+    std::deque<uint32_t> script;
+    bool hold = false;
+    bool holding = false;
+    uint32_t releases = 0;
+
+protected:
+    bool ApplyState(const plat::DCB&) override { return true; }
+
+    int32_t Transmit(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
+    {
+        uint32_t carried = size;
+        bool stall = false;
+        {
+            std::unique_lock<std::mutex> guard(faultLock);
+            holding = hold;
+            faultChanged.notify_all();
+            faultChanged.wait(guard, [&] { return !hold || releases > 0; });
+            if (hold)
+                --releases;
+            holding = false;
+            if (!script.empty()) {
+                stall = script.front() == kStall;
+                carried = std::min(size, script.front());
+                script.pop_front();
+            }
+        }
+        if (stall) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs == plat::MAXDWORD ? 0 : timeoutMs));
+            return 0;
+        }
+        m_peer->Receive(data, carried);
+        return static_cast<int32_t>(carried);
+    }
+
+    bool StatusReadable() override { return !failStatus; }
+
+private:
+    End* m_peer = nullptr;
+};
+
+// What the opener of the port end holds: keeps the line alive and marks the end free again.
+class VirtualSerialLine::PortHandle : public plat::Device {
+public:
+    explicit PortHandle(std::shared_ptr<VirtualSerialLine> line) : m_line(std::move(line)) {}
+    ~PortHandle() override { m_line->m_port->open = false; }
+
+    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                   uint32_t* returned) override
+    {
+        return m_line->m_port->IoControl(code, in, inSize, out, outSize, returned);
+    }
+    int32_t Read(void* buffer, uint32_t size) override { return m_line->m_port->Read(buffer, size); }
+    int32_t Write(const void* data, uint32_t size) override { return m_line->m_port->Write(data, size); }
+
+private:
+    std::shared_ptr<VirtualSerialLine> m_line;
+};
+
+
+// Carries the far end's bytes to a pseudo-terminal and back, one thread per direction.
+class VirtualSerialLine::Bridge {
+public:
+    Bridge(plat::Device& far, std::unique_ptr<plat::PseudoTerminal> terminal)
+        : m_far(far), m_terminal(std::move(terminal))
+    {
+        (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
+        m_toClient = std::thread(&Bridge::ToClient, this);
+        m_toLine = std::thread(&Bridge::ToLine, this);
+    }
+
+    ~Bridge()
+    {
+        m_stop = true;
+        (void)plat::SetCommMask(&m_far, 0); // ends the far end's event wait
+        m_waiter.Wake();
+        m_toClient.join();
+        m_toLine.join();
+    }
+
+private:
+    void ToClient()
+    {
+        uint8_t chunk[1024];
+        while (!m_stop) {
+            uint32_t events = 0;
+            (void)plat::WaitCommEvent(&m_far, &events);
+            if (m_stop)
+                break;
+            (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
+            int32_t n;
+            while ((n = m_far.Read(chunk, sizeof chunk)) > 0)
+                Send(chunk, static_cast<uint32_t>(n));
+        }
+    }
+
+    // The client may read slowly: waits for room rather than drop, until the bridge stops.
+    void Send(const uint8_t* data, uint32_t count)
+    {
+        plat::IoWaitEntry entry{m_terminal->MasterDescriptor(), false, true};
+        plat::IoWaiter waiter;
+        while (count > 0 && !m_stop) {
+            int32_t sent = m_terminal->Write(data, count);
+            if (sent < 0)
+                return;
+            data += sent;
+            count -= static_cast<uint32_t>(sent);
+            if (count > 0)
+                waiter.Wait({&entry, 1}, 100);
+        }
+    }
+
+    void ToLine()
+    {
+        uint8_t chunk[1024];
+        plat::IoWaitEntry entry{m_terminal->MasterDescriptor(), true, false};
+        while (!m_stop) {
+            m_waiter.Wait({&entry, 1}, -1);
+            int32_t n;
+            while ((n = m_terminal->Read(chunk, sizeof chunk)) > 0)
+                (void)m_far.Write(chunk, static_cast<uint32_t>(n));
+        }
+    }
+
+    plat::Device& m_far;
+    std::unique_ptr<plat::PseudoTerminal> m_terminal;
+    plat::IoWaiter m_waiter;
+    std::atomic<bool> m_stop{false};
+    std::thread m_toClient;
+    std::thread m_toLine;
+};
+
+VirtualSerialLine::VirtualSerialLine() : m_port(std::make_unique<End>()), m_far(std::make_unique<End>())
+{
+    m_port->Connect(m_far.get());
+    m_far->Connect(m_port.get());
+    plat::COMMTIMEOUTS immediate;
+    immediate.ReadIntervalTimeout = plat::MAXDWORD;
+    (void)plat::SetCommTimeouts(m_far.get(), &immediate);
+}
+
+VirtualSerialLine::~VirtualSerialLine() = default;
+
+std::shared_ptr<VirtualSerialLine> VirtualSerialLine::Create()
+{
+    return std::shared_ptr<VirtualSerialLine>(new VirtualSerialLine);
+}
+
+void VirtualSerialLine::RegisterAs(const std::string& deviceName)
+{
+    std::weak_ptr<VirtualSerialLine> weak = weak_from_this();
+    plat::RegisterVirtualDevice(deviceName, [weak](const std::string&) -> std::unique_ptr<plat::Device> {
+        std::shared_ptr<VirtualSerialLine> line = weak.lock();
+        if (!line || line->m_port->open.exchange(true))
+            return nullptr; // gone, or opened already: no sharing
+        return std::make_unique<PortHandle>(line);
+    });
+}
+
+bool VirtualSerialLine::PortEndOpen() const { return m_port->open; }
+plat::Device& VirtualSerialLine::FarEnd() { return *m_far; }
+
+plat::DCB VirtualSerialLine::PortSettings()
+{
+    plat::DCB dcb;
+    (void)plat::GetCommState(m_port.get(), &dcb);
+    return dcb;
+}
+
+bool VirtualSerialLine::LinkFarEnd(const std::filesystem::path& link)
+{
+    std::unique_ptr<plat::PseudoTerminal> terminal = plat::PseudoTerminal::Open();
+    if (m_bridge || !terminal || !terminal->LinkSlave(link))
+        return false;
+    m_bridge = std::make_unique<Bridge>(*m_far, std::move(terminal));
+    return true;
+}
+
+void VirtualSerialLine::InjectBreak() { m_port->ReceiveCondition(plat::EV_BREAK, plat::CE_BREAK); }
+void VirtualSerialLine::InjectLineError(uint32_t errors) { m_port->ReceiveCondition(plat::EV_ERR, errors); }
+
+void VirtualSerialLine::ScriptWrites(std::vector<uint32_t> limits)
+{
+    std::lock_guard<std::mutex> guard(m_port->faultLock);
+    m_port->script.assign(limits.begin(), limits.end());
+}
+
+void VirtualSerialLine::HoldWrites(bool hold)
+{
+    std::lock_guard<std::mutex> guard(m_port->faultLock);
+    m_port->hold = hold;
+    m_port->releases = 0;
+    m_port->faultChanged.notify_all();
+}
+
+void VirtualSerialLine::ReleaseOneWrite()
+{
+    std::lock_guard<std::mutex> guard(m_port->faultLock);
+    ++m_port->releases;
+    m_port->faultChanged.notify_all();
+}
+
+bool VirtualSerialLine::WaitForHeldWrite(uint32_t timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(m_port->faultLock);
+    return m_port->faultChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_port->holding; });
+}
+void VirtualSerialLine::FailStatus(bool fail) { m_port->failStatus = fail; }
+
+} // namespace devices

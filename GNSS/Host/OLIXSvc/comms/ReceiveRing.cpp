@@ -1,0 +1,49 @@
+#include "Host/OLIXSvc/comms/ReceiveRing.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint32_t CReceiveRing::Store(const uint8_t* data, uint32_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint32_t stored = 0;
+    while (stored < count && m_count < kSize) {
+        uint32_t run = std::min({count - stored, kSize - m_count, kSize - m_writeIndex});
+        std::memcpy(m_bytes + m_writeIndex, data + stored, run);
+        m_writeIndex = (m_writeIndex + run) % kSize;
+        m_count += run;
+        stored += run;
+    }
+    if (stored > 0)
+        (void)plat::SetEvent(m_dataEvent);
+    return stored;
+}
+
+uint32_t CReceiveRing::Take(uint8_t* buffer, uint32_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint32_t taken = 0;
+    while (taken < count && m_count > 0) {
+        uint32_t run = std::min({count - taken, m_count, kSize - m_readIndex});
+        std::memcpy(buffer + taken, m_bytes + m_readIndex, run);
+        m_readIndex = (m_readIndex + run) % kSize;
+        m_count -= run;
+        taken += run;
+    }
+    if (m_count == 0)
+        (void)plat::ResetEvent(m_dataEvent);
+    return taken;
+}
+
+uint32_t CReceiveRing::Count()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+}
+
+void CReceiveRing::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_readIndex = m_writeIndex = m_count = 0;
+    (void)plat::ResetEvent(m_dataEvent);
+}

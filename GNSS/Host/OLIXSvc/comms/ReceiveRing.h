@@ -1,0 +1,30 @@
+#pragma once
+// The fixed receive ring of a serial port: one writer (the port's read thread) and one reader. The
+// data-available event is set and reset under the ring's lock, so it is set exactly while bytes wait
+// and a reader woken by it never finds the ring empty.
+#include "Platform/Event.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CReceiveRing {
+public:
+    static constexpr uint32_t kSize = 5120;
+
+    explicit CReceiveRing(plat::Handle dataEvent) : m_dataEvent(std::move(dataEvent)) {}
+
+    // Stores what fits, oldest bytes kept; the rest is dropped. Returns the number stored.
+    uint32_t Store(const uint8_t* data, uint32_t count);
+    // Takes up to `count` bytes in arrival order; returns the number taken.
+    uint32_t Take(uint8_t* buffer, uint32_t count);
+    uint32_t Count();
+    void Clear();
+
+private:
+    std::mutex m_lock;
+    plat::Handle m_dataEvent;
+    uint8_t m_bytes[kSize];
+    uint32_t m_readIndex = 0;
+    uint32_t m_writeIndex = 0;
+    uint32_t m_count = 0;
+};

@@ -1,0 +1,126 @@
+#include "Host/OLIXSvc/comms/VQMPort.h"
+
+#include "Platform/DebugOutput.h"
+#include "Platform/Event.h"
+#include "Platform/Wait.h"
+
+#include <string>
+
+// The driver's controls of one channel; 0 where the channel has none.
+struct VQMChannel {
+    const char* name;
+    uint32_t count, read, write, freeSpace, purge;
+};
+
+namespace {
+
+constexpr VQMChannel kChannels[4] = {
+    {"COM2", 0, 0, 0xF00C3424, 0xF00C3434, 0xF00C342C},
+    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0, 0xF00C341C},
+    {"COM4", 0xF00C3414, 0xF00C340C, 0, 0, 0xF00C3420},
+    {"GNP2", 0, 0, 0xF00C3428, 0xF00C3438, 0xF00C3430},
+};
+
+} // namespace
+
+CVQMPort::~CVQMPort()
+{
+    Close();
+}
+
+const VQMChannel* CVQMPort::ChannelControls() const
+{
+    return m_open && m_channel >= 1 && m_channel <= 4 ? &kChannels[m_channel - 1] : nullptr;
+}
+
+bool CVQMPort::Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                       uint32_t* returned)
+{
+    std::shared_lock<std::shared_mutex> life(m_lifeLock);
+    return plat::DeviceIoControl(m_device.get(), code, in, inSize, out, outSize, returned);
+}
+
+bool CVQMPort::ControlWord(uint32_t code, uint32_t& value)
+{
+    uint32_t returned = 0;
+    return Control(code, nullptr, 0, &value, sizeof value, &returned) && returned == sizeof value;
+}
+
+bool CVQMPort::Open(int32_t channel)
+{
+    std::unique_lock<std::shared_mutex> life(m_lifeLock);
+    if (m_open)
+        return true;
+    if (channel < 1 || channel > 4)
+        return false;
+    if (m_channel != static_cast<uint32_t>(channel) || !m_wakeEvent) {
+        m_channel = static_cast<uint32_t>(channel);
+        m_wakeEvent = plat::CreateEvent(false, false);
+        m_receiveEvent = plat::CreateEvent(false, false, std::string("VQM:WRITE:") + kChannels[channel - 1].name);
+    }
+    if (m_wakeEvent && m_receiveEvent)
+        m_device = plat::OpenDevice("VQM1:");
+    m_open = m_device != nullptr;
+    return m_open;
+}
+
+int32_t CVQMPort::WaitForData(uint32_t timeoutMs)
+{
+    if (!m_open)
+        return -1;
+    const plat::Handle events[2] = {m_wakeEvent, m_receiveEvent};
+    if (plat::WaitForMultipleObjects(2, events, false, timeoutMs) == plat::WAIT_OBJECT_0 + 1)
+        return GetRxCount();
+    return 0;
+}
+
+int32_t CVQMPort::GetRxCount()
+{
+    const VQMChannel* controls = ChannelControls();
+    uint32_t count = 0;
+    if (!controls || !controls->count || !ControlWord(controls->count, count))
+        return 0;
+    return static_cast<int32_t>(count);
+}
+
+bool CVQMPort::Read(uint8_t* buffer, uint32_t count)
+{
+    const VQMChannel* controls = ChannelControls();
+    if (!controls || !controls->read)
+        return false;
+    uint32_t returned = 0;
+    if (Control(controls->read, nullptr, 0, buffer, count, &returned) && returned == count)
+        return true;
+    plat::OutputDebugFormat("GetReceivedBlock fail %d %d", static_cast<int>(count), static_cast<int>(returned));
+    return false;
+}
+
+bool CVQMPort::Write(const uint8_t* data, uint32_t count)
+{
+    const VQMChannel* controls = ChannelControls();
+    if (!controls || !controls->write)
+        return false;
+    uint32_t freeSpace = 0;
+    if (controls->freeSpace && ControlWord(controls->freeSpace, freeSpace) && count > freeSpace)
+        return true; // the block is dropped whole, never split
+    uint32_t accepted = 0, returned = 0;
+    return Control(controls->write, data, count, &accepted, sizeof accepted, &returned) &&
+           returned == sizeof accepted && accepted == count;
+}
+
+bool CVQMPort::Purge(uint32_t flags)
+{
+    const VQMChannel* controls = ChannelControls();
+    uint32_t returned = 0;
+    return controls && Control(controls->purge, &flags, sizeof flags, nullptr, 0, &returned);
+}
+
+bool CVQMPort::Close()
+{
+    m_open = false;
+    if (m_wakeEvent)
+        (void)plat::SetEvent(m_wakeEvent); // a thread in WaitForData returns at once
+    std::unique_lock<std::shared_mutex> life(m_lifeLock);
+    m_device.reset();
+    return true;
+}

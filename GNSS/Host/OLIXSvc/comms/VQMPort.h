@@ -1,0 +1,49 @@
+#pragma once
+// One channel of the handheld's board communication driver "VQM1:": channel 1 "COM2" (output),
+// 2 "COM3" (input and output), 3 "COM4" (input), 4 "GNP2" (output). Calls run in the caller's thread;
+// the driver serialises its controls.
+#include "Host/OLIXSvc/comms/Port.h"
+#include "Platform/Device.h"
+#include "Platform/Handle.h"
+
+#include <atomic>
+#include <mutex>
+#include <memory>
+#include <shared_mutex>
+
+struct VQMChannel;
+
+class CVQMPort : public CPort {
+public:
+    CVQMPort() = default;
+    ~CVQMPort() override;
+    CVQMPort(const CVQMPort&) = delete;
+    CVQMPort& operator=(const CVQMPort&) = delete;
+
+    // Opens channel 1..4; an open port stays as it is.
+    bool Open(int32_t channel);
+
+    int32_t WaitForData(uint32_t timeoutMs) override;
+    int32_t GetRxCount() override;
+    bool Read(uint8_t* buffer, uint32_t count) override;
+    bool Close() override;
+    bool Purge(uint32_t flags) override;
+    // A block larger than the channel's free transmit space is dropped whole and reported written.
+    bool Write(const uint8_t* data, uint32_t count) override;
+    bool IsOpen() override { return m_open; }
+
+private:
+    const VQMChannel* ChannelControls() const;
+    bool Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
+    bool ControlWord(uint32_t code, uint32_t& value);
+
+    uint32_t m_channel = 0;
+    std::unique_ptr<plat::Device> m_device;
+    std::atomic<bool> m_open{false};
+    // Made by the first open and kept until destruction, so that a reader waiting in WaitForData
+    // never sees them go while Close (in another thread) wakes it.
+    plat::Handle m_wakeEvent;
+    plat::Handle m_receiveEvent;
+    // Controls share it; Close takes it alone, so the driver handle never goes under a control.
+    std::shared_mutex m_lifeLock;
+};

@@ -1,0 +1,45 @@
+#include "Host/OLIXSvc/comms/WriteList.h"
+
+#include <cstring>
+#include <new>
+
+bool CWriteList::Append(const uint8_t* data, uint32_t count)
+{
+    const uint64_t cost = uint64_t(count) + kBlockOverhead;
+    if (cost > kBudget)
+        return false;
+    Block block;
+    block.bytes.reset(new (std::nothrow) uint8_t[count ? count : 1]);
+    if (!block.bytes)
+        return false;
+    std::memcpy(block.bytes.get(), data, count);
+    block.count = count;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_used + cost > kBudget)
+        return false;
+    m_used += static_cast<uint32_t>(cost);
+    m_blocks.push_back(std::move(block));
+    return true;
+}
+
+const CWriteList::Block* CWriteList::Front()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_blocks.empty() ? nullptr : &m_blocks.front();
+}
+
+void CWriteList::PopFront()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_blocks.empty())
+        return;
+    m_used -= m_blocks.front().count + kBlockOverhead;
+    m_blocks.pop_front();
+}
+
+void CWriteList::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_blocks.clear();
+    m_used = 0;
+}

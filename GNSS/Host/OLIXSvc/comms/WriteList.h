@@ -1,0 +1,32 @@
+#pragma once
+// The queue of blocks that a serial port's write thread sends, oldest first. Every block is a copy
+// of the caller's bytes, taken from a fixed budget of ten pages, so that a burst of output can never
+// exhaust the process heap: when the budget is spent, further blocks are refused.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class CWriteList {
+public:
+    static constexpr uint32_t kPageSize = 4096;
+    static constexpr uint32_t kBudget = 10 * kPageSize;
+    static constexpr uint32_t kBlockOverhead = 32; // the block record's own share of the budget
+
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint32_t count = 0;
+    };
+
+    // Copies the bytes into a block at the tail; false (nothing queued) when the budget cannot take it.
+    bool Append(const uint8_t* data, uint32_t count);
+    // The oldest block, or null. It stays queued (and its bytes valid) until PopFront or Clear.
+    const Block* Front();
+    void PopFront();
+    void Clear();
+
+private:
+    std::mutex m_lock;
+    std::list<Block> m_blocks;
+    uint32_t m_used = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Helpers of the port tests: waiting for a condition with a generous deadline, reading the far end
+// of a line, and catching the platform's debug lines.
+#include "Platform/Device.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace porttest {
+
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+// True as soon as `condition` holds; false when it still does not after the deadline.
+bool WaitUntil(const std::function<bool()>& condition);
+
+// Reads `count` bytes from a serial device (far end of a virtual line), waiting up to the deadline.
+std::vector<uint8_t> ReadExactly(plat::Device& device, size_t count);
+
+std::vector<uint8_t> Bytes(const std::string& text);
+
+// Collects the platform's debug lines while it lives.
+class DebugLines {
+public:
+    DebugLines();
+    ~DebugLines();
+    bool Contains(const std::string& line);
+    size_t Count(const std::string& line);
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace porttest

@@ -1,0 +1,154 @@
+#include "Host/OLIXSvc/comms/VQMPort.h"
+
+#include "Devices/BoardDriver.h"
+#include "PortTestSupport.h"
+#include "PtyClient.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using devices::BoardDriver;
+using Call = BoardDriver::ControlCall;
+using porttest::PtyClient;
+
+namespace {
+
+class VQMPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BoardDriver::Register();
+        driver = BoardDriver::Instance();
+        ASSERT_TRUE(driver);
+    }
+
+    olixtest::TempDataRoot root;
+    porttest::DebugLines debug;
+    std::shared_ptr<BoardDriver> driver;
+};
+
+// The controls each operation must issue on each channel (code, input bytes, output bytes).
+struct ChannelCase {
+    int channel;
+    std::vector<Call> count, read, write, purge;
+};
+const ChannelCase kChannelCases[] = {
+    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C342C, 4, 0}}},
+    {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C341C, 4, 0}}},
+    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {{0xF00C3420, 4, 0}}},
+    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3430, 4, 0}}},
+};
+
+bool HostBound(int channel) { return channel == 2 || channel == 3; }
+
+} // namespace
+
+TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
+{
+    for (const ChannelCase& c : kChannelCases) {
+        SCOPED_TRACE(c.channel);
+        CVQMPort port;
+        ASSERT_TRUE(port.Open(c.channel));
+        PtyClient client(BoardDriver::ClientPath(c.channel));
+        if (HostBound(c.channel)) {
+            ASSERT_TRUE(client.Write("ab"));
+            ASSERT_GT(port.WaitForData(10000), 0);
+        }
+        uint8_t buffer[3] = {};
+        auto issued = [&](auto operation) {
+            driver->ClearCalls();
+            operation();
+            return driver->Calls();
+        };
+        EXPECT_EQ(issued([&] { port.GetRxCount(); }), c.count);
+        EXPECT_EQ(issued([&] { EXPECT_EQ(port.Read(buffer, 2), HostBound(c.channel)); }), c.read);
+        EXPECT_EQ(issued([&] { EXPECT_EQ(port.Write(buffer, 3), c.channel != 3); }), c.write);
+        EXPECT_EQ(issued([&] { EXPECT_TRUE(port.Purge(15)); }), c.purge);
+    }
+}
+
+TEST_F(VQMPortTest, BytesTravelBetweenAClientProgramAndThePortInTheChannelsDirectionOnly)
+{
+    CVQMPort ports[4];
+    for (int channel = 1; channel <= 4; ++channel)
+        ASSERT_TRUE(ports[channel - 1].Open(channel)); // the driver takes several opens
+    for (int channel = 1; channel <= 4; ++channel) {
+        SCOPED_TRACE(channel);
+        CVQMPort& port = ports[channel - 1];
+        PtyClient client(BoardDriver::ClientPath(channel));
+        ASSERT_TRUE(client.IsOpen());
+
+        ASSERT_TRUE(client.Write("to service"));
+        if (HostBound(channel)) {
+            ASSERT_TRUE(porttest::WaitUntil([&] { return port.GetRxCount() == 10; }));
+            uint8_t got[10];
+            ASSERT_TRUE(port.Read(got, 10));
+            EXPECT_EQ(std::string(got, got + 10), "to service");
+        } else {
+            EXPECT_EQ(port.WaitForData(50), 0);
+            EXPECT_EQ(port.GetRxCount(), 0);
+        }
+
+        const std::string out = "to client";
+        EXPECT_EQ(port.Write(reinterpret_cast<const uint8_t*>(out.data()), 9), channel != 3);
+        EXPECT_EQ(client.Read(9, channel != 3 ? 10000 : 50), channel != 3 ? out : "");
+    }
+}
+
+TEST_F(VQMPortTest, AFullChannelDropsTheBlockWholeAndReportsSuccess)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(4));
+    PtyClient client(BoardDriver::ClientPath(4));
+    driver->SetTransmitRoom(4, 200);
+    std::vector<uint8_t> block(300, 'x');
+    driver->ClearCalls();
+    EXPECT_TRUE(port.Write(block.data(), 300));
+    EXPECT_EQ(driver->Calls(), (std::vector<Call>{{0xF00C3438, 0, 4}}));
+    EXPECT_TRUE(port.Write(reinterpret_cast<const uint8_t*>("ok"), 2));
+    EXPECT_EQ(client.Read(2), "ok"); // nothing of the dropped block came first
+
+    // Without a free-space answer the write is attempted; the driver takes only what fits.
+    driver->FailFreeSpaceQueries(true);
+    driver->ClearCalls();
+    EXPECT_FALSE(port.Write(block.data(), 300));
+    EXPECT_EQ(driver->Calls(), (std::vector<Call>{{0xF00C3438, 0, 4}, {0xF00C3428, 300, 4}}));
+}
+
+TEST_F(VQMPortTest, AShortReadIsReportedAndFails)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    PtyClient client(BoardDriver::ClientPath(2));
+    ASSERT_TRUE(client.Write("0123456789"));
+    ASSERT_TRUE(porttest::WaitUntil([&] { return port.GetRxCount() == 10; }));
+    driver->ShortenReads(true);
+    uint8_t got[10];
+    EXPECT_FALSE(port.Read(got, 10));
+    EXPECT_TRUE(debug.Contains("GetReceivedBlock fail 10 9"));
+}
+
+TEST_F(VQMPortTest, OnlyChannelsOneToFourOpen)
+{
+    for (int channel : {0, 5, -1}) {
+        CVQMPort port;
+        EXPECT_FALSE(port.Open(channel));
+        EXPECT_EQ(port.WaitForData(0), -1);
+        EXPECT_FALSE(port.Write(reinterpret_cast<const uint8_t*>("x"), 1));
+    }
+}
+
+TEST_F(VQMPortTest, CloseWakesABlockedReaderAtOnce)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    std::atomic<int32_t> result{-2};
+    std::thread reader([&] { result = port.WaitForData(0xFFFFFFFFu); });
+    EXPECT_TRUE(port.Close());
+    reader.join();
+    EXPECT_LE(result, 0);
+    EXPECT_FALSE(port.IsOpen());
+}

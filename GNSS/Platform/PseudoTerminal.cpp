@@ -1,0 +1,76 @@
+#include "Platform/PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace plat {
+
+std::unique_ptr<PseudoTerminal> PseudoTerminal::Open()
+{
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (master < 0)
+        return nullptr;
+    char name[128];
+    int slave = -1;
+    if (::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+        if (slave >= 0)
+            ::close(slave);
+        ::close(master);
+        return nullptr;
+    }
+    ::cfmakeraw(&raw);
+    (void)::tcsetattr(slave, TCSANOW, &raw);
+    return std::unique_ptr<PseudoTerminal>(new PseudoTerminal(master, slave, name));
+}
+
+PseudoTerminal::PseudoTerminal(int master, int slave, std::string slavePath)
+    : m_master(master), m_slave(slave), m_slavePath(std::move(slavePath))
+{
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    ::close(m_slave);
+    ::close(m_master);
+}
+
+bool PseudoTerminal::LinkSlave(const std::filesystem::path& link) const
+{
+    std::error_code ec;
+    std::filesystem::create_directories(link.parent_path(), ec);
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(m_slavePath, link, ec);
+    return !ec;
+}
+
+int32_t PseudoTerminal::Read(void* buffer, uint32_t size)
+{
+    ssize_t n;
+    do {
+        n = ::read(m_master, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN || errno == EIO ? 0 : -1;
+    return static_cast<int32_t>(n);
+}
+
+int32_t PseudoTerminal::Write(const void* data, uint32_t size)
+{
+    ssize_t n;
+    do {
+        n = ::write(m_master, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN ? 0 : -1;
+    return static_cast<int32_t>(n);
+}
+
+} // namespace plat
