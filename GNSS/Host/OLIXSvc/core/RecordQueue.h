@@ -59,6 +59,13 @@ public:
         return taken;
     }
 
+    // Whether the ring holds no entry, under its lock.
+    bool IsEmpty()
+    {
+        CSyncLock::Scoped lock(m_Lock);
+        return m_Read == m_Write;
+    }
+
     // Empties the ring; the entries are not released and the signal is left as it is.
     void Clear()
     {

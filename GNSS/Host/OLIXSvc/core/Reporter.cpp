@@ -1,40 +1,87 @@
-// Interim log: formats lines and hands them to the listener. The file targets and the "Reporter"
-// thread replace this with the log service proper.
 #include "Host/OLIXSvc/core/Reporter.h"
 
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/LogFile.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/Clock.h"
+#include "Platform/Handle.h"
+#include "Platform/Format.h"
+
 #include <cstdio>
-#include <mutex>
+#include <cstring>
+#include <thread>
 
 namespace {
+
 std::mutex g_instanceLock;
-CReporter* g_instance = nullptr;
+std::atomic<CReporter*> g_instance{nullptr};
+std::atomic<bool> g_deleting{false};
+std::atomic<int> g_callsUnderWay{0};
+
+// A log call made while this thread is already inside one (a file writer reporting its full queue,
+// a pool reporting its shortage) is carried out once more; one level deeper it is dropped, so a
+// full queue or an empty pool can never recurse through the log.
+thread_local int t_depth = 0;
+constexpr int kMaxDepth = 2;
 
 void Forward(ReportLevel level, bool prefix, const char* format, va_list args)
 {
-    if (CReporter* log = CReporter::GetInstance())
+    if (t_depth >= kMaxDepth)
+        return;
+    ++t_depth;
+    ++g_callsUnderWay;
+    if (!g_deleting) {
+        CReporter* log = g_instance.load();
+        if (!log)
+            log = CReporter::GetInstance();
         log->Report(level, prefix, format, args);
+    }
+    --g_callsUnderWay;
+    --t_depth;
 }
+
+// "YYYY-MM-DD hh:mm:ss " of the platform's UTC clock.
+void FormatUtcStamp(char* out, size_t size)
+{
+    plat::SYSTEMTIME utc{};
+    plat::GetSystemTime(utc);
+    (void)plat::FormatText(out, size, "%04d-%02d-%02d %02d:%02d:%02d ", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
+                           utc.wMinute, utc.wSecond);
+}
+
 } // namespace
 
 CReporter* CReporter::GetInstance()
 {
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance)
-        g_instance = new CReporter;
+    if (!g_instance) {
+        // Published before its thread starts, so that the thread's own first line finds the log;
+        // the wait for the thread keeps that line ahead of anything the caller does next.
+        CReporter* log = new CReporter;
+        g_instance = log;
+        log->StartAndWait();
+    }
     return g_instance;
 }
 
 void CReporter::DeleteInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    delete g_instance;
-    g_instance = nullptr;
+    CReporter* log = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        log = g_instance.exchange(nullptr);
+        g_deleting = true;
+    }
+    while (g_callsUnderWay.load() != 0)
+        std::this_thread::yield();
+    delete log;
+    g_deleting = false;
 }
 
-#define OLIX_FORWARD(level, prefix)          \
-    va_list args;                            \
-    va_start(args, format);                  \
-    Forward(level, prefix, format, args);    \
+#define OLIX_FORWARD(level, prefix)       \
+    va_list args;                         \
+    va_start(args, format);               \
+    Forward(level, prefix, format, args); \
     va_end(args)
 
 void CReporter::LogDiagnostic(const char* format, ...) { OLIX_FORWARD(eReportDiag, true); }
@@ -43,21 +90,116 @@ void CReporter::LogNotice(const char* format, ...) { OLIX_FORWARD(eReportNotice,
 void CReporter::LogError(const char* format, ...) { OLIX_FORWARD(eReportError, true); }
 void CReporter::LogErrorRaw(const char* format, ...) { OLIX_FORWARD(eReportErrorRaw, false); }
 
+CReporter::CReporter() : m_queue(ReportRecord{})
+{
+    std::snprintf(m_Name, sizeof m_Name, "%s", "Reporter");
+    m_Priority = 2;
+    m_StackSize = 0x10000;
+    m_bWaitForGo = 0;
+}
+
+void CReporter::StartAndWait()
+{
+    Start();
+    std::unique_lock<std::mutex> guard(m_holdLock);
+    m_holdChanged.wait(guard, [this] { return m_running; });
+}
+
+CReporter::~CReporter()
+{
+    RequestStop();
+    Hold(false);
+    ReportRecord wake{};
+    (void)m_queue.Add(wake); // a full queue wakes the thread all the same
+    Stop(false);
+}
+
 void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_list args)
 {
-    char message[256];
-    std::vsnprintf(message, sizeof message, format, args);
-    char text[256];
+    char message[ReportRecord::kTextCapacity] = {};
+    (void)plat::FormatTextV(message, sizeof message, format, args); // longer messages are cut
+    double seconds = CTimeBase::GetInstance()->GetElapsedSeconds();
+
+    ReportRecord record{};
+    record.level = level;
+    // At most 253 characters, so that CR LF always fits.
+    constexpr size_t kLineRoom = ReportRecord::kTextCapacity - 2;
     if (prefix)
-        std::snprintf(text, sizeof text, "%08.3f %s\r\n", 0.0, message);
+        (void)plat::FormatText(record.text, kLineRoom, "%08.3f %s", seconds, message);
     else
-        std::snprintf(text, sizeof text, "%s\r\n", message);
-    if (m_listener)
-        m_listener(m_listenerContext, level, text);
+        (void)plat::FormatText(record.text, kLineRoom, "%s", message);
+    std::strcat(record.text, "\r\n");
+
+    if (Listener listener = m_listener.load())
+        listener(m_listenerContext.load(), level, record.text);
+    if (!m_bStop)
+        WriteToFiles(level, record.text);
+    if (!m_queue.Add(record))
+        m_lost = 1;
+}
+
+void CReporter::WriteToFiles(ReportLevel level, const char* line)
+{
+    if (CLogFile* main = m_mainLog.load(); main && level != eReportDiag)
+        main->WriteText(line);
+    if (CLogFile* diagnostic = m_diagnosticLog.load();
+        diagnostic && level == eReportDiag && CConfigManager::GetInstance()->m_DiagEnable.Value() != 0)
+        diagnostic->WriteText(line);
+    CLogFile* error = m_errorLog.load();
+    if (!error || (level != eReportError && level != eReportErrorRaw))
+        return;
+    if (level == eReportErrorRaw) {
+        error->WriteTextReserved(line);
+        return;
+    }
+    // The date goes in front; the line is cut before its CR LF, never after, so that a long error
+    // line still ends its line in the file.
+    char stamp[32];
+    FormatUtcStamp(stamp, sizeof stamp);
+    size_t body = std::strlen(line) - 2;
+    size_t room = ReportRecord::kTextCapacity - 1 - std::strlen(stamp) - 1 - 2;
+    char errorLine[ReportRecord::kTextCapacity];
+    (void)plat::FormatText(errorLine, sizeof errorLine, "%s %.*s\r\n", stamp, static_cast<int>(std::min(body, room)), line);
+    error->WriteTextReserved(errorLine);
 }
 
 void CReporter::SetListener(Listener listener, void* context)
 {
-    m_listener = listener;
     m_listenerContext = context;
+    m_listener = listener;
+}
+
+void CReporter::Hold(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_held = hold;
+    }
+    m_holdChanged.notify_all();
+}
+
+void CReporter::WaitWhileHeld()
+{
+    std::unique_lock<std::mutex> guard(m_holdLock);
+    m_holdChanged.wait(guard, [this] { return !m_held; });
+}
+
+void CReporter::Run()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_running = true;
+    }
+    m_holdChanged.notify_all();
+    while (!m_bStop) {
+        WaitWhileHeld();
+        ReportRecord record;
+        if (!m_queue.Remove(record, plat::INFINITE))
+            continue;
+        if (m_lost && m_queue.IsEmpty()) {
+            std::fputs("Reporter Queue Full: message(s) lost.\r\n", stdout);
+            std::fflush(stdout);
+            m_lost = 0;
+        }
+    }
 }

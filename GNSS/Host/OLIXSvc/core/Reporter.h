@@ -1,8 +1,19 @@
 #pragma once
-// The service's one log. Every component writes its lines through the five level operations; a line
-// is formatted in the caller's thread (narrow UTF-8 printf formats, "%s" for text).
+// The service's one log. Every component writes its lines through the five level operations. A
+// line is formatted in the caller's thread (narrow UTF-8 printf formats, "%s" for text), prefixed
+// with the seconds since the time base began, ended with CR LF, and queued as a text record to up
+// to three log files (main, diagnostic, error) whose file writer puts it on disk. A copy goes
+// through the log's own queue to its "Reporter" thread, which reports copies the queue refused.
+#include "Host/OLIXSvc/core/RecordQueue.h"
+#include "Host/OLIXSvc/core/ThreadedClass.h"
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
+
+class CLogFile;
 
 enum ReportLevel : uint32_t {
     eReportDiag = 1,
@@ -12,13 +23,21 @@ enum ReportLevel : uint32_t {
     eReportErrorRaw = 5,
 };
 
-class CReporter {
+struct ReportRecord {
+    static constexpr size_t kTextCapacity = 256;
+    char text[kTextCapacity];
+    uint32_t level;
+};
+
+class CReporter : public CThreadedClass {
 public:
     // Receives every finished line (prefix and CR LF included) in the logging thread; lets tools
     // and tests see the log without reading files.
     using Listener = void (*)(void* context, uint32_t level, const char* text);
 
+    // The log, made (and its thread started) on first use.
     static CReporter* GetInstance();
+    // Ends the log; log calls made meanwhile are dropped, and it waits for those under way.
     static void DeleteInstance();
 
     static void LogDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -30,8 +49,37 @@ public:
     void Report(ReportLevel level, bool prefix, const char* format, va_list args);
     void SetListener(Listener listener, void* context);
 
+    // The files the lines go to; set by the service once it has opened them, null for none.
+    void SetMainLog(CLogFile* file) { m_mainLog = file; }
+    void SetErrorLog(CLogFile* file) { m_errorLog = file; }
+    void SetDiagnosticLog(CLogFile* file) { m_diagnosticLog = file; }
+
+    // Holds the "Reporter" thread before it takes its next record, or lets it go on (tests and
+    // diagnostics of the lost-copy report).
+    void Hold(bool hold);
+    // Whether copies were lost and not yet reported.
+    bool HasLostCopies() const { return m_lost != 0; }
+
+protected:
+    void Run() override;
+
 private:
-    CReporter() = default;
-    Listener m_listener = nullptr;
-    void* m_listenerContext = nullptr;
+    CReporter();
+    ~CReporter() override;
+
+    void StartAndWait();
+    void WriteToFiles(ReportLevel level, const char* line);
+    void WaitWhileHeld();
+
+    CRecordQueue<ReportRecord, 128> m_queue;
+    std::atomic<uint32_t> m_lost{0};
+    std::atomic<CLogFile*> m_mainLog{nullptr};
+    std::atomic<CLogFile*> m_errorLog{nullptr};
+    std::atomic<CLogFile*> m_diagnosticLog{nullptr};
+    std::atomic<Listener> m_listener{nullptr};
+    std::atomic<void*> m_listenerContext{nullptr};
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
+    bool m_running = false;
 };

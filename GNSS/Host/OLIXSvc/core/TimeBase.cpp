@@ -78,6 +78,12 @@ double CTimeBase::GetTimeOfWeek()
     return (GetElapsedSeconds() - m_Stamp) + m_TimeOfWeek;
 }
 
+double CTimeBase::GetReportedTimeOfWeek()
+{
+    CSyncLock::Scoped guard(m_Lock);
+    return m_TimeOfWeek;
+}
+
 uint32_t CTimeBase::GetWeek()
 {
     CSyncLock::Scoped guard(m_Lock);

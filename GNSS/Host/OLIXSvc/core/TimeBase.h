@@ -29,6 +29,8 @@ public:
     void SetWeekTime(double timeOfWeek, uint32_t week, double stamp);
     // Extrapolated from the last report; not wrapped at the end of the week.
     double GetTimeOfWeek();
+    // The time of week as last reported, not extrapolated (file names are made from it).
+    double GetReportedTimeOfWeek();
     uint32_t GetWeek();
     uint32_t GetGPSSecondsAt(double stopwatch);
     int16_t UpdateLeapSeconds(const UtcLeapSecondInfo& utc);

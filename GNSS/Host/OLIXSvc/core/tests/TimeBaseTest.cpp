@@ -28,7 +28,11 @@ FileTime UtcOf(double tow, int leapSeconds = 16)
 
 class TimeBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { CReporter::GetInstance()->SetListener(&TimeBaseTest::Capture, this); }
+    void SetUp() override
+    {
+        CReporter::GetInstance()->SetListener(&TimeBaseTest::Capture, this);
+        CTimeBase::DeleteInstance(); // the log's first line made one; each case starts its own
+    }
     void TearDown() override
     {
         CTimeBase::DeleteInstance();

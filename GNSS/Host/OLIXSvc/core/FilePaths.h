@@ -1,0 +1,23 @@
+#pragma once
+// Files and folders by platform path. Flag bit 0 keeps a file on the ordinary file system where a
+// persistent store exists; this platform has none, so every call uses the ordinary file system.
+#include "Host/OLIXSvc/core/FileObject.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t kFileFlagPlainFileSystem = 1;
+
+// An open pooled file object, or null. The caller closes it when done, which frees it.
+CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t flags);
+
+// Creates a folder (and missing parents); an existing folder is fine.
+bool CreateFolder(const char* path, uint32_t flags);
+// Deletes a folder with everything inside it; links inside are removed, never followed.
+bool DeleteFolder(const char* path, uint32_t flags);
+bool RemoveFile(const char* path, uint32_t flags);
+// True for an existing file or folder.
+bool FileExists(const char* path, uint32_t flags);
+
+// The whole content of a file through a pooled file object; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& text);

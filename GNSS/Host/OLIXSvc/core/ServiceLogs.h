@@ -1,0 +1,17 @@
+#pragma once
+// The service's three log files, opened through its file manager and attached to the log:
+//   main log    "%s_%d_%d%s" name ("Log", GPS time, ".txt") in LOG_FILE_DIR, when LOG_FILE_ENABLE;
+//               appended to when "\Windows\Quellbench.exe" exists, else started afresh
+//   "DiagLog.txt"  in LOG_FILE_DIR, when LOG_FILE_ENABLE and DIAG_ENABLE is 1
+//   "ErrorLog.txt" in LOG_FILE_DIR, always, appended to; attached even when its open failed
+#include "Host/OLIXSvc/core/FileManager.h"
+
+struct ServiceLogs {
+    CLogFile* main = nullptr;
+    CLogFile* diagnostic = nullptr;
+    CLogFile* error = nullptr;
+};
+
+ServiceLogs OpenServiceLogs(CFileManager& manager);
+// Detaches the files from the log and gives them back to the manager.
+void CloseServiceLogs(CFileManager& manager, ServiceLogs& logs);

@@ -1,0 +1,10 @@
+# Fuzz targets of the configuration reader and the binary record reader.
+olix_add_fuzzer(config_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigFuzz.cpp
+  LIBS olix_core
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/seeds/config)
+
+olix_add_fuzzer(binary_record_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BinaryRecordFuzz.cpp
+  LIBS olix_core
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/seeds/binary)

@@ -1,0 +1,264 @@
+// The file writer and the file manager: full queue, empty pools, failed opens, slots and kinds.
+#include "Host/OLIXSvc/core/FileManager.h"
+
+#include "LogCapture.h"
+#include "LogTestSupport.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using logtest::WaitFor;
+
+// A FIFO as a log file: the writer thread blocks opening it until the test reads, which holds the
+// writer without any hook in the code. The reader collects everything written until the close.
+class HeldFile {
+public:
+    HeldFile(const fs::path& root, const char* name) : m_path(root / name)
+    {
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    }
+    ~HeldFile()
+    {
+        Release();
+        // A writer of our own ends the reader, whether or not the file writer ever opened the file.
+        int fd = -1;
+        WaitFor([&] { return (fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+        ::close(fd);
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+    void Release()
+    {
+        if (m_reader.joinable())
+            return;
+        m_reader = std::thread([this] {
+            int fd = ::open(m_path.c_str(), O_RDONLY);
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+                m_text.append(buffer, static_cast<size_t>(got));
+            ::close(fd);
+        });
+    }
+    // Everything written, once the writer has closed the file.
+    const std::string& Text()
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+        return m_text;
+    }
+
+private:
+    fs::path m_path;
+    std::thread m_reader;
+    std::string m_text;
+};
+
+TEST(FileWriter, FullQueueRefusesWithoutRecursionAndKeepsOrder)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    HeldFile held(root.Path(), "held.txt");
+    auto manager = std::make_unique<CFileManager>();
+    auto pool = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eOnce, "out of records");
+    auto file = std::make_unique<CLogFile>(manager->FileWriter(), 5, "wb", "Log", ".txt", *pool, 1);
+    ASSERT_TRUE(file->Open("\\", "held.txt"));
+    // The log writes to the same writer, so the full-queue line meets the full queue again.
+    CLogFile* main = manager->CreateFile(5);
+    ASSERT_TRUE(main->Open("\\", "main.txt"));
+    CReporter::GetInstance()->SetMainLog(main);
+
+    ASSERT_TRUE(file->WriteText("first\r\n")); // the writer takes it and blocks in the open
+    size_t queued = 0;
+    while (file->WriteText(("line " + std::to_string(queued) + "\r\n").c_str()))
+        ++queued;
+    // 352 commands fit; "first" is among them unless the writer has already taken it.
+    EXPECT_TRUE(queued == 352 || queued == 351) << queued;
+    size_t freeBefore = pool->FreeCount();
+    EXPECT_FALSE(file->WriteText("refused\r\n"));
+    EXPECT_EQ(pool->FreeCount(), freeBefore);
+    EXPECT_GE(capture.Count("CFileLogger::WriteRecord() -> m_RecordQueue full (Record Type: Text)!"), 2u);
+
+    CReporter::GetInstance()->SetMainLog(nullptr);
+    held.Release();
+    manager->ReleaseFile(main);
+    file->Close();
+    manager.reset();
+    auto lines = logtest::CrLfLines(held.Text());
+    ASSERT_EQ(lines.size(), 1 + queued);
+    EXPECT_EQ(lines[0], "first");
+    for (size_t i = 0; i < queued; ++i)
+        ASSERT_EQ(lines[i + 1], "line " + std::to_string(i));
+    EXPECT_EQ(pool->FreeCount(), 400u);
+}
+
+TEST(FileWriter, EmptyTextPoolReportsOnceWithoutRecursion)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    HeldFile held(root.Path(), "held.txt");
+    auto manager = std::make_unique<CFileManager>();
+    CLogFile* file = manager->CreateFile(5);
+    ASSERT_TRUE(file->Open("\\", "held.txt"));
+    CReporter::GetInstance()->SetMainLog(file); // the shortage line needs the pool that is empty
+    auto& pool = manager->GetTextPool();
+    int written = 0;
+    while (file->WriteText("x\r\n"))
+        ++written;
+    EXPECT_GE(written, 120); // a few may carry the log's own lines to the same file
+    EXPECT_FALSE(file->WriteText("y\r\n"));
+    EXPECT_EQ(capture.Count("Error retrieving log record!"), 1u);
+
+    CReporter::GetInstance()->SetMainLog(nullptr);
+    held.Release();
+    ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == 128; }));
+    EXPECT_TRUE(file->WriteText("again\r\n")); // a successful take re-arms the report
+    ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == 128; }));
+    std::vector<CTextRecord*> taken;
+    while (CTextRecord* r = pool.Take())
+        taken.push_back(r);
+    EXPECT_EQ(capture.Count("Error retrieving log record!"), 2u);
+    for (CTextRecord* r : taken)
+        r->Release();
+    manager.reset();
+    EXPECT_NE(held.Text().find("again\r\n"), std::string::npos);
+}
+
+TEST(FileWriter, FailedOpenFreesRecordAndSlot)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    auto manager = std::make_unique<CFileManager>();
+    std::ofstream(root.Path() / "plain") << "a file, not a folder";
+    CLogFile* file = manager->CreateFile(5);
+    ASSERT_TRUE(file->Open("\\plain", "x.txt"));
+    int32_t slot = file->Slot();
+    ASSERT_TRUE(file->WriteText("lost\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk!") == 1; }));
+    EXPECT_EQ(capture.Count("CFileLogger - can't open file \\plain\\x.txt"), 1u);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetTextPool().FreeCount() == 128; }));
+
+    // The freed slot goes to the next file; the first object's late records never reach it.
+    CLogFile* other = manager->CreateFile(5);
+    ASSERT_TRUE(other->Open("\\", "other.txt"));
+    EXPECT_EQ(other->Slot(), slot);
+    EXPECT_TRUE(file->WriteText("late\r\n"));
+    EXPECT_TRUE(other->WriteText("mine\r\n"));
+    manager.reset();
+    EXPECT_EQ(logtest::ReadFile(root.Path() / "other.txt"), "mine\r\n");
+    EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
+}
+
+TEST(FileWriter, CloseOfNeverWrittenFileFreesSlotQuietly)
+{
+    olixtest::TempDataRoot root;
+    auto manager = std::make_unique<CFileManager>();
+    CLogFile* file = manager->CreateFile(5);
+    ASSERT_TRUE(file->Open("\\", "never.txt"));
+    int32_t slot = file->Slot();
+    LogCapture capture;
+    file->Close();
+    CLogFile* next = manager->CreateFile(5);
+    ASSERT_TRUE(WaitFor([&] {
+        next->Close();
+        return next->Open("\\", "next.txt") && next->Slot() == slot;
+    }));
+    manager.reset();
+    EXPECT_FALSE(fs::exists(root.Path() / "never.txt"));
+    EXPECT_EQ(capture.Count("CFileLogger::CloseFile() -> \\\\never.txt"), 0u);
+}
+
+TEST(FileManager, KindsAndTheirObjects)
+{
+    olixtest::TempDataRoot root;
+    auto manager = std::make_unique<CFileManager>();
+    struct Kind {
+        uint32_t kind;
+        const char* mode;
+        const char* name; // made from the GPS time: prefix and extension
+    };
+    for (const Kind& k : {Kind{4, "rt", "Log_0_0.txt"}, Kind{5, "wb", "Log_0_0.txt"}, Kind{6, "rb", "Bin_0_0bin"},
+                          Kind{7, "wb", "Bin_0_0.bin"}, Kind{8, "wb", "Log_0_0.txt"}}) {
+        CLogFile* file = manager->CreateFile(k.kind);
+        ASSERT_NE(file, nullptr) << k.kind;
+        EXPECT_STREQ(file->Mode(), k.mode);
+        file->MakeFileName("", "");
+        EXPECT_EQ(file->Kind(), k.kind);
+        manager->ReleaseFile(file);
+    }
+    for (uint32_t kind : {0u, 1u, 2u, 3u, 9u})
+        EXPECT_EQ(manager->CreateFile(kind), nullptr) << kind; // kinds 1..3 are not plugged in here
+    EXPECT_EQ(manager->ReleaseFile(nullptr), 1);
+}
+
+TEST(FileManager, ThirtyThirdFileIsRefused)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    auto manager = std::make_unique<CFileManager>();
+    std::vector<CLogFile*> files;
+    for (int i = 0; i < 32; ++i)
+        files.push_back(manager->CreateFile(7));
+    EXPECT_EQ(manager->CreateFile(7), nullptr);
+    EXPECT_EQ(capture.Count("CFileManager::CreateFile() -> Exceeded MAX FILES!"), 1u);
+    manager->ReleaseFile(files[5]);
+    EXPECT_NE(manager->CreateFile(7), nullptr);
+}
+
+TEST(FileManager, ThirtyThirdRegistrationIsRefused)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    auto manager = std::make_unique<CFileManager>();
+    auto pool = std::make_unique<CRecordPool<CTextRecord, 4>>(ShortageReport::eSilent, "");
+    std::vector<std::unique_ptr<CLogFile>> files;
+    for (int i = 0; i < 33; ++i) {
+        files.push_back(std::make_unique<CLogFile>(manager->FileWriter(), 5, "wb", "Log", ".txt", *pool, 1));
+        EXPECT_EQ(files.back()->Open("\\", ("f" + std::to_string(i)).c_str()), i < 32);
+    }
+    EXPECT_EQ(capture.Count("RegisterFile() -> exceeded max number of files!"), 1u);
+    EXPECT_FALSE(files.back()->WriteText("nowhere\r\n"));
+    EXPECT_EQ(pool->FreeCount(), 4u);
+    manager->CloseAll();
+}
+
+// Kinds 1 to 3 come from other subsystems through the plug-in seam, each with its own pool.
+struct FrameRecord : CTextRecord {};
+class TestFrameKind : public CRecordFileKind {
+public:
+    CLogFile* MakeFile(CFileManager& manager) override
+    {
+        return new CLogFile(manager.FileWriter(), 2, "wb", "OLIX", ".olx", m_pool, 0);
+    }
+    CRecordPool<CTextRecord, 35> m_pool{ShortageReport::eSilent, ""};
+};
+
+TEST(FileManager, PluggedKindWritesThroughTheWriter)
+{
+    olixtest::TempDataRoot root;
+    CFileManager::RegisterRecordFileKind(2, [] { return std::unique_ptr<CRecordFileKind>(new TestFrameKind); });
+    auto manager = std::make_unique<CFileManager>();
+    CLogFile* file = manager->CreateFile(2);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Open("\\", nullptr));
+    EXPECT_STREQ(file->FileName(), "OLIX_0_0.olx");
+    CLogRecord* record = file->Pool().TakeRecord();
+    ASSERT_NE(record, nullptr);
+    static_cast<CTextRecord*>(record)->SetText("frame");
+    EXPECT_TRUE(file->WriteRecord(record));
+    manager.reset();
+    CFileManager::RegisterRecordFileKind(2, nullptr);
+    EXPECT_EQ(logtest::ReadFile(root.Path() / "OLIX_0_0.olx"), "frame");
+}
+
+} // namespace
