@@ -6,7 +6,7 @@
 #include "Host/OLIXSvc/comms/OLIXPacketParser.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/Port.h"
-#include "Host/OLIXSvc/comms/ZEMPFramingSetting.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketParser.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
@@ -29,7 +29,7 @@ std::unique_ptr<PacketParser> MakeParser(uint32_t protocol)
         return std::unique_ptr<PacketParser>(new (std::nothrow) OLIXPacketParser);
     case eProtocolZEMP:
     case eProtocolDetect:
-        return std::unique_ptr<PacketParser>(new (std::nothrow) ZEMPPacketParser(ZEMPExtendedFraming()));
+        return std::unique_ptr<PacketParser>(new (std::nothrow) ZEMPPacketParser(CConfigManager::GetInstance()->m_CommZEMPExtended.Value()));
     case eProtocolRTCM:
     case eProtocolCMR:
         return std::unique_ptr<PacketParser>(new (std::nothrow) CorrectionsParser);

@@ -1,7 +1,7 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 
 #include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/ZEMPFramingSetting.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestReaders.h"
 
@@ -58,7 +58,7 @@ CZEMPPacket::CZEMPPacket()
 
 bool CZEMPPacket::Parse(const OLIXRawPacket& raw)
 {
-    return ParseFraming(raw, ZEMPExtendedFraming());
+    return ParseFraming(raw, CConfigManager::GetInstance()->m_CommZEMPExtended.Value());
 }
 
 bool CZEMPPacket::ParseFraming(const OLIXRawPacket& raw, bool newerFraming)
