@@ -64,8 +64,26 @@ CInterfaceManager::~CInterfaceManager()
 
 bool CInterfaceManager::AttachPort(CPort* port, uint32_t portIndex, CPort* mirror)
 {
+    if (Attach(port, portIndex, mirror))
+        (void)Start();
+    return m_attached;
+}
+
+bool CInterfaceManager::AttachPort(
+    CPort* port, uint32_t portIndex, CPort* mirror, uint32_t protocol, CPacketManager* packetManager)
+{
+    if (Attach(port, portIndex, mirror)) {
+        SetProtocol(protocol, packetManager);
+        (void)Start();
+    }
+    return m_attached;
+}
+
+// The steps of an attach before the thread starts; false when nothing was attached.
+bool CInterfaceManager::Attach(CPort* port, uint32_t portIndex, CPort* mirror)
+{
     if (m_attached || !port || !port->IsOpen())
-        return m_attached;
+        return false;
     {
         std::unique_lock<std::shared_mutex> guard(m_portLock);
         m_port = port;
@@ -79,8 +97,7 @@ bool CInterfaceManager::AttachPort(CPort* port, uint32_t portIndex, CPort* mirro
     m_monitor.portIndex = portIndex;
     (void)port->SetPortMonitor(&m_monitor);
     (void)plat::FormatText(m_Name, sizeof m_Name, "InterfaceManager %u", portIndex);
-    (void)Start();
-    return m_attached;
+    return true;
 }
 
 bool CInterfaceManager::DetachPort()

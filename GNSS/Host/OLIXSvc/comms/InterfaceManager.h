@@ -30,6 +30,9 @@ public:
     // Attaches an open port (and an optional mirror port), purges both and starts the thread; only
     // while detached. Returns whether the manager is attached.
     bool AttachPort(CPort* port, uint32_t portIndex, CPort* mirror);
+    // The same with the protocol installed before the thread starts, so that no byte that arrives
+    // meanwhile is read without its parser.
+    bool AttachPort(CPort* port, uint32_t portIndex, CPort* mirror, uint32_t protocol, CPacketManager* packetManager);
     // Stops the thread, drops the parser and forgets the ports; returns false (not attached).
     bool DetachPort();
     // Installs the parser of `protocol` (a ProtocolMask bit); units go to `packetManager`.
@@ -62,6 +65,7 @@ private:
         std::atomic<uint32_t> portIndex{kNoPortIndex};
     };
 
+    bool Attach(CPort* port, uint32_t portIndex, CPort* mirror);
     void CountBytes(PortRates& rates, uint32_t count);
     // One wake-up's worth of reading; false when the port has nothing more or failed.
     bool ReadChunk(uint8_t* buffer);

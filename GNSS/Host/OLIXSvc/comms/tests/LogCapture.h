@@ -25,6 +25,15 @@ public:
         return count;
     }
     bool Contains(const std::string& text) { return Count(text) > 0; }
+    // Every line so far, for a failure message.
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::string text;
+        for (const std::string& line : m_lines)
+            text += line;
+        return text;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> guard(m_lock);

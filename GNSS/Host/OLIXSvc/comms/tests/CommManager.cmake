@@ -1,0 +1,7 @@
+olix_add_test(comms_comm_manager_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CommManagerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestEndpoints.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SampleFrames.cpp
+  LIBS olix_comms
+  CONCURRENCY)
