@@ -37,6 +37,9 @@ bool SetDataRoot(const std::filesystem::path& root)
         return false;
     g_root = canonical;
     g_rootId = HashId(g_root.string());
+    // Libraries that carry their own copy of this layer (Senslink) and child processes find the
+    // root through the environment.
+    ::setenv("OLIX_ROOT", g_root.c_str(), 1);
     return true;
 }
 

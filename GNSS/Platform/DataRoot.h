@@ -6,7 +6,7 @@
 
 namespace plat {
 
-// Makes `root` (created when missing) the data root of this process.
+// Makes `root` (created when missing) the data root of this process, and exports it as OLIX_ROOT.
 [[nodiscard]] bool SetDataRoot(const std::filesystem::path& root);
 
 // The data root; falls back to OLIX_ROOT on first use. Empty when neither was given.

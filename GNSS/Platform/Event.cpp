@@ -21,7 +21,6 @@ class EventObject final : public KernelObject {
 public:
     explicit EventObject(kernel::Placement placement) : KernelObject(std::move(placement)) {}
 
-    kernel::Signal& Signal() override { return State().signal; }
     EventState& State() const { return StateAs<EventState>(); }
 
     void BeginWait(uint32_t& mark) override
@@ -54,7 +53,7 @@ public:
     {
         EventState& s = State();
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             if (function == EVENT_SET) {
                 s.signalled = 1;
             } else if (function == EVENT_RESET) {
@@ -67,7 +66,7 @@ public:
                 }
             }
         }
-        Domain().Notify(s.signal);
+        Notify();
     }
 };
 
@@ -130,7 +129,7 @@ uint32_t GetEventData(const Handle& event)
     auto* object = ObjectAs<EventObject>(event);
     if (!object)
         return 0;
-    kernel::DomainLock lock(object->Domain());
+    const auto lock = object->LockState();
     return object->State().data;
 }
 
@@ -139,7 +138,7 @@ bool SetEventData(const Handle& event, uint32_t data)
     auto* object = ObjectAs<EventObject>(event);
     if (!object)
         return false;
-    kernel::DomainLock lock(object->Domain());
+    const auto lock = object->LockState();
     object->State().data = data;
     return true;
 }

@@ -14,16 +14,54 @@ namespace {
 
 class ProcessDomain final : public Domain {
 public:
-    ProcessDomain() : Domain(&m_hubStorage, false) { pthread_mutex_init(&m_hubStorage.lock, nullptr); }
+    ProcessDomain() : Domain(nullptr, &m_hubWord, false) {}
 
 private:
-    Hub m_hubStorage;
+    std::atomic<uint32_t> m_hubWord{0};
 };
+
+// A held lock word is retried this often before its waiter sleeps: the state it guards is held for
+// a few instructions only.
+constexpr int kLockSpins = 100;
 
 uint32_t* FutexAddress(std::atomic<uint32_t>& word)
 {
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
     return reinterpret_cast<uint32_t*>(&word);
+}
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, bool shared, uint32_t ms)
+{
+    timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    syscall(SYS_futex, FutexAddress(word), shared ? FUTEX_WAIT : FUTEX_WAIT_PRIVATE, seen,
+            ms == INFINITE ? nullptr : &timeout, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word, bool shared, int count)
+{
+    syscall(SYS_futex, FutexAddress(word), shared ? FUTEX_WAKE : FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+void LockWord(std::atomic<uint32_t>& word)
+{
+    uint32_t expected = 0;
+    if (word.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        return;
+    for (int spin = 0; spin < kLockSpins; ++spin) {
+        CpuRelax();
+        expected = 0;
+        if (word.load(std::memory_order_relaxed) == 0 &&
+            word.compare_exchange_weak(expected, 1, std::memory_order_acquire))
+            return;
+    }
+    while (word.exchange(2, std::memory_order_acquire) != 0)
+        FutexWait(word, 2, false, INFINITE);
+}
+
+void UnlockWord(std::atomic<uint32_t>& word)
+{
+    if (word.exchange(0, std::memory_order_release) == 2)
+        FutexWake(word, false, 1);
 }
 
 } // namespace
@@ -34,29 +72,36 @@ Domain& Domain::Process()
     return *domain;
 }
 
-void Domain::Lock()
+void Domain::Lock(Signal& signal)
 {
-    if (pthread_mutex_lock(&m_hub->lock) == EOWNERDEAD)
-        pthread_mutex_consistent(&m_hub->lock); // its holder died; the state it guards is plain words
+    if (!m_lock)
+        LockWord(signal.lock);
+    else if (pthread_mutex_lock(m_lock) == EOWNERDEAD)
+        pthread_mutex_consistent(m_lock); // its holder died; the state it guards is plain words
 }
 
-void Domain::Unlock()
+void Domain::Unlock(Signal& signal)
 {
-    pthread_mutex_unlock(&m_hub->lock);
+    if (!m_lock)
+        UnlockWord(signal.lock);
+    else
+        pthread_mutex_unlock(m_lock);
 }
 
 void Domain::BumpHub()
 {
-    m_hub->generation.fetch_add(1);
-    syscall(SYS_futex, FutexAddress(m_hub->generation), m_shared ? FUTEX_WAKE : FUTEX_WAKE_PRIVATE, INT_MAX,
-            nullptr, nullptr, 0);
+    m_hubWord->fetch_add(1);
+    FutexWake(*m_hubWord, m_shared, INT_MAX);
 }
 
+// A sleeper counts itself before it sleeps and a change bumps the word before it reads the count
+// (both sequentially consistent): either the change sees the sleeper, or the sleeper's futex call
+// finds the word moved on and returns at once.
 void Domain::Notify(Signal& signal)
 {
     signal.generation.fetch_add(1);
-    syscall(SYS_futex, FutexAddress(signal.generation), m_shared ? FUTEX_WAKE : FUTEX_WAKE_PRIVATE, INT_MAX,
-            nullptr, nullptr, 0);
+    if (signal.sleepers.load() > 0)
+        FutexWake(signal.generation, m_shared, INT_MAX);
     if (signal.anyWaiters.load() > 0) {
         BumpHub();
         if (!m_shared)
@@ -64,11 +109,16 @@ void Domain::Notify(Signal& signal)
     }
 }
 
-void Domain::Sleep(std::atomic<uint32_t>& word, uint32_t seen, uint32_t ms)
+void Domain::Await(Signal& signal, uint32_t seen, uint32_t ms)
 {
-    timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    syscall(SYS_futex, FutexAddress(word), m_shared ? FUTEX_WAIT : FUTEX_WAIT_PRIVATE, seen,
-            ms == INFINITE ? nullptr : &timeout, nullptr, 0);
+    signal.sleepers.fetch_add(1);
+    FutexWait(signal.generation, seen, m_shared, ms);
+    signal.sleepers.fetch_sub(1);
+}
+
+void Domain::AwaitHub(uint32_t seen, uint32_t ms)
+{
+    FutexWait(*m_hubWord, seen, m_shared, ms);
 }
 
 } // namespace plat::kernel

@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the platform layer: the base of every kernel object and the placement of its state,
 // in this process for an unnamed object or in a shared block of the data root's namespace for a
-// named one.
+// named one. Every state starts with a kernel::Signal.
 #include "Platform/Handle.h"
 #include "Platform/KernelDomain.h"
 #include "Platform/LastError.h"
@@ -15,7 +15,7 @@
 namespace plat {
 namespace kernel {
 
-enum class ObjectType : uint32_t { Event = 1, Mutex, Semaphore, Queue, Thread, Hub };
+enum class ObjectType : uint32_t { Event = 1, Mutex, Semaphore, Queue, Thread, Hub, Section };
 
 struct Placement {
     Domain* domain = nullptr;
@@ -46,9 +46,14 @@ public:
     KernelObject& operator=(const KernelObject&) = delete;
 
     kernel::Domain& Domain() const { return *m_placement.domain; }
-    virtual kernel::Signal& Signal() = 0;
+    // Every object's state starts with its signal.
+    kernel::Signal& Signal() const { return *static_cast<kernel::Signal*>(m_placement.state); }
+    // Holds the lock that guards the object's state for one scope.
+    kernel::StateLock LockState() const { return kernel::StateLock(Domain(), Signal()); }
+    // After a change of the state, made under its lock: wakes whoever waits for it.
+    void Notify() const { Domain().Notify(Signal()); }
 
-    // Under the domain lock: whether a waiter may go now, taking what the object gives (an auto-reset
+    // Under the state lock: whether a waiter may go now, taking what the object gives (an auto-reset
     // event's signal, a semaphore count, a mutex's ownership). `mark` is the waiter's own note about
     // this object, first set by BeginWait under the same lock.
     virtual Take TryTake(uint32_t& mark) = 0;

@@ -34,7 +34,6 @@ class QueueEnd final : public KernelObject {
 public:
     QueueEnd(kernel::Placement placement, bool reads) : KernelObject(std::move(placement)), m_reads(reads) {}
 
-    kernel::Signal& Signal() override { return State().signal; }
     bool Reads() const { return m_reads; }
 
     Take TryTake(uint32_t&) override
@@ -47,7 +46,7 @@ public:
     {
         QueueState& s = State();
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             if (size > s.messageSize) {
                 SetLastError(ERROR_INSUFFICIENT_BUFFER);
                 return Step::Fail;
@@ -59,7 +58,7 @@ public:
             std::memcpy(slot + sizeof size, data, size);
             ++s.count;
         }
-        Domain().Notify(s.signal);
+        Notify();
         return Step::Done;
     }
 
@@ -67,7 +66,7 @@ public:
     {
         QueueState& s = State();
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             if (s.count == 0)
                 return Step::Wait;
             const uint8_t* slot = Slot(s.head);
@@ -82,13 +81,13 @@ public:
             s.head = (s.head + 1) % s.depth;
             --s.count;
         }
-        Domain().Notify(s.signal);
+        Notify();
         return Step::Done;
     }
 
     MsgQueueInfo Info() const
     {
-        kernel::DomainLock lock(Domain());
+        const auto lock = LockState();
         return MsgQueueInfo{State().depth, State().messageSize, State().count};
     }
 

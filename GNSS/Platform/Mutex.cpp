@@ -1,11 +1,11 @@
 #include "Platform/Mutex.h"
 
+#include "Platform/CallerIds.h"
 #include "Platform/KernelObject.h"
 
 #include <cerrno>
 #include <csignal>
 #include <new>
-#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -19,8 +19,8 @@ struct MutexState {
 
 void TakeOwnership(MutexState& s)
 {
-    s.ownerProcess = ::getpid();
-    s.ownerThread = ::gettid();
+    s.ownerProcess = kernel::CallerProcessId();
+    s.ownerThread = kernel::CallerThreadId();
     ++s.recursion;
 }
 
@@ -33,7 +33,6 @@ class MutexObject final : public KernelObject {
 public:
     explicit MutexObject(kernel::Placement placement) : KernelObject(std::move(placement)) {}
 
-    kernel::Signal& Signal() override { return State().signal; }
     MutexState& State() const { return StateAs<MutexState>(); }
 
     bool WatchesHolder() const override { return Domain().Shared(); }
@@ -45,7 +44,7 @@ public:
             TakeOwnership(s);
             return Take::Yes;
         }
-        if (Domain().Shared() && s.ownerProcess != ::getpid() && ProcessIsGone(s.ownerProcess)) {
+        if (Domain().Shared() && s.ownerProcess != kernel::CallerProcessId() && ProcessIsGone(s.ownerProcess)) {
             s.recursion = 0;
             TakeOwnership(s);
             return Take::Abandoned;
@@ -57,7 +56,7 @@ public:
     {
         MutexState& s = State();
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             if (s.recursion == 0 || !OwnedByCaller()) {
                 SetLastError(ERROR_NOT_OWNER);
                 return false;
@@ -67,12 +66,15 @@ public:
             s.ownerProcess = 0;
             s.ownerThread = 0;
         }
-        Domain().Notify(s.signal);
+        Notify();
         return true;
     }
 
 private:
-    bool OwnedByCaller() const { return State().ownerProcess == ::getpid() && State().ownerThread == ::gettid(); }
+    bool OwnedByCaller() const
+    {
+        return State().ownerThread == kernel::CallerThreadId() && State().ownerProcess == kernel::CallerProcessId();
+    }
 };
 
 } // namespace

@@ -234,6 +234,11 @@ void InitHub(void* state)
     pthread_mutexattr_destroy(&attributes);
 }
 
+kernel::Hub& HubOf(const NamedBlock& block)
+{
+    return *static_cast<kernel::Hub*>(block.State());
+}
+
 // The named objects of one data root, as this process sees them.
 class Namespace final : public kernel::Domain, public std::enable_shared_from_this<Namespace> {
 public:
@@ -294,7 +299,7 @@ public:
 
 private:
     Namespace(std::string rootId, std::shared_ptr<CreationLock> lock, std::shared_ptr<NamedBlock> hub)
-        : Domain(static_cast<kernel::Hub*>(hub->State()), true), m_id(std::move(rootId)), m_lock(std::move(lock)),
+        : Domain(&HubOf(*hub).lock, &HubOf(*hub).generation, true), m_id(std::move(rootId)), m_lock(std::move(lock)),
           m_hub(std::move(hub))
     {
     }

@@ -17,7 +17,6 @@ class SemaphoreObject final : public KernelObject {
 public:
     explicit SemaphoreObject(kernel::Placement placement) : KernelObject(std::move(placement)) {}
 
-    kernel::Signal& Signal() override { return State().signal; }
     SemaphoreState& State() const { return StateAs<SemaphoreState>(); }
 
     Take TryTake(uint32_t&) override
@@ -32,7 +31,7 @@ public:
     {
         SemaphoreState& s = State();
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             if (count > s.maximum - s.count) {
                 SetLastError(ERROR_TOO_MANY_POSTS);
                 return false;
@@ -41,7 +40,7 @@ public:
                 *previous = s.count;
             s.count += count;
         }
-        Domain().Notify(s.signal);
+        Notify();
         return true;
     }
 };

@@ -1,5 +1,6 @@
 #include "Platform/Thread.h"
 
+#include "Platform/CallerIds.h"
 #include "Platform/KernelObject.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ class ThreadObject final : public KernelObject {
 public:
     explicit ThreadObject(kernel::Placement placement) : KernelObject(std::move(placement)) {}
 
-    kernel::Signal& Signal() override { return State().signal; }
     ThreadState& State() const { return StateAs<ThreadState>(); }
 
     Take TryTake(uint32_t&) override { return State().ended ? Take::Yes : Take::No; }
@@ -34,16 +34,16 @@ public:
     void Finish(uint32_t exitCode)
     {
         {
-            kernel::DomainLock lock(Domain());
+            const auto lock = LockState();
             State().exitCode = exitCode;
             State().ended = 1;
         }
-        Domain().Notify(State().signal);
+        Notify();
     }
 
     bool Ended() const
     {
-        kernel::DomainLock lock(Domain());
+        const auto lock = LockState();
         return State().ended != 0;
     }
 
@@ -64,7 +64,7 @@ void* RunThread(void* raw)
     std::shared_ptr<ThreadObject> thread = start->thread; // keeps the object while the thread runs
     const ThreadEntry entry = start->entry;
     void* argument = start->argument;
-    thread->systemId = ::gettid();
+    thread->systemId = kernel::CallerThreadId();
     start->started.release(); // `start` belongs to the creator from here on
     thread->Finish(entry(argument));
     return nullptr;
@@ -138,14 +138,14 @@ bool GetExitCodeThread(const Handle& thread, uint32_t* exitCode)
             SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    kernel::DomainLock lock(object->Domain());
+    const auto lock = object->LockState();
     *exitCode = object->State().ended ? object->State().exitCode : STILL_ACTIVE;
     return true;
 }
 
 uint32_t GetCurrentThreadId()
 {
-    return static_cast<uint32_t>(::gettid());
+    return static_cast<uint32_t>(kernel::CallerThreadId());
 }
 
 void Sleep(uint32_t milliseconds)

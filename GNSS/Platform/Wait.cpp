@@ -13,13 +13,14 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait re-checks objects whose holder may die without waking anyone.
 constexpr uint32_t kHolderCheckMs = 100;
+constexpr int kWakeSpins = 200;
 
 class WaitSet {
 public:
     WaitSet(KernelObject* const* objects, uint32_t count) : m_objects(objects), m_count(count) {}
 
     // Where to sleep: the one object's own wake word, else the hub word of the namespace involved
-    // (or of the process). Null when the objects span two namespaces.
+    // (or of the process). False when the objects span two namespaces.
     bool ChooseSleep()
     {
         if (m_count == 1) {
@@ -42,47 +43,54 @@ public:
 
     uint32_t Run(uint32_t milliseconds)
     {
-        Enter();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-        bool watchHolders = false;
-        for (uint32_t i = 0; i < m_count; ++i)
-            watchHolders = watchHolders || m_objects[i]->WatchesHolder();
+        uint32_t seen = m_word->load();
         uint32_t result = WAIT_TIMEOUT;
-        for (;;) {
-            const uint32_t seen = m_word->load();
-            if (TakeAny(result))
-                break;
-            uint32_t sleepMs = milliseconds;
-            if (milliseconds != INFINITE) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0)
+        if (!Enter(result)) {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+            const bool watchHolders = WatchesHolders();
+            for (;;) {
+                uint32_t sleepMs = milliseconds;
+                if (milliseconds != INFINITE) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                    if (left <= 0)
+                        break;
+                    sleepMs = static_cast<uint32_t>(left);
+                }
+                if (watchHolders)
+                    sleepMs = std::min(sleepMs, kHolderCheckMs);
+                Sleep(seen, sleepMs);
+                seen = m_word->load();
+                if (TakeAny(result))
                     break;
-                sleepMs = static_cast<uint32_t>(left);
             }
-            if (watchHolders)
-                sleepMs = std::min(sleepMs, kHolderCheckMs);
-            m_domain->Sleep(*m_word, seen, sleepMs);
         }
         Leave();
         return result;
     }
 
 private:
-    void Enter()
+    // Begins the wait on every object and makes the first try; a wait for one object does both in
+    // one step under its lock.
+    bool Enter(uint32_t& result)
     {
+        if (m_count == 1) {
+            const auto lock = m_objects[0]->LockState();
+            m_objects[0]->BeginWait(m_marks[0]);
+            return Taken(m_objects[0]->TryTake(m_marks[0]), 0, result);
+        }
         for (uint32_t i = 0; i < m_count; ++i) {
-            if (m_count > 1)
-                m_objects[i]->Signal().anyWaiters.fetch_add(1);
-            kernel::DomainLock lock(m_objects[i]->Domain());
+            m_objects[i]->Signal().anyWaiters.fetch_add(1);
+            const auto lock = m_objects[i]->LockState();
             m_objects[i]->BeginWait(m_marks[i]);
         }
+        return TakeAny(result);
     }
 
     void Leave()
     {
         for (uint32_t i = 0; i < m_count; ++i) {
             {
-                kernel::DomainLock lock(m_objects[i]->Domain());
+                const auto lock = m_objects[i]->LockState();
                 m_objects[i]->EndWait();
             }
             if (m_count > 1)
@@ -93,14 +101,39 @@ private:
     bool TakeAny(uint32_t& result)
     {
         for (uint32_t i = 0; i < m_count; ++i) {
-            kernel::DomainLock lock(m_objects[i]->Domain());
-            const Take take = m_objects[i]->TryTake(m_marks[i]);
-            if (take != Take::No) {
-                result = (take == Take::Yes ? WAIT_OBJECT_0 : WAIT_ABANDONED_0) + i;
+            const auto lock = m_objects[i]->LockState();
+            if (Taken(m_objects[i]->TryTake(m_marks[i]), i, result))
                 return true;
-            }
         }
         return false;
+    }
+
+    static bool Taken(Take take, uint32_t index, uint32_t& result)
+    {
+        if (take == Take::No)
+            return false;
+        result = (take == Take::Yes ? WAIT_OBJECT_0 : WAIT_ABANDONED_0) + index;
+        return true;
+    }
+
+    bool WatchesHolders() const
+    {
+        return std::any_of(m_objects, m_objects + m_count, [](const KernelObject* o) { return o->WatchesHolder(); });
+    }
+
+    // A change that comes within a short spin spares the sleep and the wake call: a lock or a
+    // signal is often handed over within a microsecond.
+    void Sleep(uint32_t seen, uint32_t ms)
+    {
+        for (int spin = 0; spin < kWakeSpins; ++spin) {
+            if (m_word->load(std::memory_order_relaxed) != seen)
+                return;
+            kernel::CpuRelax();
+        }
+        if (m_count == 1)
+            m_domain->Await(m_objects[0]->Signal(), seen, ms);
+        else
+            m_domain->AwaitHub(seen, ms);
     }
 
     KernelObject* const* m_objects;

@@ -17,8 +17,6 @@ TempDataRoot::TempDataRoot()
         m_path = made;
     if (m_path.empty() || !plat::SetDataRoot(m_path))
         ADD_FAILURE() << "cannot create a temporary data root";
-    else
-        ::setenv("OLIX_ROOT", m_path.c_str(), 1); // child processes of the test use the same root
 }
 
 TempDataRoot::~TempDataRoot()

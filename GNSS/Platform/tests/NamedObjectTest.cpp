@@ -14,7 +14,9 @@
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +191,23 @@ TEST(NamedObject, MutexOfADeadOwnerIsAbandonedToTheNextWaiter)
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT); // initial ownership ignored
     holder.Kill();
     EXPECT_EQ(holder.Wait(), -1);
+    EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+}
+
+// The child of a fork is another owner, even though the parent used the mutex before it forked.
+TEST(NamedObject, MutexTakenByAForkedChildIsAbandonedWhenItDies)
+{
+    olixtest::TempDataRoot root;
+    Handle mutex = CreateMutex(true, "Fork:Mutex");
+    ASSERT_TRUE(ReleaseMutex(mutex));
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+        _exit(WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 ? 0 : 1); // dies holding it
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
 }

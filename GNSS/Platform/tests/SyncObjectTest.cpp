@@ -67,6 +67,29 @@ TEST(Mutex, ReleaseWakesAWaiter)
     EXPECT_EQ(result, WAIT_OBJECT_0);
 }
 
+// Threads that find the mutex held sleep and are woken by its release; none may ever hold it together.
+TEST(Mutex, ExcludesAndWakesUnderContention)
+{
+    olixtest::TempDataRoot root;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 5000;
+    Handle mutex = CreateMutex(false);
+    int guarded = 0; // a plain word: only the owner touches it
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(WaitForSingleObject(mutex, 60000), WAIT_OBJECT_0);
+                ++guarded;
+                ASSERT_TRUE(ReleaseMutex(mutex));
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(guarded, kThreads * kRounds);
+}
+
 struct ReleaseCase {
     const char* name;
     int32_t initial, maximum, release;

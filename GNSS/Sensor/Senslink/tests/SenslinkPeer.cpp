@@ -1,0 +1,133 @@
+// A Senslink client process for the cross-process tests and the benchmark. It runs its arguments as
+// steps and reports each on its own output line:
+//   init             claim a slot                       -> "slot N"
+//   mask M           subscribe (M in any C base)        -> "mask M"
+//   recv N           take and release N events          -> "event <index> <time stamp> <v0> <count> <accuracy>" each
+//   quiet-recv N     the same without a line per event  -> "received N"
+//   gate NAME        wait for the named auto-reset event NAME -> "gate NAME"
+//   lock-slot        take the slot's mutex and keep it  -> "locked"
+//   deinit           free the slot                      -> "deinit R"
+//   hold             stay until killed                  -> "holding"
+//   ack NAME         until killed: take and release events, and set the named event NAME after each
+//                    one whose first value is not 0     -> "acking"
+// The data root comes from OLIX_ROOT. Exit code 0 when every step worked.
+#include "SenslinkLibrary.h"
+
+#include "Platform/Event.h"
+#include "Platform/Format.h"
+#include "Platform/Mutex.h"
+#include "Platform/Wait.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using senslink::test::SenslinkLibrary;
+
+constexpr uint32_t kStepTimeoutMs = 60000;
+
+void Say(const char* format, auto... args)
+{
+    std::printf(format, args...);
+    std::putchar('\n');
+    std::fflush(stdout);
+}
+
+// Takes `count` events; false when one does not come in time.
+bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, bool quiet)
+{
+    for (long received = 0; received < count;) {
+        SensorEvtData* event = lib.ClientGetNextEventData(slot);
+        if (!event) {
+            if (!lib.ClientWaitEventData(kStepTimeoutMs))
+                return false;
+            continue;
+        }
+        if (!quiet)
+            Say("event %d %" PRId64 " %g %d %d", event->sensorIndex, event->timestamp,
+                static_cast<double>(event->values[0]), event->valueCount, event->accuracy);
+        lib.ClientReleaseEventData(event);
+        ++received;
+    }
+    if (quiet)
+        Say("received %ld", count);
+    return true;
+}
+
+// Answers marked events for the benchmark; returns only when a wait fails.
+void Acknowledge(const SenslinkLibrary& lib, int32_t slot, const char* name)
+{
+    plat::Handle ack = plat::CreateEvent(false, false, name);
+    Say("acking");
+    for (;;) {
+        SensorEvtData* event = lib.ClientGetNextEventData(slot);
+        if (!event) {
+            if (!lib.ClientWaitEventData(plat::INFINITE))
+                return;
+            continue;
+        }
+        const bool marked = event->values[0] != 0.0f;
+        lib.ClientReleaseEventData(event);
+        if (marked)
+            plat::SetEvent(ack);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SenslinkLibrary lib;
+    if (!lib.Complete()) {
+        std::fprintf(stderr, "cannot load Senslink: %s\n", lib.Error().c_str());
+        return 2;
+    }
+    int32_t slot = -1;
+    plat::Handle held;
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        const char* argument = i + 1 < argc ? argv[i + 1] : "";
+        if (step == "init") {
+            slot = lib.ClientInit();
+            Say("slot %d", slot);
+        } else if (step == "mask") {
+            if (!lib.ClientSetSensorMask(slot, static_cast<uint32_t>(std::strtoul(argument, nullptr, 0))))
+                return 1;
+            Say("mask %s", argv[++i]);
+        } else if (step == "recv" || step == "quiet-recv") {
+            if (!Receive(lib, slot, std::strtol(argument, nullptr, 0), step == "quiet-recv"))
+                return 1;
+            ++i;
+        } else if (step == "gate") {
+            plat::Handle gate = plat::CreateEvent(false, false, argument);
+            if (plat::WaitForSingleObject(gate, kStepTimeoutMs) != plat::WAIT_OBJECT_0)
+                return 1;
+            Say("gate %s", argv[++i]);
+        } else if (step == "lock-slot") {
+            char name[40];
+            (void)plat::FormatText(name, sizeof name, "__SENSOR__CLIENT%d__MUTEX__", slot);
+            held = plat::CreateMutex(false, name);
+            if (plat::WaitForSingleObject(held, kStepTimeoutMs) != plat::WAIT_OBJECT_0)
+                return 1;
+            Say("locked");
+        } else if (step == "deinit") {
+            Say("deinit %d", lib.ClientDeinit(slot));
+        } else if (step == "ack") {
+            Acknowledge(lib, slot, argument);
+            return 1;
+        } else if (step == "hold") {
+            Say("holding");
+            for (;;)
+                ::pause(); // until killed: the test plays a crash
+        } else {
+            std::fprintf(stderr, "unknown step %s\n", step.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
