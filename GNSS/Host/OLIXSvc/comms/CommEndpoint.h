@@ -2,7 +2,7 @@
 // What the communication manager needs of the endpoint of one configured port: the current
 // settings of the port, the opening and closing of its port object, and the port's reader (its
 // interface manager).
-#include "Host/OLIXSvc/comms/CommPortEntry.h"
+#include "Host/OLIXSvc/comms/CommPortSettings.h"
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
 
 #include <memory>
@@ -26,7 +26,7 @@ public:
 
     CInterfaceManager& Reader() { return m_reader; }
     // The settings the port is opened with, and its current protocols.
-    CommPortEntry current;
+    PortEntry current{};
 
 private:
     CInterfaceManager m_reader;

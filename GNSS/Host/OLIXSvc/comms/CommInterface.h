@@ -1,8 +1,8 @@
 #pragma once
 // The communication manager as the other subsystems hold it: receiving packets, posting packets,
 // sending out-packets to ports and reading or changing the ports' settings. It keeps the indices of
-// the ports with fixed roles; 65535 means no such port.
-#include "Host/OLIXSvc/comms/CommPortEntry.h"
+// the ports with fixed roles; kNoPort (65535) means no such port.
+#include "Host/OLIXSvc/comms/CommPortSettings.h"
 #include "Host/OLIXSvc/comms/PortRates.h"
 
 #include <cstddef>
@@ -15,7 +15,6 @@ class OLIXPacketOut;
 
 class CCommInterface {
 public:
-    static constexpr uint32_t kNoPort = 65535;
     static constexpr uint32_t kAllPorts = 255;
 
     virtual ~CCommInterface() = default;

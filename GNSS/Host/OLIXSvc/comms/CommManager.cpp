@@ -50,11 +50,11 @@ uint32_t ProtocolOfKind(PacketKind kind)
     }
 }
 
-PortOptionRecord OptionRecordOf(const CommPortEntry& entry)
+PortOptionRecord OptionRecordOf(const PortEntry& entry)
 {
-    return {entry.portIndex, entry.serial.baudIndex, static_cast<uint8_t>(entry.serial.dataBitsIndex),
-        static_cast<uint8_t>(entry.serial.parityIndex), static_cast<uint8_t>(entry.serial.stopBitsIndex),
-        static_cast<uint8_t>(entry.serial.flowControl), entry.inputProtocol, entry.outputProtocol};
+    return {entry.portIndex, entry.baudIndex, static_cast<uint8_t>(entry.dataBitsIndex),
+        static_cast<uint8_t>(entry.parityIndex), static_cast<uint8_t>(entry.stopBitsIndex),
+        static_cast<uint8_t>(entry.flowControl), entry.inputProtocol, entry.outputProtocol};
 }
 
 bool InRange(const CommPortSettings& s)
@@ -62,14 +62,14 @@ bool InRange(const CommPortSettings& s)
     // Wider values than a record byte holds are out of range before they are narrowed.
     if (s.dataBitsIndex > 0xFF || s.parityIndex > 0xFF || s.stopBitsIndex > 0xFF || s.flowControl > 0xFF)
         return false;
-    CommPortEntry entry;
-    entry.serial = s;
+    PortEntry entry{};
+    ApplySettings(entry, s);
     return IsValidPortSetting(OptionRecordOf(entry));
 }
 
 } // namespace
 
-CCommManager::CCommManager(CFileManager* fileManager, std::span<const CommPortEntry> configuration,
+CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry> configuration,
     CommEndpointFactory factory)
     : m_fileManager(fileManager)
 {
@@ -78,9 +78,9 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const CommPortEn
     m_StackSize = 0x10000;
     m_bWaitForGo = 0;
 
-    m_portCount = static_cast<uint32_t>(std::min<size_t>(configuration.size(), kMaxCommPorts));
+    m_portCount = static_cast<uint32_t>(std::min<size_t>(configuration.size(), kPortCount));
     std::copy_n(configuration.begin(), m_portCount, m_configuration);
-    for (uint32_t port = 0; port < kMaxCommPorts; ++port)
+    for (uint32_t port = 0; port < kPortCount; ++port)
         m_endpoints[port] = factory();
     CopyConfiguration();
     (void)LoadPortOptions();
@@ -91,10 +91,10 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const CommPortEn
     (void)Start();
 
     for (uint32_t port = 0; port < m_portCount; ++port) {
-        CommPortEntry& current = m_endpoints[port]->current;
+        PortEntry& current = m_endpoints[port]->current;
         current = m_configured[port];
         current.portIndex = port;
-        const uint32_t flags = m_configured[port].flags;
+        const uint32_t flags = m_configured[port].portFlags;
         if (flags & ePortFlagModule)
             m_modulePort = port;
         if (flags & ePortFlagBoot)
@@ -104,7 +104,7 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const CommPortEn
         if (flags & ePortFlagPartner)
             m_partnerPort = port;
         const uint32_t type = m_configured[port].portType;
-        if ((flags & ePortFlagMirror) && (type == ePortSerial || type == ePortFile))
+        if ((flags & ePortFlagMirror) && (type == ePortTypeSerial || type == ePortTypeFile))
             m_mirrorPort = port;
     }
     SetMode(eCommHost, false);
@@ -159,10 +159,10 @@ void CCommManager::SendPacket(OLIXPacketOut* packet, uint32_t port)
     packet->References().Release();
 }
 
-bool CCommManager::Saved(const CommPortEntry& entry) const
+bool CCommManager::Saved(const PortEntry& entry) const
 {
     constexpr uint32_t kNeverSaved = ePortFlagModule | ePortFlagNotSaved | ePortFlagDetect | ePortFlagClientLocked;
-    return entry.portType != ePortNone && (entry.flags & kNeverSaved) == 0;
+    return entry.portType != ePortTypeNone && (entry.portFlags & kNeverSaved) == 0;
 }
 
 bool CCommManager::SavePortOptions()
@@ -204,9 +204,9 @@ bool CCommManager::LoadPortOptions()
         sound = IsValidPort(r.portIndex) && Saved(m_configured[r.portIndex]);
         if (!sound)
             break;
-        CommPortEntry& entry = m_configured[r.portIndex];
-        entry.serial = {entry.serial.portNumber, r.baudIndex, r.dataBitsIndex, r.parityIndex, r.stopBitsIndex,
-            r.flowControl};
+        PortEntry& entry = m_configured[r.portIndex];
+        ApplySettings(entry, {entry.portNumber, r.baudIndex, r.dataBitsIndex, r.parityIndex, r.stopBitsIndex,
+                                 r.flowControl});
         entry.inputProtocol = r.inputProtocol;
         entry.outputProtocol = r.outputProtocol;
     }
@@ -222,7 +222,7 @@ bool CCommManager::GetPortSettings(uint32_t port, CommPortSettings& settings)
 {
     if (!IsValidPort(port))
         return false;
-    settings = m_endpoints[port]->current.serial;
+    settings = SettingsOf(m_endpoints[port]->current);
     return true;
 }
 
@@ -238,16 +238,16 @@ bool CCommManager::SetPortSettings(uint32_t port, const CommPortSettings& settin
     }
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     CCommEndpoint& endpoint = *m_endpoints[port];
-    endpoint.current.serial = settings;
+    ApplySettings(endpoint.current, settings);
     bool applied = true;
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
-        if (endpoint.GetPort() && endpoint.current.portType == ePortSerial)
+        if (endpoint.GetPort() && endpoint.current.portType == ePortTypeSerial)
             applied = endpoint.Reconfigure();
     }
     // Settings of a temporary mode (break, monitor) never become the configured ones.
     if (applied && !HasTemporarySettings(port))
-        m_configured[port].serial = settings;
+        ApplySettings(m_configured[port], settings);
     return true;
 }
 
@@ -304,18 +304,18 @@ bool CCommManager::SetOutputProtocol(uint32_t port, uint32_t protocol)
 
 bool CCommManager::GetPortFlag20(uint32_t port)
 {
-    return IsValidPort(port) && (m_configured[port].flags & ePortFlagDetect);
+    return IsValidPort(port) && (m_configured[port].portFlags & ePortFlagDetect);
 }
 
 bool CCommManager::GetPortFlag40(uint32_t port)
 {
     constexpr uint32_t kLocked = ePortFlagClientLocked | ePortFlagModule | ePortFlagBoot;
-    return IsValidPort(port) && (m_configured[port].flags & kLocked);
+    return IsValidPort(port) && (m_configured[port].portFlags & kLocked);
 }
 
 bool CCommManager::GetPortFlag200(uint32_t port)
 {
-    return IsValidPort(port) && (m_configured[port].flags & ePortFlagReducedNMEA);
+    return IsValidPort(port) && (m_configured[port].portFlags & ePortFlagReducedNMEA);
 }
 
 void CCommManager::SaveTemporarySettings(uint32_t port, const CommPortSettings& settings, uint32_t inputProtocol,
@@ -408,8 +408,8 @@ bool CCommManager::GetDeviceName(uint32_t port, char* buffer, size_t size)
 {
     if (!IsValidPort(port) || size < 4)
         return false;
-    const CommPortEntry& entry = m_configured[port];
-    (void)plat::FormatText(buffer, size, "%s%u:", entry.devicePrefix, entry.serial.portNumber);
+    const PortEntry& entry = m_configured[port];
+    (void)plat::FormatText(buffer, size, "%s%u:", entry.devicePrefix, entry.portNumber);
     return true;
 }
 
@@ -432,7 +432,7 @@ bool CCommManager::GetPortQuiet(uint32_t port)
 
 bool CCommManager::TakesPart(uint32_t port, bool lazyOnly) const
 {
-    return !lazyOnly || (m_configured[port].flags & ePortFlagLazy);
+    return !lazyOnly || (m_configured[port].portFlags & ePortFlagLazy);
 }
 
 uint32_t CCommManager::SetMode(uint32_t mode, bool lazyOnly)
@@ -505,8 +505,8 @@ bool CCommManager::OpenRemainingPorts()
     {
         std::lock_guard<std::recursive_mutex> control(m_controlLock);
         for (uint32_t port = 0; port < m_portCount; ++port) {
-            const CommPortEntry& entry = m_configured[port];
-            if (port != m_modulePort && entry.portType != ePortNone && !(entry.flags & ePortFlagLazy))
+            const PortEntry& entry = m_configured[port];
+            if (port != m_modulePort && entry.portType != ePortTypeNone && !(entry.portFlags & ePortFlagLazy))
                 opened = OpenEndpoint(port) && opened;
         }
     }
@@ -526,7 +526,7 @@ void CCommManager::CloseClientPorts()
         plat::Sleep(kLazyStopStepMs);
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     for (uint32_t port = 0; port < m_portCount; ++port) {
-        if (port == m_modulePort || m_configured[port].portType == ePortNone)
+        if (port == m_modulePort || m_configured[port].portType == ePortTypeNone)
             continue;
         if (!CloseEndpoint(port))
             break;
@@ -541,7 +541,7 @@ bool CCommManager::OpenModuleEndpoint(uint32_t port, const CommPortSettings& set
     CCommEndpoint& endpoint = *m_endpoints[port];
     if (endpoint.GetPort())
         return false;
-    endpoint.current.serial = settings;
+    ApplySettings(endpoint.current, settings);
     endpoint.current.portIndex = port;
     CReporter::LogInfo(logFormat, settings.portNumber, settings.baudIndex, settings.dataBitsIndex,
         settings.parityIndex, settings.stopBitsIndex);
@@ -559,14 +559,14 @@ bool CCommManager::OpenOLIXPort()
 {
     if (!IsValidPort(m_modulePort))
         return false;
-    return OpenModuleEndpoint(m_modulePort, m_configured[m_modulePort].serial, "CM:OpenOLIXPort %u %u %u %u %u");
+    return OpenModuleEndpoint(m_modulePort, SettingsOf(m_configured[m_modulePort]), "CM:OpenOLIXPort %u %u %u %u %u");
 }
 
 bool CCommManager::OpenBootPort()
 {
     if (!IsValidPort(m_bootPort))
         return false;
-    CommPortSettings settings = m_configured[m_bootPort].serial;
+    CommPortSettings settings = SettingsOf(m_configured[m_bootPort]);
     settings.baudIndex = kBootBaudIndex;
     settings.parityIndex = 0;
     return OpenModuleEndpoint(m_bootPort, settings, "CM:OpenBootPort %u %u %u %u %u");
@@ -583,8 +583,8 @@ void CCommManager::LazyOpenPass(int32_t& attempts, uint32_t& waitMs)
     {
         std::lock_guard<std::recursive_mutex> control(m_controlLock);
         for (uint32_t port = 0; port < m_portCount; ++port) {
-            const CommPortEntry& entry = m_configured[port];
-            if (port != m_modulePort && entry.portType != ePortNone && (entry.flags & ePortFlagLazy))
+            const PortEntry& entry = m_configured[port];
+            if (port != m_modulePort && entry.portType != ePortTypeNone && (entry.portFlags & ePortFlagLazy))
                 opened = OpenEndpoint(port) && opened;
         }
         if (opened)

@@ -28,7 +28,7 @@ class CCommManager : public CCommInterface, public CThreadedClass {
 public:
     // `configuration`: the port configuration's entries in index order (at most 8). `fileManager`
     // keeps "CommsPortOpt" (null: no options file). `factory` makes the port endpoints.
-    CCommManager(CFileManager* fileManager, std::span<const CommPortEntry> configuration, CommEndpointFactory factory);
+    CCommManager(CFileManager* fileManager, std::span<const PortEntry> configuration, CommEndpointFactory factory);
     ~CCommManager() override;
 
     bool GetPacket(CPacket*& packet, uint32_t waitMs) override;
@@ -73,7 +73,7 @@ public:
     bool OpenOLIXPort();
     bool OpenBootPort();
     // The configured settings of a port (what host mode gives it), for tests and the option file.
-    const CommPortEntry& Configured(uint32_t port) const { return m_configured[port]; }
+    const PortEntry& Configured(uint32_t port) const { return m_configured[port]; }
     CCommEndpoint& Endpoint(uint32_t port) { return *m_endpoints[port]; }
 
     void Run() override;
@@ -87,7 +87,7 @@ private:
     };
 
     bool TakesPart(uint32_t port, bool lazyOnly) const;
-    bool Saved(const CommPortEntry& entry) const;
+    bool Saved(const PortEntry& entry) const;
     void CopyConfiguration();
     // Attaches the port's reader again (with `mirror`) and gives it `protocol`.
     void Reattach(uint32_t port, CPort* mirror, uint32_t protocol, CPacketManager* packetManager);
@@ -103,10 +103,10 @@ private:
     plat::Handle m_lazyStopEvent;
     std::atomic<uint8_t> m_lazyOpening{0};
     CPacketManager m_packetManager;
-    CommPortEntry m_configuration[kMaxCommPorts]; // as the port configuration gives them
-    CommPortEntry m_configured[kMaxCommPorts];
+    PortEntry m_configuration[kPortCount]; // as the port configuration gives them
+    PortEntry m_configured[kPortCount];
     TemporarySettings m_temporary;
-    std::unique_ptr<CCommEndpoint> m_endpoints[kMaxCommPorts];
+    std::unique_ptr<CCommEndpoint> m_endpoints[kPortCount];
     std::atomic<uint32_t> m_mode{eCommOff};
     CFileManager* m_fileManager;
     // Mode changes, opening and closing: the service's threads and the lazy opener take turns.

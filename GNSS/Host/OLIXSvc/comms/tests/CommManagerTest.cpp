@@ -59,7 +59,7 @@ protected:
 
     TempDataRoot root;
     LogCapture log;
-    std::array<CommPortEntry, 8> table = DefaultPortTable();
+    std::array<PortEntry, 8> table = DefaultPortTable();
     std::unique_ptr<CCommManager> comm;
 };
 
@@ -70,7 +70,7 @@ TEST_F(CommManagerTest, ConstructionRecordsTheRolesAndEntersHostMode)
     EXPECT_EQ(comm->GetModulePortIndex(), kModule);
     EXPECT_EQ(comm->GetBootPortIndex(), kModule);
     EXPECT_EQ(comm->GetPortIndex2(), kPartner);
-    EXPECT_EQ(comm->GetPortIndex80(), CCommInterface::kNoPort);
+    EXPECT_EQ(comm->GetPortIndex80(), kNoPort);
     EXPECT_EQ(comm->GetMode(), static_cast<uint32_t>(eCommHost));
     EXPECT_EQ(comm->GetInputProtocol(2), static_cast<uint32_t>(eProtocolRTCM));
     EXPECT_EQ(comm->GetOutputProtocol(3), static_cast<uint32_t>(eProtocolNMEA));
@@ -214,7 +214,7 @@ TEST_F(CommManagerTest, StoppingPassthroughNeverLeavesTheModuleReaderOnAClosedPa
 
 TEST_F(CommManagerTest, AMirrorPortGetsTheModuleStreamAndLetsGoWhenItCloses)
 {
-    table[4].portType = ePortFile; // port 4 carries the mirror flag
+    table[4].portType = ePortTypeFile; // port 4 carries the mirror flag
     Make(); // constructed in host mode before the module port is open: nothing to mirror yet
     Run(eCommHost);
     const Bytes frame = ModuleWire(AckFrame());
@@ -243,7 +243,7 @@ TEST_F(CommManagerTest, TemporarySettingsNeverBecomeTheConfiguredOnes)
     comm->SetInputProtocol(0, eProtocolBreak);
     comm->SetOutputProtocol(0, eProtocolBreak);
     EXPECT_EQ(comm->GetInputProtocol(0), static_cast<uint32_t>(eProtocolBreak));
-    EXPECT_EQ(comm->Configured(0).serial, normal);
+    EXPECT_EQ(SettingsOf(comm->Configured(0)), normal);
     EXPECT_EQ(comm->Configured(0).inputProtocol, static_cast<uint32_t>(eProtocolZEMP));
 
     // A run that ends in break mode comes back with the configured settings.
@@ -273,12 +273,12 @@ TEST_F(CommManagerTest, SettingsAreRangeCheckedAndAppliedToAnOpenSerialPort)
     const CommPortSettings faster{2, 13, 3, 1, 0, 0};
     EXPECT_TRUE(comm->SetPortSettings(kModule, faster));
     EXPECT_EQ(Port(kModule).reconfigures, 1);
-    EXPECT_EQ(comm->Configured(kModule).serial, faster);
+    EXPECT_EQ(SettingsOf(comm->Configured(kModule)), faster);
 }
 
 TEST_F(CommManagerTest, ClientsMayNotReconfigureTheModuleOrBootPort)
 {
-    table[5].flags = ePortFlagBoot;
+    table[5].portFlags = ePortFlagBoot;
     Make();
     EXPECT_TRUE(comm->GetPortFlag40(kModule));
     EXPECT_TRUE(comm->GetPortFlag40(5));
@@ -306,8 +306,8 @@ TEST_F(CommManagerTest, TheModuleAndBootPortsOpenWithTheirOwnSettings)
 TEST_F(CommManagerTest, LazyPortsAreRetriedThirtyTimesThenReported)
 {
     plat::SetIntervalMs("LazyOpenRetry", 1);
-    table[5].portType = ePortGPSer2;
-    table[5].flags = ePortFlagLazy;
+    table[5].portType = ePortTypeGPSer2;
+    table[5].portFlags = ePortFlagLazy;
     table[5].inputProtocol = eProtocolZEMP;
     Make();
     Port(5).failOpens = 1000;
@@ -320,8 +320,8 @@ TEST_F(CommManagerTest, LazyPortsAreRetriedThirtyTimesThenReported)
 TEST_F(CommManagerTest, ALazyPortThatOpensLateIsRunInTheCurrentMode)
 {
     plat::SetIntervalMs("LazyOpenRetry", 1);
-    table[5].portType = ePortGPSer2;
-    table[5].flags = ePortFlagLazy;
+    table[5].portType = ePortTypeGPSer2;
+    table[5].portFlags = ePortFlagLazy;
     table[5].inputProtocol = eProtocolZEMP;
     Make();
     Port(5).failOpens = 3;
@@ -339,8 +339,8 @@ TEST_F(CommManagerTest, ALazyPortThatOpensLateIsRunInTheCurrentMode)
 TEST_F(CommManagerTest, ClosingClientPortsStopsTheLazyOpener)
 {
     plat::SetIntervalMs("LazyOpenRetry", 60000); // the opener would wait a minute between tries
-    table[5].portType = ePortGPSer2;
-    table[5].flags = ePortFlagLazy;
+    table[5].portType = ePortTypeGPSer2;
+    table[5].portFlags = ePortFlagLazy;
     Make();
     Port(5).failOpens = 1000;
     comm->OpenRemainingPorts();

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
-        table[4].portType = ePortGPSer2; // port 4 may then keep client settings
+        table[4].portType = ePortTypeGPSer2; // port 4 may then keep client settings
     }
 
     void Make()
@@ -62,7 +62,7 @@ protected:
     }
 
     TempDataRoot root;
-    std::array<CommPortEntry, 8> table = DefaultPortTable();
+    std::array<PortEntry, 8> table = DefaultPortTable();
     std::unique_ptr<CFileManager> files;
     std::unique_ptr<CCommManager> comm;
 };
@@ -85,7 +85,7 @@ TEST_F(PortOptionsFileTest, WrittenByteExactAndReadBackAtTheNextStart)
     EXPECT_EQ(FileBytes(), expected);
 
     Make();
-    EXPECT_EQ(comm->Configured(4).serial, (CommPortSettings{1, 7, 3, 2, 0, 0}));
+    EXPECT_EQ(SettingsOf(comm->Configured(4)), (CommPortSettings{1, 7, 3, 2, 0, 0}));
     EXPECT_EQ(comm->Configured(4).outputProtocol, static_cast<uint32_t>(eProtocolNMEA));
     EXPECT_EQ(comm->GetOutputProtocol(4), static_cast<uint32_t>(eProtocolNMEA)) << "host mode uses what was kept";
 }
@@ -94,7 +94,7 @@ TEST_F(PortOptionsFileTest, AMissingFileChangesNothing)
 {
     Make();
     EXPECT_TRUE(comm->LoadPortOptions());
-    EXPECT_EQ(comm->Configured(4).serial, table[4].serial);
+    EXPECT_EQ(SettingsOf(comm->Configured(4)), SettingsOf(table[4]));
 }
 
 TEST_F(PortOptionsFileTest, DamagedFilesAreRefusedAndRewrittenFromTheConfiguration)
@@ -111,7 +111,7 @@ TEST_F(PortOptionsFileTest, DamagedFilesAreRefusedAndRewrittenFromTheConfigurati
     for (const Bytes& data : damaged) {
         WriteRecord(data);
         Make(); // the start reads the damaged file
-        EXPECT_EQ(comm->Configured(4).serial, table[4].serial);
+        EXPECT_EQ(SettingsOf(comm->Configured(4)), SettingsOf(table[4]));
         EXPECT_EQ(comm->Configured(4).outputProtocol, table[4].outputProtocol);
         Settle();
         const Bytes rewritten = FileBytes();

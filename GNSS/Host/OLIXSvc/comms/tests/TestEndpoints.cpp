@@ -20,31 +20,31 @@ std::unique_ptr<CCommEndpoint> MakeTestEndpoint()
 }
 
 namespace {
-CommPortEntry Entry(const char* prefix, uint32_t number, uint32_t type, uint32_t in, uint32_t out, uint32_t baud,
+PortEntry Entry(const char* prefix, uint32_t number, uint32_t type, uint32_t in, uint32_t out, uint32_t baud,
     uint32_t parity, uint32_t flags)
 {
-    CommPortEntry entry;
+    PortEntry entry{};
     std::strncpy(entry.devicePrefix, prefix, sizeof entry.devicePrefix - 1);
-    entry.serial = {number, baud, 3, parity, 0, 0};
+    ApplySettings(entry, {number, baud, 3, parity, 0, 0});
     entry.portType = type;
     entry.inputProtocol = in;
     entry.outputProtocol = out;
-    entry.flags = flags;
+    entry.portFlags = flags;
     return entry;
 }
 } // namespace
 
-std::array<CommPortEntry, 8> DefaultPortTable()
+std::array<PortEntry, 8> DefaultPortTable()
 {
     return {
-        Entry("COM", 3, ePortGPSer2, eProtocolZEMP, eProtocolZEMP, 9, 0, 0x42),
-        Entry("COM", 2, ePortGPSer2, eProtocolNone, eProtocolNMEA, 9, 0, 0x40),
-        Entry("COM", 4, ePortGPSer2, eProtocolRTCM, eProtocolNone, 9, 0, 0x40),
-        Entry("GNP", 5, ePortGPSer2, eProtocolNone, eProtocolNMEA, 9, 0, 0x240),
-        Entry("OLIX", 1, ePortNone, eProtocolNone, eProtocolNone, 9, 0, 0x400),
-        Entry("COM", 2, ePortNone, eProtocolNone, eProtocolNone, 9, 0, 0),
-        Entry("COM", 3, ePortNone, eProtocolNone, eProtocolNone, 9, 0, 0),
-        Entry("IUA", 2, ePortSerial, eProtocolOLIX, eProtocolOLIX, 12, 1, 0x101),
+        Entry("COM", 3, ePortTypeGPSer2, eProtocolZEMP, eProtocolZEMP, 9, 0, 0x42),
+        Entry("COM", 2, ePortTypeGPSer2, eProtocolNone, eProtocolNMEA, 9, 0, 0x40),
+        Entry("COM", 4, ePortTypeGPSer2, eProtocolRTCM, eProtocolNone, 9, 0, 0x40),
+        Entry("GNP", 5, ePortTypeGPSer2, eProtocolNone, eProtocolNMEA, 9, 0, 0x240),
+        Entry("OLIX", 1, ePortTypeNone, eProtocolNone, eProtocolNone, 9, 0, 0x400),
+        Entry("COM", 2, ePortTypeNone, eProtocolNone, eProtocolNone, 9, 0, 0),
+        Entry("COM", 3, ePortTypeNone, eProtocolNone, eProtocolNone, 9, 0, 0),
+        Entry("IUA", 2, ePortTypeSerial, eProtocolOLIX, eProtocolOLIX, 12, 1, 0x101),
     };
 }
 

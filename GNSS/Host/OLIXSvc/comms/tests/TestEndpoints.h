@@ -26,7 +26,7 @@ public:
         }
         std::lock_guard<std::mutex> guard(lock);
         port = std::make_unique<MemoryPort>();
-        openedWith = current.serial;
+        openedWith = SettingsOf(current);
         return true;
     }
     bool Close() override
@@ -71,6 +71,6 @@ std::vector<TestEndpoint*>& MadeEndpoints();
 std::unique_ptr<CCommEndpoint> MakeTestEndpoint();
 
 // The default port table: client channels on ports 0 to 3, three unused ports, the module on 7.
-std::array<CommPortEntry, 8> DefaultPortTable();
+std::array<PortEntry, 8> DefaultPortTable();
 
 } // namespace olixtest
