@@ -11,17 +11,28 @@
 namespace plat {
 namespace {
 
-std::mutex g_factoryLock;
-std::map<std::string, DeviceFactory> g_factories; // by upper-case name or prefix
+// Made on first use: libraries register their devices while they are being loaded, before or after
+// this file's own static objects are built.
+struct FactoryTable {
+    std::mutex lock;
+    std::map<std::string, DeviceFactory> byName; // by upper-case name or prefix
+};
+
+FactoryTable& Factories()
+{
+    static FactoryTable table;
+    return table;
+}
 
 DeviceFactory FindFactory(const std::string& name)
 {
-    std::lock_guard<std::mutex> guard(g_factoryLock);
-    auto exact = g_factories.find(name);
-    if (exact != g_factories.end())
+    FactoryTable& factories = Factories();
+    std::lock_guard<std::mutex> guard(factories.lock);
+    auto exact = factories.byName.find(name);
+    if (exact != factories.byName.end())
         return exact->second;
-    auto prefix = g_factories.find(name.substr(0, name.find_first_of("0123456789")));
-    return prefix != g_factories.end() ? prefix->second : DeviceFactory();
+    auto prefix = factories.byName.find(name.substr(0, name.find_first_of("0123456789")));
+    return prefix != factories.byName.end() ? prefix->second : DeviceFactory();
 }
 
 } // namespace
@@ -29,11 +40,12 @@ DeviceFactory FindFactory(const std::string& name)
 void RegisterVirtualDevice(std::string_view nameOrPrefix, DeviceFactory factory)
 {
     std::string key = CanonicalDeviceName(nameOrPrefix).value_or(UpperCase(nameOrPrefix));
-    std::lock_guard<std::mutex> guard(g_factoryLock);
+    FactoryTable& factories = Factories();
+    std::lock_guard<std::mutex> guard(factories.lock);
     if (factory)
-        g_factories[key] = std::move(factory);
+        factories.byName[key] = std::move(factory);
     else
-        g_factories.erase(key);
+        factories.byName.erase(key);
 }
 
 std::unique_ptr<Device> OpenDevice(std::string_view name, uint32_t* error)

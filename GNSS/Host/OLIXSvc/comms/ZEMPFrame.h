@@ -16,6 +16,11 @@ constexpr uint8_t kNewerShortId = 0xFF;
 constexpr uint32_t kNewerOverhead = 6;
 // The newer length field holds 12 bits of data bytes as sent.
 constexpr uint32_t kNewerMaxData = 4095;
+// A classic frame is dropped once the bytes after its first id byte (before DLE ETX) reach this count
+// as received, a doubled DLE counting two.
+constexpr uint32_t kClassicReceivedLimit = 1024;
+// A newer frame is dropped once its received bytes reach this count.
+constexpr uint32_t kNewerReceivedLimit = 8192;
 
 constexpr uint8_t NewerHigh(uint32_t value) { return static_cast<uint8_t>(((value >> 6) & 63) << 1); }
 constexpr uint8_t NewerLow(uint32_t value) { return static_cast<uint8_t>((value & 63) << 1); }

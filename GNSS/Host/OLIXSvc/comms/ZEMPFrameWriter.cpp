@@ -45,6 +45,9 @@ void CByteWriter::AddPacketChecksum()
 bool CByteWriter::EndPacket()
 {
     if (m_frameBytes[0] == 0) {
+        // Everything after the opening DLE and the first id byte counts towards the reader's limit.
+        if (m_writeIndex - 2 >= kClassicReceivedLimit)
+            m_failed = true; // a receiver would drop the frame
         Store(kClassicDle);
         Store(kClassicEtx);
         return !m_failed;

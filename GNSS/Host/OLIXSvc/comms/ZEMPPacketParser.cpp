@@ -7,14 +7,9 @@
 
 using namespace zempframe;
 
-namespace {
-constexpr uint32_t kClassicLimit = 1024;
-constexpr uint32_t kNewerLimit = 8192;
-} // namespace
-
 ZEMPPacketParser::ZEMPPacketParser(bool newerFraming)
     : DleFrameParser(newerFraming ? kNewerDle : kClassicDle, newerFraming ? kNewerEtx : kClassicEtx,
-          newerFraming ? kNewerLimit : kClassicLimit, newerFraming)
+          newerFraming ? kNewerReceivedLimit : kClassicReceivedLimit, newerFraming)
     , m_newerFraming(newerFraming)
 {
 }
@@ -26,7 +21,7 @@ FrameResult ZEMPPacketParser::EndFrame()
 
 FrameResult ZEMPPacketParser::EndClassicFrame()
 {
-    static_assert(kClassicLimit <= OLIXRawPacket::kDataCapacity);
+    static_assert(kClassicReceivedLimit <= OLIXRawPacket::kDataCapacity);
     m_output.id = m_firstByte;
     m_output.subId = kNoPacketId;
     m_output.tag = 0;

@@ -180,6 +180,18 @@ TEST(ZEMPFraming, ClassicFrameOfTheByteLimitIsDroppedAndCounted)
     }
 }
 
+TEST(ZEMPFraming, WriterRefusesClassicFramesTheReaderWouldDrop)
+{
+    // The reader counts every byte after the first id byte as received, a doubled DLE twice.
+    for (uint32_t received : {1023u, 1024u}) {
+        Bytes data(received - 1, 0x55);
+        data[10] = 0x10;
+        bool ok = false;
+        Write(false, 0x05, data, false, &ok);
+        EXPECT_EQ(ok, received == 1023) << received;
+    }
+}
+
 TEST(ZEMPFraming, WriterRefusesNewerFramesItCannotCarry)
 {
     bool ok = true;

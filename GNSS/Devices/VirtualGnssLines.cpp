@@ -1,0 +1,66 @@
+#include "Devices/VirtualGnssLines.h"
+
+#include "Devices/DeviceRecordFile.h"
+#include "Platform/Device.h"
+#include "Platform/LastError.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace devices {
+namespace {
+
+constexpr char kRecordFile[] = "GNS1.txt";
+
+uint32_t GetU32(const uint8_t* at)
+{
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+class GnssLinesDevice : public plat::Device {
+public:
+    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void*, uint32_t, uint32_t* returned) override
+    {
+        if (returned)
+            *returned = 0;
+        if (code != VirtualGnssLines::kSetLineIoControl || !in || inSize != 8) {
+            plat::SetLastError(plat::ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(in);
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "%u %u\n", GetU32(bytes), GetU32(bytes + 4));
+        return AppendRecord(kRecordFile, line, static_cast<size_t>(length));
+    }
+    int32_t Read(void*, uint32_t) override { return -1; }
+    int32_t Write(const void*, uint32_t) override { return -1; }
+};
+
+} // namespace
+
+void VirtualGnssLines::Register()
+{
+    plat::RegisterVirtualDevice("GNS1:", [](const std::string&) { return std::make_unique<GnssLinesDevice>(); });
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> VirtualGnssLines::Requests()
+{
+    std::vector<std::pair<uint32_t, uint32_t>> requests;
+    std::ifstream file(RecordFilePath(kRecordFile));
+    uint32_t function = 0;
+    uint32_t value = 0;
+    while (file >> function >> value)
+        requests.emplace_back(function, value);
+    return requests;
+}
+
+bool VirtualGnssLines::Powered()
+{
+    bool powered = false;
+    for (const auto& [function, value] : Requests())
+        if (function == kPowerLine)
+            powered = value != 0;
+    return powered;
+}
+
+} // namespace devices

@@ -1,0 +1,63 @@
+#pragma once
+// What the service spine's tests share: a fresh data root with the handheld's virtual LED and
+// module-line drivers, short pauses, the status plug-in's key with templates, and the log lines.
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace spinetest {
+
+// Collects the service's log lines (they arrive in the log's own thread).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    // Whether a line containing `text` arrived within the generous deadline.
+    bool WaitFor(const std::string& text);
+    // How many lines containing `text` arrived so far (after waiting for `settle`, a line that must come last).
+    size_t Count(const std::string& text, const std::string& settle);
+    std::vector<std::string> Lines();
+
+private:
+    static void Receive(void* context, uint32_t level, const char* text);
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::vector<std::string> m_lines;
+};
+
+class SpineEnvironment {
+public:
+    SpineEnvironment();
+    ~SpineEnvironment();
+
+    // Writes "Config.txt" lines before the service reads it.
+    void SetConfig(const std::string& lines);
+    // Creates the status plug-in's key with both pages, their templates and "Updated" = `updated`.
+    void InstallStatusPlugin(uint32_t updated = 0);
+    const std::filesystem::path& Root() const { return m_root.Path(); }
+
+private:
+    olixtest::TempDataRoot m_root;
+};
+
+// Polls `condition` until it holds or a generous deadline passes.
+template <class Condition>
+bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (condition())
+            return true;
+        struct timespec pause {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return condition();
+}
+
+} // namespace spinetest
