@@ -24,12 +24,10 @@ public:
     // Gives the serial port's own read thread the highest priority (the module port).
     virtual void RaiseReadPriority() = 0;
 
-    CInterfaceManager& Reader() { return m_reader; }
+    // The port's reader.
+    virtual CInterfaceManager& Reader() = 0;
     // The settings the port is opened with, and its current protocols.
-    PortEntry current{};
-
-private:
-    CInterfaceManager m_reader;
+    virtual PortEntry& Current() = 0;
 };
 
 // Makes the endpoint of one port (the platform's port classes; tests give their own).

@@ -91,7 +91,7 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry>
     (void)Start();
 
     for (uint32_t port = 0; port < m_portCount; ++port) {
-        PortEntry& current = m_endpoints[port]->current;
+        PortEntry& current = m_endpoints[port]->Current();
         current = m_configured[port];
         current.portIndex = port;
         const uint32_t flags = m_configured[port].portFlags;
@@ -145,7 +145,7 @@ void CCommManager::SendPacket(OLIXPacketOut* packet, uint32_t port)
         std::shared_lock<std::shared_mutex> guard(m_endpointLock);
         for (uint32_t p = first; p < end; ++p) {
             CCommEndpoint& endpoint = *m_endpoints[p];
-            if (endpoint.current.outputProtocol != protocol)
+            if (endpoint.Current().outputProtocol != protocol)
                 continue;
             // Each port's send gives up one reference; the caller's own goes at the end.
             if (endpoint.Reader().IsAttached()) {
@@ -222,7 +222,7 @@ bool CCommManager::GetPortSettings(uint32_t port, CommPortSettings& settings)
 {
     if (!IsValidPort(port))
         return false;
-    settings = SettingsOf(m_endpoints[port]->current);
+    settings = SettingsOf(m_endpoints[port]->Current());
     return true;
 }
 
@@ -238,11 +238,11 @@ bool CCommManager::SetPortSettings(uint32_t port, const CommPortSettings& settin
     }
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     CCommEndpoint& endpoint = *m_endpoints[port];
-    ApplySettings(endpoint.current, settings);
+    ApplySettings(endpoint.Current(), settings);
     bool applied = true;
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
-        if (endpoint.GetPort() && endpoint.current.portType == ePortTypeSerial)
+        if (endpoint.GetPort() && endpoint.Current().portType == ePortTypeSerial)
             applied = endpoint.Reconfigure();
     }
     // Settings of a temporary mode (break, monitor) never become the configured ones.
@@ -253,19 +253,19 @@ bool CCommManager::SetPortSettings(uint32_t port, const CommPortSettings& settin
 
 uint32_t CCommManager::GetPortType(uint32_t port)
 {
-    return IsValidPort(port) ? m_endpoints[port]->current.portType : 0;
+    return IsValidPort(port) ? m_endpoints[port]->Current().portType : 0;
 }
 
 uint32_t CCommManager::GetInputProtocol(uint32_t port)
 {
     std::shared_lock<std::shared_mutex> guard(m_endpointLock);
-    return IsValidPort(port) ? m_endpoints[port]->current.inputProtocol : 0;
+    return IsValidPort(port) ? m_endpoints[port]->Current().inputProtocol : 0;
 }
 
 uint32_t CCommManager::GetOutputProtocol(uint32_t port)
 {
     std::shared_lock<std::shared_mutex> guard(m_endpointLock);
-    return IsValidPort(port) ? m_endpoints[port]->current.outputProtocol : 0;
+    return IsValidPort(port) ? m_endpoints[port]->Current().outputProtocol : 0;
 }
 
 bool CCommManager::SetInputProtocol(uint32_t port, uint32_t protocol)
@@ -281,7 +281,7 @@ bool CCommManager::SetInputProtocol(uint32_t port, uint32_t protocol)
             (void)endpoint.Reader().DetachPort();
         if (CPort* object = endpoint.GetPort())
             attached = endpoint.Reader().AttachPort(object, port, nullptr, protocol, &m_packetManager);
-        endpoint.current.inputProtocol = protocol;
+        endpoint.Current().inputProtocol = protocol;
     }
     if (attached && protocol != eProtocolNone && !HasTemporarySettings(port))
         m_configured[port].inputProtocol = protocol;
@@ -295,7 +295,7 @@ bool CCommManager::SetOutputProtocol(uint32_t port, uint32_t protocol)
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
-        m_endpoints[port]->current.outputProtocol = protocol;
+        m_endpoints[port]->Current().outputProtocol = protocol;
     }
     if (protocol != eProtocolNone && !HasTemporarySettings(port))
         m_configured[port].outputProtocol = protocol;
@@ -397,7 +397,7 @@ void CCommManager::Reattach(uint32_t port, CPort* mirror, uint32_t protocol, CPa
 {
     std::unique_lock<std::shared_mutex> guard(m_endpointLock);
     CCommEndpoint& endpoint = *m_endpoints[port];
-    endpoint.current.inputProtocol = protocol;
+    endpoint.Current().inputProtocol = protocol;
     if (endpoint.Reader().IsAttached())
         (void)endpoint.Reader().DetachPort();
     if (CPort* object = endpoint.GetPort())
@@ -541,8 +541,8 @@ bool CCommManager::OpenModuleEndpoint(uint32_t port, const CommPortSettings& set
     CCommEndpoint& endpoint = *m_endpoints[port];
     if (endpoint.GetPort())
         return false;
-    ApplySettings(endpoint.current, settings);
-    endpoint.current.portIndex = port;
+    ApplySettings(endpoint.Current(), settings);
+    endpoint.Current().portIndex = port;
     CReporter::LogInfo(logFormat, settings.portNumber, settings.baudIndex, settings.dataBitsIndex,
         settings.parityIndex, settings.stopBitsIndex);
     bool opened;

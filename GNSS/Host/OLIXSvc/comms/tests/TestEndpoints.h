@@ -54,6 +54,8 @@ public:
         return true;
     }
     void RaiseReadPriority() override { ++raised; }
+    CInterfaceManager& Reader() override { return reader; }
+    PortEntry& Current() override { return current; }
 
     std::atomic<int> failOpens{0}; // opens that fail before the next one succeeds
     std::atomic<int> openAttempts{0};
@@ -62,6 +64,8 @@ public:
     CommPortSettings openedWith;
 
 private:
+    CInterfaceManager reader; // made before the port and gone after it
+    PortEntry current{};
     std::mutex lock;
     std::unique_ptr<MemoryPort> port;
 };
