@@ -2,7 +2,7 @@
 // protocols and settings it keeps, the lazy opener and the faults of a stop.
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/comms/OLIXPacketOut.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "SampleFrames.h"
 #include "TestEndpoints.h"
 #include "WaitFor.h"
@@ -58,7 +58,7 @@ protected:
     }
 
     TempDataRoot root;
-    LogCapture log;
+    ::LogCapture log;
     std::array<PortEntry, 8> table = DefaultPortTable();
     std::unique_ptr<CCommManager> comm;
 };
@@ -185,7 +185,7 @@ TEST_F(CommManagerTest, PassthroughCrossesBytesUnchangedAndQueuesNothing)
     EXPECT_TRUE(Port(kPartner).Memory()->WaitWritten([&](const Bytes& b) { return b == fromModule; }));
     EXPECT_TRUE(Port(kModule).Memory()->WaitWritten([&](const Bytes& b) { return b == fromClient; }));
     EXPECT_EQ(Next(0), nullptr);
-    EXPECT_FALSE(log.Contains("Received data without parser"));
+    EXPECT_FALSE(LoggedPart(log, "Received data without parser"));
 
     comm->SetMode(eCommHost, false);
     EXPECT_EQ(comm->GetInputProtocol(kModule), static_cast<uint32_t>(eProtocolOLIX));
@@ -221,13 +221,13 @@ TEST_F(CommManagerTest, AMirrorPortGetsTheModuleStreamAndLetsGoWhenItCloses)
     Port(kModule).Memory()->Feed(frame);
     EXPECT_TRUE(Port(4).Memory()->WaitWritten([&](const Bytes& b) { return b == frame; }));
     CPacket* ack = Next();
-    ASSERT_NE(ack, nullptr) << log.Text();
+    ASSERT_NE(ack, nullptr) << LogText(log);
     ack->Release();
 
     ASSERT_TRUE(comm->ClosePort(4));
     Port(kModule).Memory()->Feed(frame);
     ack = Next();
-    ASSERT_NE(ack, nullptr) << "the module port is still read after its mirror closed\n" << log.Text();
+    ASSERT_NE(ack, nullptr) << "the module port is still read after its mirror closed\n" << LogText(log);
     ack->Release();
 }
 
@@ -264,7 +264,7 @@ TEST_F(CommManagerTest, SettingsAreRangeCheckedAndAppliedToAnOpenSerialPort)
     Make();
     Run(eCommHost);
     EXPECT_FALSE(comm->SetPortSettings(8, {}));
-    EXPECT_TRUE(log.Contains("Assigning settings to invalid port number!"));
+    EXPECT_TRUE(Logged(log, "Assigning settings to invalid port number!"));
     const CommPortSettings wild[] = {{2, 14, 3, 1, 0, 0}, {2, 12, 4, 1, 0, 0}, {2, 12, 3, 6, 0, 0},
         {2, 12, 3, 1, 2, 0}, {2, 12, 3, 1, 0, 3}};
     for (const CommPortSettings& settings : wild)
@@ -294,12 +294,12 @@ TEST_F(CommManagerTest, TheModuleAndBootPortsOpenWithTheirOwnSettings)
     Make();
     ASSERT_TRUE(comm->OpenBootPort());
     EXPECT_EQ(Port(kModule).openedWith, (CommPortSettings{2, 11, 3, 0, 0, 0}));
-    EXPECT_TRUE(log.Contains("CM:OpenBootPort 2 11 3 0 0"));
+    EXPECT_TRUE(Logged(log, "CM:OpenBootPort 2 11 3 0 0"));
     EXPECT_FALSE(comm->OpenOLIXPort()) << "the port is open";
     ASSERT_TRUE(comm->ClosePort(kModule));
     ASSERT_TRUE(comm->OpenOLIXPort());
     EXPECT_EQ(Port(kModule).openedWith, (CommPortSettings{2, 12, 3, 1, 0, 0}));
-    EXPECT_TRUE(log.Contains("CM:OpenOLIXPort 2 12 3 1 0"));
+    EXPECT_TRUE(Logged(log, "CM:OpenOLIXPort 2 12 3 1 0"));
     EXPECT_EQ(Port(kModule).raised, 2);
 }
 
@@ -312,7 +312,7 @@ TEST_F(CommManagerTest, LazyPortsAreRetriedThirtyTimesThenReported)
     Make();
     Port(5).failOpens = 1000;
     comm->OpenRemainingPorts();
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("CCommManager timed out opening lazy ports."); }));
+    ASSERT_TRUE(WaitFor([&] { return Logged(log, "CCommManager timed out opening lazy ports."); }));
     EXPECT_EQ(Port(5).openAttempts, 30);
     EXPECT_EQ(log.Count("CCommManager timed out opening lazy ports."), 1);
 }
@@ -348,7 +348,7 @@ TEST_F(CommManagerTest, ClosingClientPortsStopsTheLazyOpener)
     comm->CloseClientPorts();
     for (uint32_t p = 0; p < 7; ++p)
         EXPECT_EQ(Port(p).GetPort(), nullptr) << p;
-    EXPECT_FALSE(log.Contains("timed out"));
+    EXPECT_FALSE(LoggedPart(log, "timed out"));
 }
 
 TEST_F(CommManagerTest, AWholeRunStartsAndStopsThePortThreads)
@@ -371,7 +371,7 @@ TEST_F(CommManagerTest, AWholeRunStartsAndStopsThePortThreads)
         comm->CloseClientPorts();
         ASSERT_TRUE(comm->ClosePort(kModule));
     }
-    EXPECT_FALSE(log.Contains("terminated"));
+    EXPECT_FALSE(LoggedPart(log, "terminated"));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/comms/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "MemoryPort.h"
 #include "SampleFrames.h"
 #include "WaitFor.h"
@@ -33,7 +33,7 @@ protected:
     }
 
     TempDataRoot root;
-    LogCapture log;
+    ::LogCapture log;
     std::unique_ptr<CPacketManager> packets = std::make_unique<CPacketManager>();
     MemoryPort port;
     MemoryPort mirror;
@@ -44,11 +44,11 @@ TEST_F(InterfaceManagerTest, ALargeArrivalIsReadInChunksWithinOneWakeUp)
 {
     port.Feed(MemoryPort::Bytes(12000, 0x55));
     ASSERT_TRUE(manager->AttachPort(&port, 3, nullptr));
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("Received data without parser 1760"); }));
+    ASSERT_TRUE(WaitFor([&] { return Logged(log, "Received data without parser 1760"); }));
     EXPECT_EQ(port.ReadSizes(), (std::vector<uint32_t>{5120, 5120, 1760}));
     EXPECT_EQ(log.Count("Received data without parser 5120"), 2);
     manager->DetachPort();
-    EXPECT_TRUE(log.Contains("InterfaceManager 3 3 = 0"));
+    EXPECT_TRUE(Logged(log, "InterfaceManager 3 3 = 0"));
 }
 
 TEST_F(InterfaceManagerTest, EveryByteReachesTheMirrorInOrderAlsoWhenQuietAndWithoutParser)
@@ -84,13 +84,14 @@ TEST_F(InterfaceManagerTest, OnlyAnOpenPortIsAttachedAndOnlyOnce)
 TEST_F(InterfaceManagerTest, ProtocolsWithoutParserAreReadAndLogged)
 {
     ASSERT_TRUE(manager->AttachPort(&port, 2, nullptr));
+    size_t round = 0;
     for (uint32_t protocol : {4u, 16u, 32u}) {
-        log.Clear();
+        ++round;
         manager->SetProtocol(protocol, packets.get());
-        EXPECT_TRUE(log.Contains("SetProtocol() - Unknown protocol!")) << protocol;
+        EXPECT_EQ(log.Count("SetProtocol() - Unknown protocol!"), round) << protocol;
         EXPECT_EQ(manager->GetProtocol(), protocol);
         port.Feed({1, 2, 3});
-        EXPECT_TRUE(WaitFor([&] { return log.Contains("Received data without parser 3"); }));
+        EXPECT_TRUE(WaitFor([&] { return log.Count("Received data without parser 3") == round; }));
     }
 }
 
@@ -158,7 +159,7 @@ TEST_F(InterfaceManagerTest, AFailingReadNeverKeepsTheThreadFromItsStop)
     manager->DetachPort();
     EXPECT_GT(port.reads, 0);
     EXPECT_LE(port.reads, port.waits) << "each failed read goes back to the wait";
-    EXPECT_FALSE(log.Contains("terminated"));
+    EXPECT_FALSE(LoggedPart(log, "terminated"));
 }
 
 TEST(PortRatesTest, WindowsAverageAndPeak)

@@ -5,7 +5,7 @@
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "SampleFrames.h"
 #include "support/TempDataRoot.h"
 
@@ -21,7 +21,7 @@ using namespace olixtest;
 class PacketManagerTest : public testing::Test {
 protected:
     TempDataRoot root;
-    LogCapture log;
+    ::LogCapture log;
     std::unique_ptr<CPacketManager> manager = std::make_unique<CPacketManager>();
 
     CPacket* Next()
@@ -72,7 +72,7 @@ TEST_F(PacketManagerTest, EachProtocolReachesItsPoolAndThePacketCarriesThePort)
         packet->Release();
         ++port;
     }
-    EXPECT_TRUE(log.Contains("Received Monitor Packet: 17"));
+    EXPECT_TRUE(Logged(log, "Received Monitor Packet: 17"));
     EXPECT_TRUE(AllFree());
 }
 
@@ -91,10 +91,10 @@ TEST_F(PacketManagerTest, ModuleFramesBecomeTheirClasses)
 
 TEST_F(PacketManagerTest, UnknownProtocolsAreRefused)
 {
+    size_t refused = 0;
     for (uint32_t protocol : {0u, 3u, 4u, 16u, 4096u}) {
-        log.Clear();
         EXPECT_EQ(manager->DecodePacket(*ModuleRecord(AckFrame()), protocol, 0), 0u);
-        EXPECT_TRUE(log.Contains("DecodePacket() - Unknown Protocol!")) << protocol;
+        EXPECT_EQ(log.Count("DecodePacket() - Unknown Protocol!"), ++refused) << protocol;
     }
     EXPECT_EQ(Next(), nullptr);
     EXPECT_TRUE(AllFree());
@@ -113,7 +113,7 @@ TEST_F(PacketManagerTest, TheSixtyFifthPacketFindsTheQueueFull)
     for (int i = 0; i < 34; ++i)
         ASSERT_EQ(manager->DecodePacket(*request, eProtocolZEMP, 1), 1u);
     EXPECT_EQ(manager->DecodePacket(*request, eProtocolZEMP, 1), 0u);
-    EXPECT_TRUE(log.Contains("CPacketManager::AddPacket() - Queue full!"));
+    EXPECT_TRUE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
     EXPECT_EQ(manager->GetZEMPPool().At(34).References().Count(), 0) << "the refused packet is free again";
 
     int drained = 0;
@@ -128,9 +128,9 @@ TEST_F(PacketManagerTest, TheSixtyFifthPacketFindsTheQueueFull)
 TEST_F(PacketManagerTest, SubIdGatedIds)
 {
     EXPECT_EQ(manager->OLIXPool().GetFreePacket(30, 2), nullptr);
-    EXPECT_TRUE(log.Contains("Error retrieving free OLIX packet (ID 30)"));
+    EXPECT_TRUE(Logged(log, "Error retrieving free OLIX packet (ID 30)"));
     EXPECT_EQ(manager->OLIXPool().GetFreePacket(34, 0), nullptr);
-    EXPECT_TRUE(log.Contains("Error retrieving free OLIX packet (ID 34)"));
+    EXPECT_TRUE(Logged(log, "Error retrieving free OLIX packet (ID 34)"));
 
     COLIXPacketBase* galileo = manager->OLIXPool().GetFreePacket(30, 3);
     ASSERT_NE(dynamic_cast<CGalSysDataPacket*>(galileo), nullptr);
@@ -147,7 +147,7 @@ TEST_F(PacketManagerTest, AnIdWithoutAClassIsParsedIntoABaseObjectAndDropped)
 {
     auto raw = ModuleRecord({33, 4, {1, 2, 3}});
     EXPECT_EQ(manager->DecodePacket(*raw, eProtocolOLIX, 7), 0u);
-    EXPECT_TRUE(log.Contains("Failed to parse OLIX packet: 33/4 Length: 3"));
+    EXPECT_TRUE(Logged(log, "Failed to parse OLIX packet: 33/4 Length: 3"));
     EXPECT_EQ(manager->OLIXPool().ObjectCount(33), kPlainPacketPoolCount);
     EXPECT_TRUE(AllFree());
 }
@@ -158,7 +158,7 @@ TEST_F(PacketManagerTest, EveryPoolReportsItsExhaustion)
     for (int i = 0; i < 10; ++i)
         held.push_back(manager->OLIXPool().GetFreePacket(2, 0));
     EXPECT_EQ(manager->OLIXPool().GetFreePacket(2, 0), nullptr);
-    EXPECT_TRUE(log.Contains("Error retrieving free OLIX packet (ID 2)"));
+    EXPECT_TRUE(Logged(log, "Error retrieving free OLIX packet (ID 2)"));
     for (uint32_t i = 0; i < 64; ++i)
         held.push_back(manager->GetZEMPPool().Get());
     EXPECT_EQ(manager->GetZEMPPool().Get(), nullptr);
@@ -173,7 +173,7 @@ TEST_F(PacketManagerTest, EveryPoolReportsItsExhaustion)
     EXPECT_EQ(manager->GetAsciiPool().Get(), nullptr);
     for (const char* line : {"Error retrieving ZEMP packet", "Error retrieving CORRECTIONS packet",
              "Error retrieving BREAK packet", "Error retrieving ASCII packet"})
-        EXPECT_TRUE(log.Contains(line)) << line;
+        EXPECT_TRUE(Logged(log, line)) << line;
     for (CPacket* packet : held) {
         ASSERT_NE(packet, nullptr);
         packet->Release();
@@ -184,7 +184,7 @@ TEST_F(PacketManagerTest, EveryPoolReportsItsExhaustion)
 TEST_F(PacketManagerTest, AFailedRequestParseIsLoggedWithItsIdAndLength)
 {
     EXPECT_EQ(manager->DecodePacket(*ZEMPRecord(true, 0xBC, {}), eProtocolZEMP, 2), 0u);
-    EXPECT_TRUE(log.Contains("Failed to parse ZEMP packet: 0x00BC Length: 0"));
+    EXPECT_TRUE(Logged(log, "Failed to parse ZEMP packet: 0x00BC Length: 0"));
     EXPECT_TRUE(AllFree());
 }
 

@@ -3,7 +3,7 @@
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "MemoryPort.h"
 #include "SampleFrames.h"
 #include "WaitFor.h"
@@ -23,7 +23,7 @@ using namespace olixtest;
 TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
 {
     TempDataRoot root;
-    LogCapture log;
+    ::LogCapture log;
     auto manager = std::make_unique<CPacketManager>();
     const auto ack = ModuleRecord(AckFrame());
     const auto request = ZEMPRecord(true, 0xBC, {4});
@@ -71,7 +71,7 @@ TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
 TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover)
 {
     TempDataRoot root;
-    LogCapture log;
+    ::LogCapture log;
     ThreadGoFlag = 1;
     auto packets = std::make_unique<CPacketManager>();
     MemoryPort ports[3];
@@ -95,12 +95,12 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
     // 40 of each module frame: both pools run dry while the queue still has room (30 queued).
     feed(40, 0);
     ASSERT_TRUE(WaitFor([&] {
-        return log.Contains("Error retrieving free OLIX packet (ID 17)") &&
-               log.Contains("Error retrieving free OLIX packet (ID 26)");
-    })) << log.Text();
+        return Logged(log, "Error retrieving free OLIX packet (ID 17)") &&
+               Logged(log, "Error retrieving free OLIX packet (ID 26)");
+    })) << LogText(log);
     // Then the requests fill the queue's other 34 places and find it full.
     feed(0, 40);
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("CPacketManager::AddPacket() - Queue full!"); })) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return Logged(log, "CPacketManager::AddPacket() - Queue full!"); })) << LogText(log);
     ASSERT_TRUE(WaitFor(drainedPorts));
 
     int drained = 0;
