@@ -135,8 +135,7 @@ void VirtualModule::Run()
         Drain();
         if (std::chrono::steady_clock::now() < nextEpoch)
             continue;
-        if (!m_silent)
-            PlayEpoch();
+        PlayEpoch();
         nextEpoch += std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", kEpochMs));
     }
 }

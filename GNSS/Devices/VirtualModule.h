@@ -47,8 +47,6 @@ public:
     // Every byte the service wrote to the module, in order.
     std::vector<uint8_t> Received();
     uint64_t FramesSent() const { return m_framesSent.load(); }
-    // Misbehaviour: the module goes quiet (sends nothing) while set.
-    void SetSilent(bool silent) { m_silent = silent; }
 
 private:
     void Run();
@@ -63,7 +61,6 @@ private:
     std::thread m_thread;
     bool m_stop = false;
     std::atomic<uint64_t> m_framesSent{0};
-    std::atomic<bool> m_silent{false};
 };
 
 } // namespace olixdev
