@@ -92,7 +92,16 @@ void VirtualModule::PlayEpoch()
         return;
     const std::vector<FrameBytes>& epoch = m_scenario.epochs[m_nextEpoch];
     m_nextEpoch = (m_nextEpoch + 1) % m_scenario.epochs.size();
-    for (const FrameBytes& frame : epoch) {
+    const Fault fault = m_fault;
+    if (fault == Fault::eSilent)
+        return;
+    for (FrameBytes frame : epoch) {
+        // The byte just before the checksum: the last payload byte, or the length when there is none.
+        const size_t spoiled = frame.size() - 5;
+        if (fault == Fault::eGarbage)
+            frame[spoiled] ^= 0x04;
+        else if (fault == Fault::eDroppedByte)
+            frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(spoiled));
         size_t written = 0;
         while (written < frame.size()) {
             const int32_t n = m_line.Write(frame.data() + written, static_cast<uint32_t>(frame.size() - written));

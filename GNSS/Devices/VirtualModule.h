@@ -33,6 +33,10 @@ struct ModuleScenario {
 
 class VirtualModule {
 public:
+    // How the module misbehaves on the line: it goes silent, or every frame it sends carries one
+    // wrong byte (a failed checksum) or lacks one byte.
+    enum class Fault { eNone, eSilent, eGarbage, eDroppedByte };
+
     // `line` is the module's end of the serial line; it must outlive the module.
     VirtualModule(plat::Device& line, ModuleScenario scenario);
     ~VirtualModule();
@@ -47,6 +51,7 @@ public:
     // Every byte the service wrote to the module, in order.
     std::vector<uint8_t> Received();
     uint64_t FramesSent() const { return m_framesSent.load(); }
+    void SetFault(Fault fault) { m_fault = fault; }
 
 private:
     void Run();
@@ -61,6 +66,7 @@ private:
     std::thread m_thread;
     bool m_stop = false;
     std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<Fault> m_fault{Fault::eNone};
 };
 
 } // namespace olixdev

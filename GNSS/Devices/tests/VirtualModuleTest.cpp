@@ -101,6 +101,26 @@ TEST(VirtualModule, PlaysTheBuiltInScenarioInOrderAndCyclesIt)
     EXPECT_EQ(module.FramesSent(), 6u);
 }
 
+TEST(VirtualModule, FaultsSpoilTheFramesTheServiceWouldRead)
+{
+    using Fault = olixdev::VirtualModule::Fault;
+    struct Case {
+        Fault fault;
+        bool bytesSent;
+        size_t framesRead;
+    };
+    const Case cases[] = {{Fault::eNone, true, 2}, {Fault::eSilent, false, 0}, {Fault::eGarbage, true, 0},
+        {Fault::eDroppedByte, true, 0}};
+    for (const Case& c : cases) {
+        MemoryLine line;
+        olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn(1));
+        module.SetFault(c.fault);
+        module.PlayEpoch();
+        EXPECT_EQ(!line.fromModule.empty(), c.bytesSent) << static_cast<int>(c.fault);
+        EXPECT_EQ(ReadFrames(line.fromModule).size(), c.framesRead) << static_cast<int>(c.fault);
+    }
+}
+
 TEST(VirtualModule, ReadsEpochsFromAModuleFrameFile)
 {
     olixtest::TempDataRoot root;
