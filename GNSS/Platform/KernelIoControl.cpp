@@ -1,5 +1,6 @@
 #include "Platform/KernelIoControl.h"
 
+#include "Platform/PersistentStore.h"
 #include "Platform/Registry.h"
 
 #include <string>
@@ -26,6 +27,8 @@ bool ReadItem(const FactoryItemRequest& request, void* out, uint32_t outSize, ui
 
 bool KernelIoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned)
 {
+    if (code == IOCTL_OEM_PERSISTENT_STORE)
+        return PersistentStoreControl(in, inSize, out, outSize, returned);
     if (returned)
         *returned = 0;
     if (code != IOCTL_OEM_READ_FACTORY_ITEM || !in || inSize < sizeof(FactoryItemRequest) || (!out && outSize))

@@ -1,8 +1,9 @@
 #pragma once
-// OEM kernel I/O controls: requests to the board's kernel rather than to a stream device. The one the
-// system uses reads an item of the board's factory data by number. Here the factory data lives in the
-// data root's registry, under HKLM "Platform\FactoryData", one REG_BINARY value per item named by its
-// decimal number ("71"), written when a board is set up (olix-reg, or a test).
+// OEM kernel I/O controls: requests to the board's kernel rather than to a stream device. One reads an
+// item of the board's factory data by number; the other serves the persistent store (PersistentStore.h).
+// Here the factory data lives in the data root's registry, under HKLM "Platform\FactoryData", one
+// REG_BINARY value per item named by its decimal number ("71"), written when a board is set up
+// (olix-reg, or a test).
 #include <cstdint>
 
 namespace plat {
@@ -21,6 +22,7 @@ static_assert(sizeof(FactoryItemRequest) == 16);
 
 // True when the control succeeded; `returned` (when given) gets the bytes written to `out`. A factory
 // item fails when it is missing or larger than `outSize`; unknown codes fail.
+// IOCTL_OEM_PERSISTENT_STORE (PersistentStore.h) takes a PersistentStoreRequest.
 [[nodiscard]] bool KernelIoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                                    uint32_t* returned);
 

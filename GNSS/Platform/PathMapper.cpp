@@ -79,7 +79,11 @@ bool ClearFolder(int dirFd)
 
 std::optional<fs::path> MapPath(std::string_view platformPath)
 {
-    const fs::path& root = DataRoot();
+    return MapPathInside(DataRoot(), platformPath);
+}
+
+std::optional<fs::path> MapPathInside(const fs::path& root, std::string_view platformPath)
+{
     if (root.empty())
         return std::nullopt;
     fs::path out = root;
@@ -156,12 +160,17 @@ bool DeleteFolderTree(std::string_view platformPath)
     auto path = MapPath(platformPath);
     if (!path || *path == DataRoot())
         return false;
+    return DeleteHostTree(*path);
+}
+
+bool DeleteHostTree(const fs::path& folder)
+{
     // O_NOFOLLOW: a folder that is itself a link is refused rather than emptied through the link.
-    int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool cleared = ClearFolder(fd);
-    return ::rmdir(path->c_str()) == 0 && cleared;
+    return ::rmdir(folder.c_str()) == 0 && cleared;
 }
 
 } // namespace plat

@@ -10,6 +10,8 @@ namespace plat {
 
 // The host path of `platformPath`; nothing when the path is refused or no data root is set.
 std::optional<std::filesystem::path> MapPath(std::string_view platformPath);
+// The same mapping under another host folder `root` (the persistent store's folder, say).
+std::optional<std::filesystem::path> MapPathInside(const std::filesystem::path& root, std::string_view platformPath);
 
 // File-system helpers on platform paths; each refuses what MapPath refuses.
 bool FileExists(std::string_view platformPath);   // a regular file (links inside the root followed)
@@ -20,5 +22,7 @@ bool RemoveEmptyFolder(std::string_view platformPath);
 bool RenameFile(std::string_view from, std::string_view to); // replaces an existing file `to`
 // Deletes a folder with everything inside it. Links are removed, never followed.
 bool DeleteFolderTree(std::string_view platformPath);
+// The same for a host folder that was mapped already.
+bool DeleteHostTree(const std::filesystem::path& folder);
 
 } // namespace plat

@@ -1,30 +1,53 @@
 #include "Host/OLIXSvc/core/FilePaths.h"
 
 #include "Host/OLIXSvc/core/FilePool.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
+#include "Host/OLIXSvc/core/StoreRequests.h"
 #include "Platform/PathMapper.h"
+#include "Platform/Utf16.h"
 
-CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t)
+namespace {
+
+bool InStore(uint32_t flags)
 {
-    return CFilePool::GetInstance().OpenPlainFile(path, mode);
+    return !(flags & kFileFlagPlainFileSystem) && PlatformUsesPersistentStore();
 }
 
-bool CreateFolder(const char* path, uint32_t)
+// One store operation on `path`, then the commit that closes every group of store operations.
+bool Committed(bool (*operation)(std::u16string_view), const char* path)
 {
-    return plat::CreateFolder(path);
+    const bool done = operation(plat::ToUtf16(path));
+    store::Commit();
+    return done;
 }
 
-bool DeleteFolder(const char* path, uint32_t)
+} // namespace
+
+CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t flags)
 {
-    return plat::DeleteFolderTree(path);
+    CFilePool& pool = CFilePool::GetInstance();
+    return InStore(flags) ? pool.OpenStoreFile(path, mode) : pool.OpenPlainFile(path, mode);
 }
 
-bool RemoveFile(const char* path, uint32_t)
+bool CreateFolder(const char* path, uint32_t flags)
 {
-    return plat::RemoveFile(path);
+    return InStore(flags) ? Committed(store::CreateFolder, path) : plat::CreateFolder(path);
 }
 
-bool FileExists(const char* path, uint32_t)
+bool DeleteFolder(const char* path, uint32_t flags)
 {
+    return InStore(flags) ? Committed(store::DeleteFolder, path) : plat::DeleteFolderTree(path);
+}
+
+bool RemoveFile(const char* path, uint32_t flags)
+{
+    return InStore(flags) ? Committed(store::Delete, path) : plat::RemoveFile(path);
+}
+
+bool FileExists(const char* path, uint32_t flags)
+{
+    if (InStore(flags))
+        return store::Exists(plat::ToUtf16(path));
     return plat::FileExists(path) || plat::FolderExists(path);
 }
 

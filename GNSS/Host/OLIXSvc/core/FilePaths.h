@@ -1,6 +1,7 @@
 #pragma once
-// Files and folders by platform path. Flag bit 0 keeps a file on the ordinary file system where a
-// persistent store exists; this platform has none, so every call uses the ordinary file system.
+// Files and folders by platform path. Where the board keeps the service's files in its persistent
+// store (PlatformUsesPersistentStore), each call goes to the store unless flag bit 0 keeps it on the
+// ordinary file system; this system's boards have no such store by default.
 #include "Host/OLIXSvc/core/FileObject.h"
 
 #include <cstdint>

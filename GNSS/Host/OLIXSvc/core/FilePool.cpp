@@ -1,5 +1,9 @@
 #include "Host/OLIXSvc/core/FilePool.h"
 
+#include "Host/OLIXSvc/core/PellowHostManager.h"
+#include "Host/OLIXSvc/core/StoreRequests.h"
+#include "Platform/Semaphore.h"
+
 CFilePool& CFilePool::GetInstance()
 {
     // Lives as long as the process: objects handed out stay valid until their holders close them.
@@ -7,12 +11,32 @@ CFilePool& CFilePool::GetInstance()
     return *pool;
 }
 
-CFileObject* CFilePool::OpenPlainFile(const char* path, const char* mode)
+CFilePool::CFilePool() : m_lock(plat::CreateSemaphore(1, 1), true)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (CPlainFile& file : m_plainFiles) {
+    if (!PlatformUsesPersistentStore())
+        return;
+    (void)store::Delete(u"TmpFile");
+    (void)store::Delete(u"NewFile");
+    store::Commit();
+}
+
+template <typename File, int N>
+CFileObject* CFilePool::OpenFirstFree(File (&files)[N], const char* path, const char* mode)
+{
+    CSyncLock::Scoped guard(m_lock);
+    for (File& file : files) {
         if (!file.IsOpen())
             return file.Open(path, mode) ? &file : nullptr;
     }
     return nullptr;
+}
+
+CFileObject* CFilePool::OpenPlainFile(const char* path, const char* mode)
+{
+    return OpenFirstFree(m_plainFiles, path, mode);
+}
+
+CFileObject* CFilePool::OpenStoreFile(const char* path, const char* mode)
+{
+    return OpenFirstFree(m_storeFiles, path, mode);
 }

@@ -1,23 +1,32 @@
 #pragma once
-// The process-wide pool of file objects: 32 plain files. An object is free while it is closed;
-// taking one and opening it happen under the pool's lock, closing needs no lock.
+// The process-wide pool of file objects: 32 plain files and 32 files of the persistent store. An
+// object is free while it is closed; taking one and opening it happen under the pool's lock, closing
+// needs no lock.
 #include "Host/OLIXSvc/core/PlainFile.h"
-
-#include <mutex>
+#include "Host/OLIXSvc/core/StoreFile.h"
+#include "Host/OLIXSvc/core/SyncLock.h"
 
 class CFilePool {
 public:
     static constexpr int kPlainFiles = 32;
+    static constexpr int kStoreFiles = 32;
 
+    // Made on first use; where the service keeps its files in the store, making it deletes the store's
+    // leftover "TmpFile" and "NewFile".
     static CFilePool& GetInstance();
 
-    // The first closed plain file, opened on `path`; null when all are open or that open fails
-    // (the next free object is not tried).
+    // The first closed object of the kind, opened on `path`; null when all are open or that open
+    // fails (the next free object is not tried).
     CFileObject* OpenPlainFile(const char* path, const char* mode);
+    CFileObject* OpenStoreFile(const char* path, const char* mode);
 
 private:
-    CFilePool() = default;
+    CFilePool();
 
-    std::mutex m_lock;
+    template <typename File, int N>
+    CFileObject* OpenFirstFree(File (&files)[N], const char* path, const char* mode);
+
+    CSyncLock m_lock; // a binary semaphore used as a lock
+    CStoreFile m_storeFiles[kStoreFiles];
     CPlainFile m_plainFiles[kPlainFiles];
 };

@@ -7,6 +7,7 @@
 #include "Platform/LastError.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Oem.h"
+#include "Platform/PersistentStore.h"
 #include "Platform/Power.h"
 #include "Platform/Registry.h"
 #include "Platform/SystemInfo.h"
@@ -95,6 +96,11 @@ int32_t HardwareCodeOf(uint32_t productCode)
 {
     const ModelEntry* model = FindModel(productCode);
     return model ? model->hardwareCode : -1;
+}
+
+bool PlatformUsesPersistentStore()
+{
+    return plat::PersistentStoreInUse();
 }
 
 uint32_t GetBoardRevision()

@@ -23,6 +23,11 @@ ProductIdentity DetectProduct(uint32_t productNumber, uint32_t boardRevision);
 const char* ModelNameOf(uint32_t productCode);
 int32_t HardwareCodeOf(uint32_t productCode);
 
+// Whether the board keeps the service's files in its persistent store: not on this system's boards
+// unless the data root's platform says so (Platform/PersistentStore.h). The file functions ask this
+// directly, since they run before the manager is made and after it is gone.
+bool PlatformUsesPersistentStore();
+
 class CPellowHostManager : public CHostManager {
 public:
     static constexpr uint32_t kFactoryWords = 22;
@@ -53,7 +58,7 @@ public:
     uint32_t SetLastUTCGPSOffset(uint32_t seconds) override;
     bool IsBoardRevisionInRange() override;
     bool IsHostModeModel() override;
-    uint32_t UsesPersistentStore() override { return 0; }
+    uint32_t UsesPersistentStore() override { return PlatformUsesPersistentStore() ? 1 : 0; }
     uint32_t GetMonitorVersionText(char*, uint32_t) override { return 0; }
     uint32_t GetMonitorConfigText(char*, uint32_t) override { return 0; }
     uint32_t NotifyBreakPort(const char*) override { return 0; }

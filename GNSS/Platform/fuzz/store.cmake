@@ -1,0 +1,5 @@
+# Raw requests to the persistent store: whatever they say, nothing outside the store's folder changes.
+olix_add_fuzzer(fuzz_persistent_store
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PersistentStoreFuzz.cpp
+  LIBS olix_platform
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/store)
