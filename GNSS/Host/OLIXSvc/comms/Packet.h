@@ -36,6 +36,8 @@ public:
 
     void SetReceiveTime(double seconds) { m_receiveTime = seconds; }
     void SetSourcePort(uint32_t port) { m_sourcePort = port; }
+    // A pool that hands out an object for a sub-id records it here.
+    void SetSubId(uint32_t subId) { m_subId = subId; }
 
 protected:
     // The payload length of the root-family packets after construction.

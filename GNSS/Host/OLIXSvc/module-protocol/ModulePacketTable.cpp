@@ -15,7 +15,15 @@ std::unique_ptr<COLIXPacketBase> Create()
     return std::make_unique<Packet>();
 }
 
-#define OLIX_PACKET_CLASS(id, name, pool) {id, #name, pool, &Create<name>}
+template <class Packet>
+void Rebuild(COLIXPacketBase& packet)
+{
+    auto* object = static_cast<Packet*>(&packet);
+    std::destroy_at(object);
+    std::construct_at(object);
+}
+
+#define OLIX_PACKET_CLASS(id, name, pool) {id, #name, pool, &Create<name>, &Rebuild<name>}
 
 const ModulePacketClass kClasses[] = {
     OLIX_PACKET_CLASS(2, CNoFixPacket, 10),

@@ -12,6 +12,8 @@ struct ModulePacketClass {
     const char* className;
     uint32_t poolCount;
     std::unique_ptr<COLIXPacketBase> (*create)();
+    // Returns an object made by `create` to its constructed state, in place (a pool reset).
+    void (*rebuild)(COLIXPacketBase& packet);
 };
 
 // Plain base objects in the module-packet pool, for ids without a class.

@@ -1,0 +1,19 @@
+#pragma once
+// The module's frame as the module itself sends it, written here independently of the service's
+// own reader and writer:
+//   0x80 | id | sub-ID<<1 | length halves (2) | payload (0x80 doubled) | checksum halves (2) | 0x80 0x01
+// The 12-bit length counts the payload as sent; the 12-bit checksum sums every byte from the id to
+// the last payload byte as sent. Each 12-bit value goes out as two 6-bit halves shifted left by one,
+// low half first.
+#include <cstdint>
+#include <vector>
+
+namespace olixdev {
+
+std::vector<uint8_t> EncodeModuleFrame(uint8_t id, uint8_t subId, const std::vector<uint8_t>& payload);
+
+// Cuts a stream of module frames (as in a module-frame record file) into whole frames; bytes outside
+// a frame are dropped.
+std::vector<std::vector<uint8_t>> SplitModuleFrames(const std::vector<uint8_t>& stream);
+
+} // namespace olixdev

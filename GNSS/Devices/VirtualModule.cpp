@@ -1,0 +1,152 @@
+#include "Devices/VirtualModule.h"
+
+#include "Devices/ModuleFrameEncoder.h"
+#include "Platform/Intervals.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+namespace olixdev {
+
+namespace {
+constexpr uint32_t kEpochMs = 1000;
+constexpr auto kPollPeriod = std::chrono::milliseconds(2);
+
+bool EndsEpoch(const FrameBytes& frame)
+{
+    const uint8_t id = frame.size() > 1 ? frame[1] : 0;
+    return id == 2 || id == 3 || id == 36 || id == 37;
+}
+} // namespace
+
+ModuleScenario ModuleScenario::BuiltIn(uint32_t epochCount)
+{
+    ModuleScenario scenario;
+    for (uint32_t e = 0; e < epochCount; ++e) {
+        std::vector<uint8_t> navigation(45);
+        for (size_t i = 0; i < navigation.size(); ++i)
+            navigation[i] = static_cast<uint8_t>(i * 7 + e);
+        navigation[0] = static_cast<uint8_t>(e);
+        const std::vector<uint8_t> mask{0, 3, 0x80, static_cast<uint8_t>(e), 0x10};
+        scenario.epochs.push_back({EncodeModuleFrame(11, 0, navigation), EncodeModuleFrame(26, 0, mask)});
+    }
+    return scenario;
+}
+
+std::optional<ModuleScenario> ModuleScenario::FromFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ModuleScenario scenario;
+    std::vector<FrameBytes> epoch;
+    for (FrameBytes& frame : SplitModuleFrames(stream)) {
+        const bool last = EndsEpoch(frame);
+        epoch.push_back(std::move(frame));
+        if (last)
+            scenario.epochs.push_back(std::move(epoch)), epoch.clear();
+    }
+    if (!epoch.empty())
+        scenario.epochs.push_back(std::move(epoch));
+    if (scenario.epochs.empty())
+        return std::nullopt;
+    return scenario;
+}
+
+VirtualModule::VirtualModule(plat::Device& line, ModuleScenario scenario)
+    : m_line(line), m_scenario(std::move(scenario))
+{
+}
+
+VirtualModule::~VirtualModule()
+{
+    Stop();
+}
+
+void VirtualModule::Start()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread(&VirtualModule::Run, this);
+}
+
+void VirtualModule::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void VirtualModule::PlayEpoch()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_scenario.epochs.empty())
+        return;
+    const std::vector<FrameBytes>& epoch = m_scenario.epochs[m_nextEpoch];
+    m_nextEpoch = (m_nextEpoch + 1) % m_scenario.epochs.size();
+    const Fault fault = m_fault;
+    if (fault == Fault::eSilent)
+        return;
+    for (FrameBytes frame : epoch) {
+        // The byte just before the checksum: the last payload byte, or the length when there is none.
+        const size_t spoiled = frame.size() - 5;
+        if (fault == Fault::eGarbage)
+            frame[spoiled] ^= 0x04;
+        else if (fault == Fault::eDroppedByte)
+            frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(spoiled));
+        size_t written = 0;
+        while (written < frame.size()) {
+            const int32_t n = m_line.Write(frame.data() + written, static_cast<uint32_t>(frame.size() - written));
+            if (n <= 0)
+                return; // the line is gone
+            written += static_cast<size_t>(n);
+        }
+        ++m_framesSent;
+    }
+}
+
+std::vector<uint8_t> VirtualModule::Received()
+{
+    Drain();
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received;
+}
+
+void VirtualModule::Drain()
+{
+    uint8_t buffer[512];
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (;;) {
+        const int32_t n = m_line.Read(buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        m_received.insert(m_received.end(), buffer, buffer + n);
+    }
+}
+
+void VirtualModule::Run()
+{
+    auto nextEpoch = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (m_wake.wait_for(guard, kPollPeriod, [&] { return m_stop; }))
+                return;
+        }
+        Drain();
+        if (std::chrono::steady_clock::now() < nextEpoch)
+            continue;
+        PlayEpoch();
+        nextEpoch += std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", kEpochMs));
+    }
+}
+
+} // namespace olixdev

@@ -1,0 +1,72 @@
+#pragma once
+// The GNSS module as a virtual device on the module port: it plays module frames epoch by epoch at
+// the module's rate (interval "VirtualModuleEpoch", 1000 ms) from a module-frame file or from a small
+// built-in scenario, and records every byte the service sends it. It speaks only through the line it
+// is given (the far end of the module port's serial line), as a real module would.
+#include "Platform/Device.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace olixdev {
+
+using FrameBytes = std::vector<uint8_t>;
+
+// The frames of each epoch, played in order and then from the start again.
+struct ModuleScenario {
+    std::vector<std::vector<FrameBytes>> epochs;
+
+    // Per epoch: a raw navigation message (11) whose first byte counts the epochs, then the GPS
+    // satellite mask (26).
+    static ModuleScenario BuiltIn(uint32_t epochCount = 4);
+    // A module-frame file (frames as on the wire); an epoch ends after each fix or no-fix frame
+    // (ids 2, 3, 36, 37), or at the end of the file. Nothing when the file cannot be read or holds
+    // no frame.
+    static std::optional<ModuleScenario> FromFile(const std::filesystem::path& file);
+};
+
+class VirtualModule {
+public:
+    // How the module misbehaves on the line: it goes silent, or every frame it sends carries one
+    // wrong byte (a failed checksum) or lacks one byte.
+    enum class Fault { eNone, eSilent, eGarbage, eDroppedByte };
+
+    // `line` is the module's end of the serial line; it must outlive the module.
+    VirtualModule(plat::Device& line, ModuleScenario scenario);
+    ~VirtualModule();
+    VirtualModule(const VirtualModule&) = delete;
+    VirtualModule& operator=(const VirtualModule&) = delete;
+
+    void Start();
+    void Stop();
+    // Plays exactly one more epoch now (tests that count frames); works also while not started.
+    void PlayEpoch();
+
+    // Every byte the service wrote to the module, in order.
+    std::vector<uint8_t> Received();
+    uint64_t FramesSent() const { return m_framesSent.load(); }
+    void SetFault(Fault fault) { m_fault = fault; }
+
+private:
+    void Run();
+    void Drain();
+
+    plat::Device& m_line;
+    ModuleScenario m_scenario;
+    size_t m_nextEpoch = 0;
+    std::mutex m_lock; // the line's write side and the received bytes
+    std::condition_variable m_wake;
+    std::vector<uint8_t> m_received;
+    std::thread m_thread;
+    bool m_stop = false;
+    std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<Fault> m_fault{Fault::eNone};
+};
+
+} // namespace olixdev

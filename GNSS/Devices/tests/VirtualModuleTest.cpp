@@ -1,0 +1,161 @@
+// The virtual module: its frames (checked against the service's own frame reader), its scenarios
+// and its recording of what the service sends.
+#include "Devices/ModuleFrameEncoder.h"
+#include "Devices/VirtualModule.h"
+#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Platform/Intervals.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A line end in memory: what the module writes is kept; what the test feeds is read by the module.
+class MemoryLine : public plat::Device {
+public:
+    bool IoControl(uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t*) override { return false; }
+    int32_t Read(void* buffer, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(toModule.size()));
+        std::copy(toModule.begin(), toModule.begin() + n, static_cast<uint8_t*>(buffer));
+        toModule.erase(toModule.begin(), toModule.begin() + n);
+        return static_cast<int32_t>(n);
+    }
+    int32_t Write(const void* data, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto* bytes = static_cast<const uint8_t*>(data);
+        fromModule.insert(fromModule.end(), bytes, bytes + size);
+        return static_cast<int32_t>(size);
+    }
+    std::mutex lock;
+    Bytes toModule;
+    Bytes fromModule;
+};
+
+// Frames read back by the service's reader: {id, sub-ID, payload}.
+struct Read {
+    uint32_t id;
+    uint32_t subId;
+    Bytes payload;
+};
+
+std::vector<Read> ReadFrames(const Bytes& stream)
+{
+    OLIXPacketParser parser;
+    std::vector<Read> frames;
+    uint32_t consumed = 0;
+    while (consumed < stream.size()) {
+        const OLIXRawPacket* raw = parser.ParseData(stream.data() + consumed, stream.size() - consumed, &consumed);
+        if (raw)
+            frames.push_back({raw->id, raw->subId, Bytes(raw->data, raw->data + raw->length)});
+    }
+    return frames;
+}
+
+TEST(ModuleFrameEncoder, MatchesTheKnownFramesAndTheServiceReader)
+{
+    EXPECT_EQ(olixdev::EncodeModuleFrame(215, 0, {}), (Bytes{0x80, 0xD7, 0x00, 0x00, 0x00, 0x2E, 0x06, 0x80, 0x01}));
+    EXPECT_EQ(olixdev::EncodeModuleFrame(5, 0, {0x80}),
+        (Bytes{0x80, 0x05, 0x00, 0x04, 0x00, 0x80, 0x80, 0x12, 0x08, 0x80, 0x01}));
+    const Bytes payload{0x80, 0x01, 0x80, 0x80, 0x03, 0x10};
+    const auto frames = ReadFrames(olixdev::EncodeModuleFrame(34, 1, payload));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, 34u);
+    EXPECT_EQ(frames[0].subId, 1u);
+    EXPECT_EQ(frames[0].payload, payload);
+}
+
+TEST(ModuleFrameEncoder, SplitsAStreamIntoItsFrames)
+{
+    const Bytes a = olixdev::EncodeModuleFrame(11, 0, {0x80, 0x01});
+    const Bytes b = olixdev::EncodeModuleFrame(3, 0, {1, 2});
+    Bytes stream{0x00, 0x80, 0x01};
+    stream.insert(stream.end(), a.begin(), a.end());
+    stream.insert(stream.end(), b.begin(), b.end());
+    EXPECT_EQ(olixdev::SplitModuleFrames(stream), (std::vector<Bytes>{a, b}));
+}
+
+TEST(VirtualModule, PlaysTheBuiltInScenarioInOrderAndCyclesIt)
+{
+    MemoryLine line;
+    olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn(2));
+    for (int i = 0; i < 3; ++i)
+        module.PlayEpoch();
+    const auto frames = ReadFrames(line.fromModule);
+    ASSERT_EQ(frames.size(), 6u);
+    const uint8_t epochs[] = {0, 1, 0};
+    for (size_t e = 0; e < 3; ++e) {
+        EXPECT_EQ(frames[2 * e].id, 11u);
+        EXPECT_EQ(frames[2 * e].payload.at(0), epochs[e]);
+        EXPECT_EQ(frames[2 * e + 1].id, 26u);
+    }
+    EXPECT_EQ(module.FramesSent(), 6u);
+}
+
+TEST(VirtualModule, FaultsSpoilTheFramesTheServiceWouldRead)
+{
+    using Fault = olixdev::VirtualModule::Fault;
+    struct Case {
+        Fault fault;
+        bool bytesSent;
+        size_t framesRead;
+    };
+    const Case cases[] = {{Fault::eNone, true, 2}, {Fault::eSilent, false, 0}, {Fault::eGarbage, true, 0},
+        {Fault::eDroppedByte, true, 0}};
+    for (const Case& c : cases) {
+        MemoryLine line;
+        olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn(1));
+        module.SetFault(c.fault);
+        module.PlayEpoch();
+        EXPECT_EQ(!line.fromModule.empty(), c.bytesSent) << static_cast<int>(c.fault);
+        EXPECT_EQ(ReadFrames(line.fromModule).size(), c.framesRead) << static_cast<int>(c.fault);
+    }
+}
+
+TEST(VirtualModule, ReadsEpochsFromAModuleFrameFile)
+{
+    olixtest::TempDataRoot root;
+    Bytes stream;
+    for (const Bytes& frame : {olixdev::EncodeModuleFrame(4, 0, {1}), olixdev::EncodeModuleFrame(3, 0, {2}),
+             olixdev::EncodeModuleFrame(17, 1, {3})}) {
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    const auto path = root.Path() / "capture.olx";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), stream.size());
+    const auto scenario = olixdev::ModuleScenario::FromFile(path);
+    ASSERT_TRUE(scenario);
+    ASSERT_EQ(scenario->epochs.size(), 2u) << "the fix closes the first epoch";
+    EXPECT_EQ(scenario->epochs[0].size(), 2u);
+    EXPECT_FALSE(olixdev::ModuleScenario::FromFile(root.Path() / "missing.olx"));
+}
+
+TEST(VirtualModule, StreamsAtItsRateAndRecordsWhatTheServiceSends)
+{
+    olixtest::TempDataRoot root;
+    plat::SetIntervalMs("VirtualModuleEpoch", 5);
+    MemoryLine line;
+    olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn());
+    module.Start();
+    {
+        std::lock_guard<std::mutex> guard(line.lock);
+        line.toModule = {0x80, 0x6B, 0x00};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((module.FramesSent() < 10 || module.Received().size() < 3) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    module.Stop();
+    EXPECT_GE(module.FramesSent(), 10u);
+    EXPECT_EQ(module.Received(), (Bytes{0x80, 0x6B, 0x00}));
+    plat::ClearIntervals();
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The reader of one port: a worker thread that reads the port, copies the bytes to an optional
+// mirror port, frames them with the parser of the port's input protocol and hands every unit to the
+// packet manager. Senders write out-packets to the port through it in their own threads; it counts
+// the bytes of both directions. Its port monitor turns a line break into a break packet.
+#include "Host/OLIXSvc/comms/PacketParser.h"
+#include "Host/OLIXSvc/comms/PortMonitor.h"
+#include "Host/OLIXSvc/comms/PortRates.h"
+#include "Host/OLIXSvc/comms/PortReader.h"
+#include "Host/OLIXSvc/core/SyncLock.h"
+#include "Host/OLIXSvc/core/ThreadedClass.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+class CPacketManager;
+class CPort;
+class OLIXPacketOut;
+
+class CInterfaceManager : public CThreadedClass, public CPortReader {
+public:
+    static constexpr uint32_t kChunkBytes = 5120;
+    static constexpr uint32_t kNoPortIndex = 0xFFFFFFFFu;
+
+    CInterfaceManager();
+    ~CInterfaceManager() override;
+
+    // Attaches an open port (and an optional mirror port), purges both and starts the thread; only
+    // while detached. Returns whether the manager is attached.
+    bool AttachPort(CPort* port, uint32_t portIndex, CPort* mirror);
+    // The same with the protocol installed before the thread starts, so that no byte that arrives
+    // meanwhile is read without its parser.
+    bool AttachPort(CPort* port, uint32_t portIndex, CPort* mirror, uint32_t protocol, CPacketManager* packetManager);
+    // Stops the thread, drops the parser and forgets the ports; returns false (not attached).
+    bool DetachPort() override;
+    // Installs the parser of `protocol` (a ProtocolMask bit); units go to `packetManager`.
+    void SetProtocol(uint32_t protocol, CPacketManager* packetManager);
+    // Writes the out-packet's bytes to the port (nothing while quiet) and releases one reference.
+    bool SendPacket(OLIXPacketOut* packet) override;
+    // Frames received bytes; runs in the manager's thread (and in tests).
+    void HandleRxData(const uint8_t* bytes, uint32_t count);
+    void Run() override;
+
+    // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
+    void ResetParser();
+    bool IsAttached() const override { return m_attached.load(); }
+    // Whether `port` is this manager's mirror port (a port that is closing must not stay one).
+    bool MirrorsTo(const CPort* port);
+    uint32_t GetProtocol() const { return m_inputProtocol.load(); }
+    uint32_t GetPortIndex() const { return m_portIndex; }
+    const char* GetName() const { return m_Name; }
+    void SetQuiet(bool quiet) { m_quiet = quiet ? 1 : 0; }
+    bool IsQuiet() const { return m_quiet.load() != 0; }
+    PortStatistics GetStatistics();
+    CPortMonitor* Monitor() { return &m_monitor; }
+
+private:
+    // The listener the port calls on a line break: posts an empty break packet for the port.
+    class BreakMonitor : public CPortMonitor {
+    public:
+        bool OnBreakDetected() override;
+        std::atomic<CPacketManager*> packetManager{nullptr};
+        std::atomic<uint32_t> portIndex{kNoPortIndex};
+    };
+
+    bool Attach(CPort* port, uint32_t portIndex, CPort* mirror);
+    void CountBytes(PortRates& rates, uint32_t count);
+    // One wake-up's worth of reading; false when the port has nothing more or failed.
+    bool ReadChunk(uint8_t* buffer);
+
+    // Guards the port pointers against a detach while a sender writes (sends share it).
+    std::shared_mutex m_portLock;
+    CPort* m_port = nullptr;
+    CPort* m_mirror = nullptr;
+    BreakMonitor m_monitor;
+    std::atomic<CPacketManager*> m_packetManager{nullptr};
+    // The reader parses under it; a protocol change swaps the parser under it.
+    std::mutex m_parserLock;
+    std::unique_ptr<PacketParser> m_parser;
+    std::atomic<bool> m_attached{false};
+    uint32_t m_portIndex = 0;
+    std::atomic<uint32_t> m_inputProtocol{0};
+    CSyncLock m_statisticsLock;
+    PortStatistics m_rates;
+    std::atomic<uint8_t> m_quiet{0};
+};

@@ -1,0 +1,82 @@
+#include "Host/OLIXSvc/comms/PacketManager.h"
+
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
+
+CPacketManager::CPacketManager()
+{
+    m_zempPool.Reset();
+    m_correctionsPool.Reset();
+    m_breakPool.Reset();
+    m_asciiPool.Reset();
+}
+
+CPacketManager::~CPacketManager() = default;
+
+uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port)
+{
+    CPacket* packet = nullptr;
+    switch (protocol) {
+    case eProtocolOLIX:
+        packet = m_olixPool.ParsePacket(raw);
+        break;
+    case eProtocolMonitor:
+        if (COLIXPacketBase* monitor = m_olixPool.ParsePacket(raw)) {
+            monitor->MarkAsMonitorPacket();
+            CReporter::LogInfo("Received Monitor Packet: %d", static_cast<int>(monitor->GetId()));
+            packet = monitor;
+        }
+        break;
+    case eProtocolZEMP:
+    case eProtocolDetect:
+        packet = m_zempPool.Parse(raw);
+        break;
+    case eProtocolRTCM:
+    case eProtocolCMR:
+        packet = m_correctionsPool.Parse(raw);
+        break;
+    case eProtocolBreak:
+        packet = m_breakPool.Parse(raw);
+        break;
+    case eProtocolAscii:
+        packet = m_asciiPool.Parse(raw);
+        break;
+    default:
+        CReporter::LogError("DecodePacket() - Unknown Protocol!");
+        return 0;
+    }
+    if (!packet)
+        return 0;
+    packet->SetSourcePort(port);
+    if (!AddPacket(packet)) {
+        packet->Release();
+        return 0;
+    }
+    return 1;
+}
+
+bool CPacketManager::AddPacket(CPacket* packet)
+{
+    packet->SetReceiveTime(CTimeBase::GetInstance()->GetElapsedSeconds());
+    if (!m_queue.Add(packet)) {
+        CReporter::LogError("CPacketManager::AddPacket() - Queue full!");
+        return false;
+    }
+    return true;
+}
+
+bool CPacketManager::GetPacket(CPacket*& packet, uint32_t waitMs)
+{
+    return m_queue.Remove(packet, waitMs);
+}
+
+void CPacketManager::Reset()
+{
+    m_queue.Clear();
+    m_olixPool.Reset();
+    m_zempPool.Reset();
+    m_correctionsPool.Reset();
+    m_breakPool.Reset();
+    m_asciiPool.Reset();
+}

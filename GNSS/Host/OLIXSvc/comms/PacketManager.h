@@ -1,0 +1,55 @@
+#pragma once
+// The receive side of the port layer: every pool of received-packet objects and the one receive
+// queue. Port threads hand it each framed unit with their input protocol and port index; it parses
+// the unit into a pooled packet and queues it for the single consumer (the receiver state manager).
+#include "Host/OLIXSvc/comms/CorrectionsPacket.h"
+#include "Host/OLIXSvc/comms/OLIXPacketPool.h"
+#include "Host/OLIXSvc/comms/PacketPool.h"
+#include "Host/OLIXSvc/comms/TextPacket.h"
+#include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/core/RecordQueue.h"
+
+#include <cstdint>
+
+class CPacketManager {
+public:
+    static constexpr int kQueueCapacity = 64;
+
+    using ZEMPPool = CPacketPool<CZEMPPacket, 64>;
+    using CorrectionsPool = CPacketPool<CCorrectionsPacket, 10>;
+    using BreakPool = CPacketPool<CBreakPacket, 5>;
+    using AsciiPool = CPacketPool<CAsciiPacket, 5>;
+
+    CPacketManager();
+    virtual ~CPacketManager();
+    CPacketManager(const CPacketManager&) = delete;
+    CPacketManager& operator=(const CPacketManager&) = delete;
+
+    // Parses one unit of a port whose input protocol is `protocol` into a packet of the matching pool,
+    // stamps the port and queues it. 1 when queued; 0 when the protocol is unknown, no object was
+    // free, the parse failed or the queue was full (each logged; the object is free again).
+    uint32_t DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port);
+    // Stamps the receive time and queues the packet with the reference its pool gave. False when
+    // the queue is full (logged): the reference stays with the caller.
+    bool AddPacket(CPacket* packet);
+    // The oldest queued packet, waiting up to `waitMs` while the queue is empty; the caller owns its
+    // reference.
+    bool GetPacket(CPacket*& packet, uint32_t waitMs);
+    // Empties the queue and returns every pooled object to its constructed state, held or not; only
+    // while no other thread holds or takes packets (a change of the communication mode).
+    void Reset();
+
+    COLIXPacketPool& OLIXPool() { return m_olixPool; }
+    ZEMPPool& GetZEMPPool() { return m_zempPool; }
+    CorrectionsPool& GetCorrectionsPool() { return m_correctionsPool; }
+    BreakPool& GetBreakPool() { return m_breakPool; }
+    AsciiPool& GetAsciiPool() { return m_asciiPool; }
+
+private:
+    CRecordQueue<CPacket*, kQueueCapacity> m_queue{nullptr};
+    COLIXPacketPool m_olixPool;
+    ZEMPPool m_zempPool{"ZEMP"};
+    CorrectionsPool m_correctionsPool{"CORRECTIONS"};
+    BreakPool m_breakPool{"BREAK"};
+    AsciiPool m_asciiPool{"ASCII"};
+};

@@ -1,0 +1,58 @@
+#pragma once
+// A fixed pool of received-packet objects of one class, built once on the heap. Any thread takes
+// the first free object (one compare-exchange per object, no lock); a holder gives it back through
+// its reference count. A reset returns every object to its constructed state, held or not.
+#include "Host/OLIXSvc/comms/Packet.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+
+#include <cstdint>
+#include <memory>
+
+template <class T, uint32_t N>
+class CPacketPool {
+public:
+    static constexpr uint32_t kCount = N;
+
+    // `name` completes the pool's log lines: "Error retrieving <name> packet" and
+    // "Failed to parse <name> packet: 0x%04X Length: %d".
+    explicit CPacketPool(const char* name) : m_objects(std::make_unique<T[]>(N)), m_name(name) {}
+
+    // The first free object with its count taken, or null (logged).
+    T* Get()
+    {
+        for (uint32_t i = 0; i < N; ++i)
+            if (m_objects[i].TryTake())
+                return &m_objects[i];
+        CReporter::LogError("Error retrieving %s packet", m_name);
+        return nullptr;
+    }
+
+    // An object that parsed `raw`, or null (logged; the object is free again).
+    T* Parse(const OLIXRawPacket& raw)
+    {
+        T* packet = Get();
+        if (!packet)
+            return nullptr;
+        if (!packet->Parse(raw)) {
+            packet->Release();
+            CReporter::LogError("Failed to parse %s packet: 0x%04X Length: %d", m_name, raw.id,
+                static_cast<int>(raw.length));
+            return nullptr;
+        }
+        return packet;
+    }
+
+    void Reset()
+    {
+        for (uint32_t i = 0; i < N; ++i) {
+            std::destroy_at(&m_objects[i]);
+            std::construct_at(&m_objects[i]);
+        }
+    }
+
+    T& At(uint32_t index) { return m_objects[index]; }
+
+private:
+    std::unique_ptr<T[]> m_objects;
+    const char* m_name;
+};

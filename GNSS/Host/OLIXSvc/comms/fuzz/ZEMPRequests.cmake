@@ -1,0 +1,2 @@
+olix_add_fuzzer(fuzz_zemp_request SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZEMPRequestFuzz.cpp LIBS olix_comms
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/seeds/zemp_request)

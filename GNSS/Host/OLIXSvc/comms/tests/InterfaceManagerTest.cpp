@@ -1,0 +1,184 @@
+// The reader thread of one port: chunked reads, the mirror copy, parsers by protocol, sends, breaks
+// and a stop that always comes.
+#include "Host/OLIXSvc/comms/InterfaceManager.h"
+#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/comms/PacketManager.h"
+#include "LogLines.h"
+#include "MemoryPort.h"
+#include "SampleFrames.h"
+#include "WaitFor.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace olixtest;
+
+class InterfaceManagerTest : public testing::Test {
+protected:
+    void SetUp() override { ThreadGoFlag = 1; }
+    void TearDown() override
+    {
+        manager.reset();
+        ThreadGoFlag = 0;
+    }
+
+    CPacket* NextPacket()
+    {
+        CPacket* packet = nullptr;
+        return packets->GetPacket(packet, 20000) ? packet : nullptr;
+    }
+
+    TempDataRoot root;
+    ::LogCapture log;
+    std::unique_ptr<CPacketManager> packets = std::make_unique<CPacketManager>();
+    MemoryPort port;
+    MemoryPort mirror;
+    std::unique_ptr<CInterfaceManager> manager = std::make_unique<CInterfaceManager>();
+};
+
+TEST_F(InterfaceManagerTest, ALargeArrivalIsReadInChunksWithinOneWakeUp)
+{
+    port.Feed(MemoryPort::Bytes(12000, 0x55));
+    ASSERT_TRUE(manager->AttachPort(&port, 3, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return Logged(log, "Received data without parser 1760"); }));
+    EXPECT_EQ(port.ReadSizes(), (std::vector<uint32_t>{5120, 5120, 1760}));
+    EXPECT_EQ(log.Count("Received data without parser 5120"), 2);
+    manager->DetachPort();
+    EXPECT_TRUE(Logged(log, "InterfaceManager 3 3 = 0"));
+}
+
+TEST_F(InterfaceManagerTest, EveryByteReachesTheMirrorInOrderAlsoWhenQuietAndWithoutParser)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 7, &mirror));
+    EXPECT_EQ(mirror.purges, 1);
+    MemoryPort::Bytes sent;
+    for (int i = 0; i < 300; ++i)
+        sent.push_back(static_cast<uint8_t>(i));
+    port.Feed(MemoryPort::Bytes(sent.begin(), sent.begin() + 100));
+    ASSERT_TRUE(mirror.WaitWritten([](const MemoryPort::Bytes& b) { return b.size() == 100; }));
+    manager->SetQuiet(true);
+    port.Feed(MemoryPort::Bytes(sent.begin() + 100, sent.end()));
+    ASSERT_TRUE(mirror.WaitWritten([](const MemoryPort::Bytes& b) { return b.size() == 300; }));
+    EXPECT_EQ(mirror.Written(), sent);
+    manager->DetachPort();
+    EXPECT_EQ(manager->GetStatistics().receive.totalBytes, 100u) << "quiet bytes are not counted";
+}
+
+TEST_F(InterfaceManagerTest, OnlyAnOpenPortIsAttachedAndOnlyOnce)
+{
+    port.SetOpen(false);
+    EXPECT_FALSE(manager->AttachPort(&port, 1, nullptr));
+    EXPECT_FALSE(manager->IsAttached());
+    port.SetOpen(true);
+    ASSERT_TRUE(manager->AttachPort(&port, 1, nullptr));
+    EXPECT_TRUE(manager->AttachPort(&mirror, 2, nullptr));
+    EXPECT_EQ(manager->GetPortIndex(), 1u);
+    EXPECT_EQ(mirror.purges, 0);
+    EXPECT_STREQ(manager->GetName(), "InterfaceManager 1");
+}
+
+TEST_F(InterfaceManagerTest, ProtocolsWithoutParserAreReadAndLogged)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 2, nullptr));
+    size_t round = 0;
+    for (uint32_t protocol : {4u, 16u, 32u}) {
+        ++round;
+        manager->SetProtocol(protocol, packets.get());
+        EXPECT_EQ(log.Count("SetProtocol() - Unknown protocol!"), round) << protocol;
+        EXPECT_EQ(manager->GetProtocol(), protocol);
+        port.Feed({1, 2, 3});
+        EXPECT_TRUE(WaitFor([&] { return log.Count("Received data without parser 3") == round; }));
+    }
+}
+
+TEST_F(InterfaceManagerTest, ModuleFramesAndRequestsBecomePacketsOfThePort)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 7, nullptr));
+    manager->SetProtocol(eProtocolOLIX, packets.get());
+    MemoryPort::Bytes stream = ModuleWire(AckFrame());
+    const MemoryPort::Bytes mask = ModuleWire(SVMaskFrame());
+    stream.insert(stream.end(), mask.begin(), mask.end());
+    // Split inside the second frame: the parser carries the partial frame to the next chunk.
+    port.Feed(MemoryPort::Bytes(stream.begin(), stream.end() - 4));
+    port.Feed(MemoryPort::Bytes(stream.end() - 4, stream.end()));
+    CPacket* ack = NextPacket();
+    CPacket* svMask = NextPacket();
+    ASSERT_TRUE(ack && svMask);
+    EXPECT_EQ(ack->GetId(), 17u);
+    EXPECT_EQ(svMask->GetId(), 26u);
+    EXPECT_EQ(svMask->GetSourcePort(), 7u);
+    ack->Release();
+    svMask->Release();
+}
+
+TEST_F(InterfaceManagerTest, ABreakPostsAnEmptyBreakPacketExceptOnTheModulePort)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 5, nullptr));
+    ASSERT_EQ(port.monitor.load(), manager->Monitor());
+    manager->SetProtocol(eProtocolZEMP, packets.get());
+    ASSERT_TRUE(port.monitor.load()->OnBreakDetected());
+    CPacket* packet = NextPacket();
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->GetKind(), eKindBreak);
+    EXPECT_EQ(packet->GetSourcePort(), 5u);
+    EXPECT_EQ(static_cast<CBreakPacket*>(packet)->GetTextLength(), 0u);
+    packet->Release();
+
+    manager->SetProtocol(eProtocolOLIX, packets.get());
+    EXPECT_EQ(port.monitor.load(), nullptr) << "the module port reports no breaks";
+    manager->SetProtocol(eProtocolZEMP, packets.get());
+    EXPECT_EQ(port.monitor.load(), nullptr) << "the listener comes back only with the next attach";
+}
+
+TEST_F(InterfaceManagerTest, SendWritesOnceAndReleasesOneReference)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 1, nullptr));
+    auto out = std::make_unique<OLIXPacketOut>(eKindNMEA, true, CByteWriter::kNoEscape);
+    out->Writer().PutBytes("$GPGGA\r\n", 8);
+    ASSERT_TRUE(out->References().TryTake());
+    out->References().AddRef();
+    EXPECT_TRUE(manager->SendPacket(out.get()));
+    EXPECT_EQ(port.Written().size(), 8u);
+    EXPECT_EQ(out->References().Count(), 1);
+    manager->SetQuiet(true);
+    EXPECT_TRUE(manager->SendPacket(out.get()));
+    EXPECT_EQ(port.Written().size(), 8u) << "a quiet port writes nothing";
+    EXPECT_TRUE(out->References().IsFree());
+    EXPECT_EQ(manager->GetStatistics().send.totalBytes, 8u);
+}
+
+TEST_F(InterfaceManagerTest, AFailingReadNeverKeepsTheThreadFromItsStop)
+{
+    ASSERT_TRUE(manager->AttachPort(&port, 4, nullptr));
+    port.FailReads();
+    ASSERT_TRUE(WaitFor([&] { return port.reads >= 3; }));
+    manager->DetachPort();
+    EXPECT_GT(port.reads, 0);
+    EXPECT_LE(port.reads, port.waits) << "each failed read goes back to the wait";
+    EXPECT_FALSE(LoggedPart(log, "terminated"));
+}
+
+TEST(PortRatesTest, WindowsAverageAndPeak)
+{
+    PortRates rates;
+    rates.Count(100, 2.5); // closes the window that began at 0
+    EXPECT_EQ(rates.windowRate, 40u);
+    EXPECT_EQ(rates.averageRate, 40u);
+    rates.Count(500, 3.0); // within a second of the window start: only counted
+    EXPECT_EQ(rates.windowRate, 40u);
+    EXPECT_EQ(rates.windowBytes, 500u);
+    rates.Count(100, 3.5);
+    EXPECT_EQ(rates.windowRate, 600u);
+    EXPECT_EQ(rates.peakRate, 600u);
+    rates.Count(10, 5.5);
+    EXPECT_EQ(rates.windowRate, 5u);
+    EXPECT_EQ(rates.peakRate, 600u);
+    EXPECT_EQ(rates.totalBytes, 710u);
+    EXPECT_EQ(rates.averageRate, 129u);
+}
+
+} // namespace
