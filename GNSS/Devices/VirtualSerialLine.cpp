@@ -226,7 +226,7 @@ void VirtualSerialLine::ReleaseOneWrite()
 bool VirtualSerialLine::WaitForHeldWrite(uint32_t timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_port->faultLock);
-    return m_port->faultChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_port->holding; });
+    return m_port->faultChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_port->holding && m_port->releases == 0; });
 }
 void VirtualSerialLine::FailStatus(bool fail) { m_port->failStatus = fail; }
 

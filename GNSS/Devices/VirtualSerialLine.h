@@ -36,7 +36,7 @@ public:
     void ScriptWrites(std::vector<uint32_t> limits);
     static constexpr uint32_t kStall = 0xFFFFFFFFu; // a script entry: the write takes its whole time-out, carries nothing
     // Holds every write of the port end inside the driver until released (all, or one at a time);
-    // WaitForHeldWrite waits up to `timeoutMs` until a write is held.
+    // WaitForHeldWrite waits up to `timeoutMs` until a write is held and not yet released.
     void HoldWrites(bool hold);
     void ReleaseOneWrite();
     bool WaitForHeldWrite(uint32_t timeoutMs);
