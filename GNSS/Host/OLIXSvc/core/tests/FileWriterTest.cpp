@@ -9,9 +9,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -64,6 +68,24 @@ private:
     std::string m_text;
 };
 
+// True once some thread of this process sleeps in an open: the file writer waiting for the FIFO
+// (an ordinary open never sleeps interruptibly).
+bool AThreadWaitsInOpen()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream syscall(task.path() / "syscall");
+        long number = -1;
+        if (!(syscall >> number) || number != SYS_openat)
+            continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t end = stat.rfind(')');
+        if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S')
+            return true;
+    }
+    return false;
+}
+
 TEST(FileWriter, FullQueueRefusesWithoutRecursionAndKeepsOrder)
 {
     olixtest::TempDataRoot root;
@@ -79,10 +101,12 @@ TEST(FileWriter, FullQueueRefusesWithoutRecursionAndKeepsOrder)
     CReporter::GetInstance()->SetMainLog(main);
 
     ASSERT_TRUE(file->WriteText("first\r\n")); // the writer takes it and blocks in the open
+    ASSERT_TRUE(WaitFor(AThreadWaitsInOpen));
     size_t queued = 0;
     while (file->WriteText(("line " + std::to_string(queued) + "\r\n").c_str()))
         ++queued;
-    // 352 commands fit; "first" is among them unless the writer has already taken it.
+    // 352 commands fit behind the record the writer holds; a log line of the writer's own start
+    // may take one of them.
     EXPECT_TRUE(queued == 352 || queued == 351) << queued;
     size_t freeBefore = pool->FreeCount();
     EXPECT_FALSE(file->WriteText("refused\r\n"));
