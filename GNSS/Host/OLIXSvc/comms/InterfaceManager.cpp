@@ -201,10 +201,12 @@ bool CInterfaceManager::ReadChunk(uint8_t* buffer)
     const uint32_t count = available > static_cast<int32_t>(kChunkBytes) ? kChunkBytes : available;
     if (!m_port->Read(buffer, count))
         return false;
+    // Quiet or not is decided once per chunk, before its bytes are passed on to the mirror.
+    const bool quiet = m_quiet;
     if (m_mirror && m_mirror->IsOpen())
         (void)m_mirror->Write(buffer, count);
     guard.unlock();
-    if (!m_quiet) {
+    if (!quiet) {
         CountBytes(m_rates.receive, count);
         HandleRxData(buffer, count);
     }
