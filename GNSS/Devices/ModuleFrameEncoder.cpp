@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace olixdev {
+namespace devices {
 
 namespace {
 constexpr uint8_t kDle = 0x80;
@@ -63,4 +63,4 @@ std::vector<std::vector<uint8_t>> SplitModuleFrames(const std::vector<uint8_t>& 
     return frames;
 }
 
-} // namespace olixdev
+} // namespace devices

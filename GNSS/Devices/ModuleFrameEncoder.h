@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace olixdev {
+namespace devices {
 
 std::vector<uint8_t> EncodeModuleFrame(uint8_t id, uint8_t subId, const std::vector<uint8_t>& payload);
 
@@ -16,4 +16,4 @@ std::vector<uint8_t> EncodeModuleFrame(uint8_t id, uint8_t subId, const std::vec
 // a frame are dropped.
 std::vector<std::vector<uint8_t>> SplitModuleFrames(const std::vector<uint8_t>& stream);
 
-} // namespace olixdev
+} // namespace devices

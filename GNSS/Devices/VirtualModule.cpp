@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace olixdev {
+namespace devices {
 
 namespace {
 constexpr uint32_t kEpochMs = 1000;
@@ -149,4 +149,4 @@ void VirtualModule::Run()
     }
 }
 
-} // namespace olixdev
+} // namespace devices

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace olixdev {
+namespace devices {
 
 using FrameBytes = std::vector<uint8_t>;
 
@@ -69,4 +69,4 @@ private:
     std::atomic<Fault> m_fault{Fault::eNone};
 };
 
-} // namespace olixdev
+} // namespace devices

@@ -1,4 +1,4 @@
 olix_add_test(devices_virtual_module_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/VirtualModuleTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/VirtualModuleTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ModulePortTest.cpp
   LIBS olix_devices olix_comms
   CONCURRENCY)

@@ -63,11 +63,11 @@ std::vector<Read> ReadFrames(const Bytes& stream)
 
 TEST(ModuleFrameEncoder, MatchesTheKnownFramesAndTheServiceReader)
 {
-    EXPECT_EQ(olixdev::EncodeModuleFrame(215, 0, {}), (Bytes{0x80, 0xD7, 0x00, 0x00, 0x00, 0x2E, 0x06, 0x80, 0x01}));
-    EXPECT_EQ(olixdev::EncodeModuleFrame(5, 0, {0x80}),
+    EXPECT_EQ(devices::EncodeModuleFrame(215, 0, {}), (Bytes{0x80, 0xD7, 0x00, 0x00, 0x00, 0x2E, 0x06, 0x80, 0x01}));
+    EXPECT_EQ(devices::EncodeModuleFrame(5, 0, {0x80}),
         (Bytes{0x80, 0x05, 0x00, 0x04, 0x00, 0x80, 0x80, 0x12, 0x08, 0x80, 0x01}));
     const Bytes payload{0x80, 0x01, 0x80, 0x80, 0x03, 0x10};
-    const auto frames = ReadFrames(olixdev::EncodeModuleFrame(34, 1, payload));
+    const auto frames = ReadFrames(devices::EncodeModuleFrame(34, 1, payload));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].id, 34u);
     EXPECT_EQ(frames[0].subId, 1u);
@@ -76,18 +76,18 @@ TEST(ModuleFrameEncoder, MatchesTheKnownFramesAndTheServiceReader)
 
 TEST(ModuleFrameEncoder, SplitsAStreamIntoItsFrames)
 {
-    const Bytes a = olixdev::EncodeModuleFrame(11, 0, {0x80, 0x01});
-    const Bytes b = olixdev::EncodeModuleFrame(3, 0, {1, 2});
+    const Bytes a = devices::EncodeModuleFrame(11, 0, {0x80, 0x01});
+    const Bytes b = devices::EncodeModuleFrame(3, 0, {1, 2});
     Bytes stream{0x00, 0x80, 0x01};
     stream.insert(stream.end(), a.begin(), a.end());
     stream.insert(stream.end(), b.begin(), b.end());
-    EXPECT_EQ(olixdev::SplitModuleFrames(stream), (std::vector<Bytes>{a, b}));
+    EXPECT_EQ(devices::SplitModuleFrames(stream), (std::vector<Bytes>{a, b}));
 }
 
 TEST(VirtualModule, PlaysTheBuiltInScenarioInOrderAndCyclesIt)
 {
     MemoryLine line;
-    olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn(2));
+    devices::VirtualModule module(line, devices::ModuleScenario::BuiltIn(2));
     for (int i = 0; i < 3; ++i)
         module.PlayEpoch();
     const auto frames = ReadFrames(line.fromModule);
@@ -103,7 +103,7 @@ TEST(VirtualModule, PlaysTheBuiltInScenarioInOrderAndCyclesIt)
 
 TEST(VirtualModule, FaultsSpoilTheFramesTheServiceWouldRead)
 {
-    using Fault = olixdev::VirtualModule::Fault;
+    using Fault = devices::VirtualModule::Fault;
     struct Case {
         Fault fault;
         bool bytesSent;
@@ -113,7 +113,7 @@ TEST(VirtualModule, FaultsSpoilTheFramesTheServiceWouldRead)
         {Fault::eDroppedByte, true, 0}};
     for (const Case& c : cases) {
         MemoryLine line;
-        olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn(1));
+        devices::VirtualModule module(line, devices::ModuleScenario::BuiltIn(1));
         module.SetFault(c.fault);
         module.PlayEpoch();
         EXPECT_EQ(!line.fromModule.empty(), c.bytesSent) << static_cast<int>(c.fault);
@@ -125,17 +125,17 @@ TEST(VirtualModule, ReadsEpochsFromAModuleFrameFile)
 {
     olixtest::TempDataRoot root;
     Bytes stream;
-    for (const Bytes& frame : {olixdev::EncodeModuleFrame(4, 0, {1}), olixdev::EncodeModuleFrame(3, 0, {2}),
-             olixdev::EncodeModuleFrame(17, 1, {3})}) {
+    for (const Bytes& frame : {devices::EncodeModuleFrame(4, 0, {1}), devices::EncodeModuleFrame(3, 0, {2}),
+             devices::EncodeModuleFrame(17, 1, {3})}) {
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
     const auto path = root.Path() / "capture.olx";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), stream.size());
-    const auto scenario = olixdev::ModuleScenario::FromFile(path);
+    const auto scenario = devices::ModuleScenario::FromFile(path);
     ASSERT_TRUE(scenario);
     ASSERT_EQ(scenario->epochs.size(), 2u) << "the fix closes the first epoch";
     EXPECT_EQ(scenario->epochs[0].size(), 2u);
-    EXPECT_FALSE(olixdev::ModuleScenario::FromFile(root.Path() / "missing.olx"));
+    EXPECT_FALSE(devices::ModuleScenario::FromFile(root.Path() / "missing.olx"));
 }
 
 TEST(VirtualModule, StreamsAtItsRateAndRecordsWhatTheServiceSends)
@@ -143,7 +143,7 @@ TEST(VirtualModule, StreamsAtItsRateAndRecordsWhatTheServiceSends)
     olixtest::TempDataRoot root;
     plat::SetIntervalMs("VirtualModuleEpoch", 5);
     MemoryLine line;
-    olixdev::VirtualModule module(line, olixdev::ModuleScenario::BuiltIn());
+    devices::VirtualModule module(line, devices::ModuleScenario::BuiltIn());
     module.Start();
     {
         std::lock_guard<std::mutex> guard(line.lock);

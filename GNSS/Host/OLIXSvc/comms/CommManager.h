@@ -29,6 +29,8 @@ public:
     // `configuration`: the port configuration's entries in index order (at most 8). `fileManager`
     // keeps "CommsPortOpt" (null: no options file). `factory` makes the port endpoints.
     CCommManager(CFileManager* fileManager, std::span<const PortEntry> configuration, CommEndpointFactory factory);
+    // The service's manager: the port configuration's entries and the platform's endpoints.
+    explicit CCommManager(CFileManager* fileManager);
     ~CCommManager() override;
 
     bool GetPacket(CPacket*& packet, uint32_t waitMs) override;
