@@ -2,7 +2,7 @@
 // decoded and queued: the latency from the write to the last frame on the receive queue (p50, p99)
 // and the whole process's CPU per frame. The argument is the frames per write: 1 is the worst case
 // (every frame pays the thread hand-offs alone), 12 an epoch as the module sends it.
-#include "Host/OLIXSvc/comms/CommPortEndpoint.h"
+#include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Platform/DataRoot.h"
@@ -30,7 +30,7 @@ void FrameOnPseudoTerminalToQueue(benchmark::State& state)
     std::ofstream(root.Path() / "devices.txt") << "IUA2: serial " << pty->SlavePath() << "\n";
     ThreadGoFlag = 1;
     auto packets = std::make_unique<CPacketManager>();
-    auto endpoint = std::make_unique<CCommPortEndpoint>();
+    auto endpoint = std::make_unique<CCommPort>();
     endpoint->Current() = *PortConfiguration::GetInstance()->Entry(7);
     if (!endpoint->Open()) {
         state.SkipWithError("the module port did not open");

@@ -1,7 +1,7 @@
 // The communication manager as the service builds it: the port configuration's eight entries and the
 // platform's endpoints.
 #include "Host/OLIXSvc/comms/CommManager.h"
-#include "Host/OLIXSvc/comms/CommPortEndpoint.h"
+#include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 
 #include <array>
@@ -20,6 +20,6 @@ std::array<PortEntry, kPortCount> ConfiguredEntries()
 } // namespace
 
 CCommManager::CCommManager(CFileManager* fileManager)
-    : CCommManager(fileManager, ConfiguredEntries(), &CCommPortEndpoint::Make)
+    : CCommManager(fileManager, ConfiguredEntries(), &CCommPort::Make)
 {
 }
