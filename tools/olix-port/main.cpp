@@ -25,14 +25,6 @@ const char kUsage[] =
     "Device names map to host serial lines through devices.txt in the data root; board channels\n"
     "(type GPSer2) are pseudo-terminals linked as vqm/COM2, vqm/COM3, vqm/COM4 and vqm/GNP2.\n";
 
-// What the endpoint needs of a reader; this tool reads the port itself, so nothing is ever attached.
-class NoReader : public CPortReader {
-public:
-    bool IsAttached() const override { return false; }
-    bool DetachPort() override { return false; }
-    bool SendPacket(OLIXPacketOut*) override { return false; }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,13 +47,14 @@ int main(int argc, char** argv)
     }
 
     devices::BoardDriver::Register();
-    CCommPort endpoint(std::make_unique<NoReader>());
-    endpoint.settings = *PortConfiguration::GetInstance()->Entry(options.port);
+    CCommPort endpoint; // its reader stays detached: this tool reads the port itself
+    PortEntry& settings = endpoint.Current();
+    settings = *PortConfiguration::GetInstance()->Entry(options.port);
     if (options.boot) {
-        endpoint.settings.baudIndex = kBaudIndex115200;
-        endpoint.settings.parityIndex = 0;
+        settings.baudIndex = kBaudIndex115200;
+        settings.parityIndex = 0;
     }
-    std::fputs(olixport::Describe(options.port, endpoint.settings).c_str(), stdout);
+    std::fputs(olixport::Describe(options.port, settings).c_str(), stdout);
     if (!endpoint.Open()) {
         std::fprintf(stderr, "olix-port: port %u does not open\n", options.port);
         return 1;

@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/comms/CommPort.h"
 
 #include "Host/OLIXSvc/comms/FilePort.h"
+#include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/comms/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/SerialHandler.h"
 #include "Host/OLIXSvc/comms/VQMPort.h"
@@ -18,21 +19,24 @@ int32_t BoardChannelOf(uint32_t portNumber)
 
 } // namespace
 
-CCommPort::CCommPort(std::unique_ptr<CPortReader> reader) : m_reader(std::move(reader)) {}
-
 CCommPort::~CCommPort()
 {
     Close();
 }
 
+std::unique_ptr<CCommEndpoint> CCommPort::Make()
+{
+    return std::make_unique<CCommPort>();
+}
+
 std::unique_ptr<CPort> CCommPort::MakePort()
 {
-    switch (settings.portType) {
+    switch (m_settings.portType) {
     case ePortTypeSerial: {
         auto serial = std::make_unique<CSerialHandler>();
-        if (serial->Open(static_cast<uint8_t>(settings.portNumber), BaudRateOf(settings.baudIndex),
-                         DataBitsOf(settings.dataBitsIndex), ParityCodeOf(settings.parityIndex),
-                         StopBitsCodeOf(settings.stopBitsIndex), settings.devicePrefix)) {
+        if (serial->Open(static_cast<uint8_t>(m_settings.portNumber), BaudRateOf(m_settings.baudIndex),
+                         DataBitsOf(m_settings.dataBitsIndex), ParityCodeOf(m_settings.parityIndex),
+                         StopBitsCodeOf(m_settings.stopBitsIndex), m_settings.devicePrefix)) {
             m_serial = serial.get();
             return serial;
         }
@@ -41,18 +45,18 @@ std::unique_ptr<CPort> CCommPort::MakePort()
     }
     case ePortTypeGPSer2: {
         auto channel = std::make_unique<CVQMPort>();
-        return channel->Open(BoardChannelOf(settings.portNumber)) ? std::move(channel) : nullptr;
+        return channel->Open(BoardChannelOf(m_settings.portNumber)) ? std::move(channel) : nullptr;
     }
     case ePortTypeFile: {
         auto file = std::make_unique<CFilePort>();
-        if (file->Open(settings.devicePrefix))
+        if (file->Open(m_settings.devicePrefix))
             return file;
         CReporter::LogInfo("File Open failed (%d)", static_cast<int>(plat::GetLastError()));
         return nullptr;
     }
     default:
-        CReporter::LogError("Invalid port type (%d) assigned to port %d", static_cast<int>(settings.portType),
-                            static_cast<int>(settings.portNumber));
+        CReporter::LogError("Invalid port type (%d) assigned to port %d", static_cast<int>(m_settings.portType),
+                            static_cast<int>(m_settings.portNumber));
         return nullptr;
     }
 }
@@ -64,10 +68,10 @@ bool CCommPort::Open()
     const bool opened = port != nullptr;
     if (opened) {
         m_port = std::move(port);
-        if (m_reader->IsAttached())
-            m_reader->DetachPort();
+        if (m_reader.IsAttached())
+            m_reader.DetachPort();
     }
-    CReporter::LogInfo("Port Open %s%d: Result %s", settings.devicePrefix, static_cast<int>(settings.portNumber),
+    CReporter::LogInfo("Port Open %s%d: Result %s", m_settings.devicePrefix, static_cast<int>(m_settings.portNumber),
                        opened ? "true" : "false");
     return opened;
 }
@@ -76,19 +80,19 @@ bool CCommPort::Close()
 {
     if (!m_port)
         return true;
-    m_reader->DetachPort();
+    m_reader.DetachPort();
     const bool closed = m_port->Close();
     m_port.reset();
     m_serial = nullptr;
-    CReporter::LogInfo("Port Close %s%d: Result %s", settings.devicePrefix, static_cast<int>(settings.portNumber),
+    CReporter::LogInfo("Port Close %s%d: Result %s", m_settings.devicePrefix, static_cast<int>(m_settings.portNumber),
                        closed ? "true" : "false");
     return closed;
 }
 
 bool CCommPort::SendPacket(OLIXPacketOut* packet)
 {
-    if (m_reader->IsAttached())
-        return m_reader->SendPacket(packet);
+    if (m_reader.IsAttached())
+        return m_reader.SendPacket(packet);
     bool written = m_port && m_port->Write(packet->GetData(), packet->GetLength());
     packet->References().Release();
     return written;
@@ -96,11 +100,12 @@ bool CCommPort::SendPacket(OLIXPacketOut* packet)
 
 bool CCommPort::Reconfigure()
 {
-    return m_serial && m_serial->Configure(BaudRateOf(settings.baudIndex), DataBitsOf(settings.dataBitsIndex),
-                                           ParityCodeOf(settings.parityIndex), StopBitsCodeOf(settings.stopBitsIndex));
+    return m_serial && m_serial->Configure(BaudRateOf(m_settings.baudIndex), DataBitsOf(m_settings.dataBitsIndex),
+                                           ParityCodeOf(m_settings.parityIndex), StopBitsCodeOf(m_settings.stopBitsIndex));
 }
 
-bool CCommPort::RaiseReadPriority()
+void CCommPort::RaiseReadPriority()
 {
-    return m_serial && m_serial->SetReadThreadPriority(plat::THREAD_PRIORITY_TIME_CRITICAL);
+    if (m_serial)
+        (void)m_serial->SetReadThreadPriority(plat::THREAD_PRIORITY_TIME_CRITICAL);
 }

@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/comms/FilePort.h"
+#include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/comms/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 
@@ -20,27 +21,6 @@
 
 namespace {
 
-// A reader that the test can set attached, and that tells what the endpoint asked of it.
-class RecordingReader : public CPortReader {
-public:
-    bool IsAttached() const override { return attached; }
-    bool DetachPort() override
-    {
-        ++detaches;
-        attached = false;
-        return false;
-    }
-    bool SendPacket(OLIXPacketOut* packet) override
-    {
-        ++sends;
-        packet->References().Release();
-        return true;
-    }
-    bool attached = false;
-    int detaches = 0;
-    int sends = 0;
-};
-
 std::string FileText(const std::string& platformPath)
 {
     std::ifstream in(*plat::MapPath(platformPath), std::ios::binary);
@@ -55,21 +35,17 @@ protected:
     {
         devices::BoardDriver::Register();
         line->RegisterAs("IUA2:");
-        auto owned = std::make_unique<RecordingReader>();
-        reader = owned.get();
-        endpoint = std::make_unique<CCommPort>(std::move(owned));
     }
 
     void Configure(uint32_t index)
     {
-        endpoint->settings = PortConfiguration::DefaultEntry(index);
+        endpoint->Current() = PortConfiguration::DefaultEntry(index);
     }
 
     olixtest::TempDataRoot root;
     LogCapture log;
     std::shared_ptr<devices::VirtualSerialLine> line = devices::VirtualSerialLine::Create();
-    RecordingReader* reader = nullptr;
-    std::unique_ptr<CCommPort> endpoint;
+    std::unique_ptr<CCommEndpoint> endpoint = CCommPort::Make();
 };
 
 } // namespace
@@ -98,8 +74,8 @@ TEST_F(CommPortTest, TheModulePortOpensItsSerialLineWithTheTableSettings)
     EXPECT_EQ(line->PortSettings().Parity, plat::ODDPARITY);
     EXPECT_EQ(log.Count("Port Open IUA2: Result true"), 1u);
 
-    endpoint->settings.baudIndex = 11;
-    endpoint->settings.parityIndex = 5;
+    endpoint->Current().baudIndex = 11;
+    endpoint->Current().parityIndex = 5;
     EXPECT_TRUE(endpoint->Reconfigure());
     EXPECT_EQ(line->PortSettings().BaudRate, 115200u);
     EXPECT_EQ(line->PortSettings().Parity, plat::NOPARITY);
@@ -115,7 +91,7 @@ TEST_F(CommPortTest, BoardPortsTakeTheChannelOfTheirPortNumber)
     const char* expected[] = {"COM2", "COM3", "COM4", "GNP2"};
     for (uint32_t number = 2; number <= 5; ++number) {
         Configure(0);
-        endpoint->settings.portNumber = number;
+        endpoint->Current().portNumber = number;
         ASSERT_TRUE(endpoint->Open());
         // The channel is the one whose client sees the bytes (COM4, input only, takes none).
         porttest::PtyClient client(devices::BoardDriver::ClientPath(static_cast<int>(number - 1)));
@@ -142,9 +118,9 @@ TEST_F(CommPortTest, OpenFailuresAreLoggedByKind)
     for (const Case& c : cases) {
         LogCapture captured;
         Configure(0);
-        endpoint->settings.portType = c.type;
-        endpoint->settings.portNumber = c.number;
-        std::snprintf(endpoint->settings.devicePrefix, kDevicePrefixSize, "%s", c.prefix);
+        endpoint->Current().portType = c.type;
+        endpoint->Current().portNumber = c.number;
+        std::snprintf(endpoint->Current().devicePrefix, kDevicePrefixSize, "%s", c.prefix);
         EXPECT_FALSE(endpoint->Open());
         EXPECT_EQ(endpoint->GetPort(), nullptr);
         EXPECT_EQ(captured.Messages(), c.lines);
@@ -156,13 +132,12 @@ TEST_F(CommPortTest, CloseWithoutAPortSaysNothingAndOpenDetachesTheReader)
 {
     EXPECT_TRUE(endpoint->Close());
     EXPECT_TRUE(log.Messages().empty());
-    EXPECT_EQ(reader->detaches, 0);
 
     Configure(3);
     ASSERT_TRUE(endpoint->Open());
-    reader->attached = true; // attached by the manager
+    ASSERT_TRUE(endpoint->Reader().AttachPort(endpoint->GetPort(), 3, nullptr)); // as the manager does
     ASSERT_TRUE(endpoint->Open()); // the earlier port object is closed first
-    EXPECT_EQ(reader->detaches, 1);
+    EXPECT_FALSE(endpoint->Reader().IsAttached());
     EXPECT_EQ(log.Count("Port Close GNP5: Result true"), 1u);
     EXPECT_EQ(log.Count("Port Open GNP5: Result true"), 2u);
 }
@@ -170,8 +145,8 @@ TEST_F(CommPortTest, CloseWithoutAPortSaysNothingAndOpenDetachesTheReader)
 TEST_F(CommPortTest, AFilePortReplacesItsFileInTheRootFolderAtEachOpen)
 {
     Configure(4);
-    endpoint->settings.portType = ePortTypeFile;
-    std::snprintf(endpoint->settings.devicePrefix, kDevicePrefixSize, "Trace");
+    endpoint->Current().portType = ePortTypeFile;
+    std::snprintf(endpoint->Current().devicePrefix, kDevicePrefixSize, "Trace");
     ASSERT_TRUE(endpoint->Open());
     ASSERT_TRUE(endpoint->GetPort()->Write(reinterpret_cast<const uint8_t*>("first run"), 9));
     EXPECT_EQ(FileText("\\Trace.bin"), "first run");
@@ -186,8 +161,8 @@ TEST_F(CommPortTest, AFilePortReplacesItsFileInTheRootFolderAtEachOpen)
 TEST_F(CommPortTest, AFilePortOutsideTheDataRootDoesNotOpen)
 {
     Configure(4);
-    endpoint->settings.portType = ePortTypeFile;
-    std::snprintf(endpoint->settings.devicePrefix, kDevicePrefixSize, "..\\..\\x");
+    endpoint->Current().portType = ePortTypeFile;
+    std::snprintf(endpoint->Current().devicePrefix, kDevicePrefixSize, "..\\..\\x");
     EXPECT_FALSE(endpoint->Open());
     EXPECT_EQ(log.Count("File Open failed (3)"), 1u);
 }
@@ -200,16 +175,19 @@ TEST_F(CommPortTest, APacketGoesThroughTheReaderWhenAttachedElseStraightToThePor
     OLIXPacketOut packet(eKindNMEA, true, -1);
     packet.Writer().PutBytes("$GPGGA\r\n", 8);
 
+    auto& port = static_cast<CCommPort&>(*endpoint);
     ASSERT_TRUE(packet.References().TryTake());
-    EXPECT_TRUE(endpoint->SendPacket(&packet));
+    EXPECT_TRUE(port.SendPacket(&packet));
     EXPECT_EQ(client.Read(8), "$GPGGA\r\n");
     EXPECT_TRUE(packet.References().IsFree());
+    EXPECT_EQ(port.Reader().GetStatistics().send.totalBytes, 0u);
 
-    reader->attached = true;
+    ASSERT_TRUE(port.Reader().AttachPort(port.GetPort(), 3, nullptr));
     ASSERT_TRUE(packet.References().TryTake());
-    EXPECT_TRUE(endpoint->SendPacket(&packet));
-    EXPECT_EQ(reader->sends, 1);
+    EXPECT_TRUE(port.SendPacket(&packet));
+    EXPECT_EQ(client.Read(8), "$GPGGA\r\n");
     EXPECT_TRUE(packet.References().IsFree());
+    EXPECT_EQ(port.Reader().GetStatistics().send.totalBytes, 8u); // counted by the reader
 }
 
 TEST(FilePort, CloseWakesABlockedReaderAtOnce)
