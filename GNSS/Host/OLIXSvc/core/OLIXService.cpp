@@ -63,7 +63,6 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
 
     m_HostMode = CPellowHostManager::GetInstance()->IsHostModeModel() ? 1 : 0;
     m_FileManager.SetModulePacketPool(&m_CommManager.GetPacketManager().OLIXPool());
-    m_Logs = OpenServiceLogs(m_FileManager);
     m_ModuleDir = ServiceModuleFolder();
 
     if (!m_pSensorManager)
@@ -98,7 +97,6 @@ COLIXService::~COLIXService()
     plat::CloseHandle(m_hMsgQueueWrite);
     plat::CloseHandle(m_hStopEvent);
     m_hReceiverKey.Close();
-    CloseServiceLogs(m_FileManager, m_Logs);
 }
 
 uint32_t COLIXService::Start()

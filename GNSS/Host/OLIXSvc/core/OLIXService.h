@@ -71,6 +71,9 @@ public:
     plat::Handle m_hStopEvent;
     CTransitionSyncVariable m_SyncVariable{"GNSS/TransitionSynchronizationVariable"};
     CFileManager m_FileManager;
+    // Open before the ports are built and closed after they are gone, so that their threads' lines
+    // reach the files.
+    ServiceLogFiles m_Logs{m_FileManager};
     CCommManager m_CommManager; // built on m_FileManager, so declared after it
     CMonitorSession m_MonitorSession;
     CPlatformBootManager m_BootManager;
@@ -90,7 +93,6 @@ public:
     std::string m_ModuleDir;
     std::atomic<uint32_t> m_StateWord{0}; // read by other threads, rebuilt whole and stored at once
     plat::RegKey m_hReceiverKey;
-    ServiceLogs m_Logs;
 
 private:
     bool HandleUninitialized(uint8_t event, uint8_t parameter, uint32_t& proposed);
