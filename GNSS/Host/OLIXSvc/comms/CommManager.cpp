@@ -518,7 +518,7 @@ bool CCommManager::OpenRemainingPorts()
     return opened;
 }
 
-void CCommManager::CloseClientPorts()
+bool CCommManager::CloseClientPorts()
 {
     (void)plat::SetEvent(m_lazyStopEvent);
     const uint32_t limitMs = plat::IntervalMs("LazyOpenerStop", kLazyStopLimitMs);
@@ -529,8 +529,9 @@ void CCommManager::CloseClientPorts()
         if (port == m_modulePort || m_configured[port].portType == ePortTypeNone)
             continue;
         if (!CloseEndpoint(port))
-            break;
+            return false;
     }
+    return true;
 }
 
 bool CCommManager::OpenModuleEndpoint(uint32_t port, const CommPortSettings& settings, const char* logFormat)

@@ -69,8 +69,9 @@ public:
     uint32_t GetMode() const { return m_mode; }
     // Opens every client port that is not lazy (all are tried), then wakes the lazy opener.
     bool OpenRemainingPorts();
-    // Stops the lazy opener and closes every client port in index order, up to the first failure.
-    void CloseClientPorts();
+    // Stops the lazy opener and closes every client port in index order, up to the first failure;
+    // false when a close failed.
+    bool CloseClientPorts();
     // Opens the module port with its configured settings, or the boot port at 115200 without parity.
     bool OpenOLIXPort();
     bool OpenBootPort();

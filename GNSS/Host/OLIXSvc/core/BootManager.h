@@ -1,14 +1,13 @@
 #pragma once
 // The module boot manager as the service uses it: one boot attempt, flash validation and flash
 // invalidation, plus the settings the service gives it when it is built.
-#include "Host/OLIXSvc/core/ModulePorts.h"
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class CCommManager;
 class COLIXService;
 
 // The boot-monitor session: a plain record handed to the boot manager.
@@ -42,7 +41,7 @@ class CPlatformBootManager : public CBootManager {
 public:
     enum Validation : uint32_t { eFlashValid, eFlashInvalid, eNotInstalled };
 
-    CPlatformBootManager(CModulePorts* ports, CMonitorSession* session, COLIXService* owner);
+    CPlatformBootManager(CCommManager* ports, CMonitorSession* session, COLIXService* owner);
 
     uint32_t Initialize() override;
     uint32_t ValidateRxFlash(uint8_t* notInstalled) override;
@@ -57,7 +56,7 @@ public:
     std::vector<uint32_t> InvalidatedAddresses() const;
 
 private:
-    [[maybe_unused]] CModulePorts* m_pPorts; // used by the real boot sequence
+    [[maybe_unused]] CCommManager* m_pPorts; // used by the real boot sequence
     [[maybe_unused]] CMonitorSession* m_pSession;
     [[maybe_unused]] COLIXService* m_pOwner;
     BootManagerSettings m_Settings;

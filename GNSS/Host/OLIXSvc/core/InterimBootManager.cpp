@@ -2,7 +2,7 @@
 
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 
-CPlatformBootManager::CPlatformBootManager(CModulePorts* ports, CMonitorSession* session, COLIXService* owner)
+CPlatformBootManager::CPlatformBootManager(CCommManager* ports, CMonitorSession* session, COLIXService* owner)
     : m_pPorts(ports), m_pSession(session), m_pOwner(owner)
 {
 }

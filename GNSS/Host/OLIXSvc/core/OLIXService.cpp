@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/core/OLIXService.h"
 
+#include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
@@ -10,9 +11,20 @@
 #include "Platform/MessageQueue.h"
 #include "Platform/PathMapper.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
+
+// The port configuration's table in port-index order, as the communication manager takes it.
+std::array<PortEntry, kPortCount> ConfiguredPorts()
+{
+    std::array<PortEntry, kPortCount> table;
+    const PortConfiguration* configuration = PortConfiguration::GetInstance();
+    for (uint32_t index = 0; index < kPortCount; ++index)
+        table[index] = *configuration->Entry(index);
+    return table;
+}
 
 void LogBootManagerText(const char* text)
 {
@@ -24,8 +36,10 @@ void ShowInstallationProgress(uint32_t, uint32_t) {}
 
 } // namespace
 
-COLIXService::COLIXService(const void* module)
-    : m_BootManager(&m_CommManager, &m_MonitorSession, this), m_hModule(module)
+COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
+    : m_CommManager(&m_FileManager, ConfiguredPorts(), endpoints),
+      m_BootManager(&m_CommManager, &m_MonitorSession, this),
+      m_hModule(module)
 {
     std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
     m_Priority = 2;
@@ -48,7 +62,7 @@ COLIXService::COLIXService(const void* module)
     m_hResumedEvent = plat::CreateEvent(false, false, "GNSS/Receiver_Resumed");
 
     m_HostMode = CPellowHostManager::GetInstance()->IsHostModeModel() ? 1 : 0;
-    m_Logs = OpenServiceLogs(m_FileManager);
+    m_FileManager.SetModulePacketPool(&m_CommManager.GetPacketManager().OLIXPool());
     m_ModuleDir = ServiceModuleFolder();
 
     if (!m_pSensorManager)
@@ -83,7 +97,6 @@ COLIXService::~COLIXService()
     plat::CloseHandle(m_hMsgQueueWrite);
     plat::CloseHandle(m_hStopEvent);
     m_hReceiverKey.Close();
-    CloseServiceLogs(m_FileManager, m_Logs);
 }
 
 uint32_t COLIXService::Start()
@@ -124,6 +137,7 @@ bool COLIXService::EndThread()
 void COLIXService::DeleteSingletons()
 {
     CConfigManager::DeleteInstance();
+    PortConfiguration::DeleteInstance();
     CPellowHostManager::DeleteInstance();
     CReporter::DeleteInstance();
     CTimeBase::DeleteInstance();

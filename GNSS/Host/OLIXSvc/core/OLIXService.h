@@ -3,9 +3,10 @@
 // reads "VQM:MSGQUEUE", and the parts it owns (ports, boot manager, sensor side, run-mode runner).
 // Its state is public so that the library's entry points and tests can read it; only the
 // state-machine thread changes it while that thread runs.
+#include "Host/OLIXSvc/comms/CommManager.h"
+#include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/core/BootManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
-#include "Host/OLIXSvc/core/InterimPorts.h"
 #include "Host/OLIXSvc/core/ReceiverControl.h"
 #include "Host/OLIXSvc/core/RunModes.h"
 #include "Host/OLIXSvc/core/SensorHosting.h"
@@ -22,7 +23,8 @@
 
 class COLIXService : public CReceiverControl, public CThreadedClass {
 public:
-    explicit COLIXService(const void* module);
+    // `endpoints` makes the port endpoints of the communication manager.
+    explicit COLIXService(const void* module, CommEndpointFactory endpoints = &CCommPort::Make);
     ~COLIXService() override;
 
     // 0 when the thread runs (or already ran), 110 when it could not be created.
@@ -69,7 +71,10 @@ public:
     plat::Handle m_hStopEvent;
     CTransitionSyncVariable m_SyncVariable{"GNSS/TransitionSynchronizationVariable"};
     CFileManager m_FileManager;
-    CInterimPorts m_CommManager;
+    // Open before the ports are built and closed after they are gone, so that their threads' lines
+    // reach the files.
+    ServiceLogFiles m_Logs{m_FileManager};
+    CCommManager m_CommManager; // built on m_FileManager, so declared after it
     CMonitorSession m_MonitorSession;
     CPlatformBootManager m_BootManager;
     COLIXServiceHost* m_pHost = nullptr;
@@ -88,7 +93,6 @@ public:
     std::string m_ModuleDir;
     std::atomic<uint32_t> m_StateWord{0}; // read by other threads, rebuilt whole and stored at once
     plat::RegKey m_hReceiverKey;
-    ServiceLogs m_Logs;
 
 private:
     bool HandleUninitialized(uint8_t event, uint8_t parameter, uint32_t& proposed);

@@ -1,16 +1,11 @@
 #include "Host/OLIXSvc/core/RunModes.h"
 
+#include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
-namespace {
-constexpr uint32_t kModeOff = 0;
-constexpr uint32_t kModeHost = 1;
-constexpr uint32_t kModePassthru = 2;
-} // namespace
-
-COLIXServiceHost::COLIXServiceHost(CModulePorts* ports) : m_pCommManager(ports)
+COLIXServiceHost::COLIXServiceHost(CCommManager* ports) : m_pCommManager(ports)
 {
     CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost+");
     CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost-");
@@ -26,7 +21,7 @@ COLIXServiceHost::~COLIXServiceHost()
 uint32_t COLIXServiceHost::Go()
 {
     CReporter::LogInfo("COLIXServiceHost::Go+");
-    m_pCommManager->SetMode(kModeHost, 0);
+    m_pCommManager->SetMode(eCommHost, false);
     ThreadGoFlag = 1;
     CReporter::LogInfo("COLIXServiceHost::Go-");
     return 1;
@@ -35,7 +30,7 @@ uint32_t COLIXServiceHost::Go()
 uint32_t COLIXServiceHost::Exit()
 {
     CReporter::LogInfo("COLIXServiceHost::Exit+");
-    m_pCommManager->SetMode(kModeOff, 0);
+    m_pCommManager->SetMode(eCommOff, false);
     ThreadGoFlag = 0;
     CReporter::LogInfo("COLIXServiceHost::Exit-");
     return 1;
@@ -46,7 +41,7 @@ void COLIXServiceHost::ResetReceiver(bool hard)
     (void)CPellowHostManager::GetInstance()->RequestReceiverReset(hard);
 }
 
-COLIXServicePassthru::COLIXServicePassthru(CModulePorts* ports) : m_pCommManager(ports)
+COLIXServicePassthru::COLIXServicePassthru(CCommManager* ports) : m_pCommManager(ports)
 {
     CReporter::LogInfo("COLIXServicePassthru::COLIXServicePassthru+");
     CReporter::LogInfo("COLIXServicePassthru::COLIXServicePassthru-");
@@ -62,7 +57,7 @@ COLIXServicePassthru::~COLIXServicePassthru()
 uint32_t COLIXServicePassthru::Go()
 {
     CReporter::LogInfo("COLIXServicePassthru::Go+");
-    m_pCommManager->SetMode(kModePassthru, 0);
+    m_pCommManager->SetMode(eCommPassthrough, false);
     ThreadGoFlag = 1;
     CReporter::LogInfo("COLIXServicePassthru::Go-");
     return 1;
@@ -71,7 +66,7 @@ uint32_t COLIXServicePassthru::Go()
 uint32_t COLIXServicePassthru::Exit()
 {
     CReporter::LogInfo("COLIXServicePassthru::Exit+");
-    m_pCommManager->SetMode(kModeOff, 0);
+    m_pCommManager->SetMode(eCommOff, false);
     ThreadGoFlag = 0;
     CReporter::LogInfo("COLIXServicePassthru::Exit-");
     return 1;

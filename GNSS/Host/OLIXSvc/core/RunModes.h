@@ -1,9 +1,9 @@
 #pragma once
 // The two run modes of the receiver. In passthrough mode the ports relay between the module and the
 // client ports; in host mode the service runs the receiver-control chain itself.
-#include "Host/OLIXSvc/core/ModulePorts.h"
-
 #include <cstdint>
+
+class CCommManager;
 
 // Interim: the receiver-control chain (fix manager, receiver state manager and everything it owns,
 // the host's own file manager) is built later. Until then the host-mode runner sets the port mode and
@@ -11,7 +11,7 @@
 // receiver state manager's reset does.
 class COLIXServiceHost {
 public:
-    explicit COLIXServiceHost(CModulePorts* ports);
+    explicit COLIXServiceHost(CCommManager* ports);
     ~COLIXServiceHost();
     COLIXServiceHost(const COLIXServiceHost&) = delete;
     COLIXServiceHost& operator=(const COLIXServiceHost&) = delete;
@@ -21,12 +21,12 @@ public:
     void ResetReceiver(bool hard);
 
 private:
-    CModulePorts* m_pCommManager;
+    CCommManager* m_pCommManager;
 };
 
 class COLIXServicePassthru {
 public:
-    explicit COLIXServicePassthru(CModulePorts* ports);
+    explicit COLIXServicePassthru(CCommManager* ports);
     ~COLIXServicePassthru();
     COLIXServicePassthru(const COLIXServicePassthru&) = delete;
     COLIXServicePassthru& operator=(const COLIXServicePassthru&) = delete;
@@ -35,5 +35,5 @@ public:
     uint32_t Exit();
 
 private:
-    CModulePorts* m_pCommManager;
+    CCommManager* m_pCommManager;
 };

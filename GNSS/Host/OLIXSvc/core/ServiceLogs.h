@@ -15,3 +15,16 @@ struct ServiceLogs {
 ServiceLogs OpenServiceLogs(CFileManager& manager);
 // Detaches the files from the log and gives them back to the manager.
 void CloseServiceLogs(CFileManager& manager, ServiceLogs& logs);
+
+// The service's log files for the life of one owner: open from construction to destruction.
+class ServiceLogFiles {
+public:
+    explicit ServiceLogFiles(CFileManager& manager) : m_manager(manager), m_logs(OpenServiceLogs(manager)) {}
+    ~ServiceLogFiles() { CloseServiceLogs(m_manager, m_logs); }
+    ServiceLogFiles(const ServiceLogFiles&) = delete;
+    ServiceLogFiles& operator=(const ServiceLogFiles&) = delete;
+
+private:
+    CFileManager& m_manager;
+    ServiceLogs m_logs;
+};

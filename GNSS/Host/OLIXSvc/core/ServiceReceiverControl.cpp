@@ -18,7 +18,7 @@ uint32_t COLIXService::ClearRunRequests()
     for (uint8_t& request : m_RunRequest)
         request = 0;
     WriteStateValue();
-    return m_CommManager.CloseClientPorts();
+    return m_CommManager.CloseClientPorts() ? 1 : 0;
 }
 
 uint32_t COLIXService::EnterHostMode()
@@ -110,7 +110,7 @@ uint32_t COLIXService::BootRx()
     SetActivityMode(eActivityIdle);
     if (!booted)
         return 0;
-    const uint32_t opened = m_CommManager.OpenOLIXPort();
+    const uint32_t opened = m_CommManager.OpenOLIXPort() ? 1 : 0;
     if (!opened)
         CReporter::LogError("SM:BootRx - Failed to open OLIX port");
     return opened;
@@ -122,7 +122,7 @@ uint32_t COLIXService::ShutdownRx()
     if (!m_CommManager.CloseClientPorts())
         CReporter::LogError("SM:ShutdownRx - Failed to close ports");
     CReporter::LogInfo("CM:CloseOLIXPort");
-    const uint32_t closed = m_CommManager.CloseOLIXPort();
+    const uint32_t closed = m_CommManager.ClosePort(m_CommManager.GetModulePortIndex()) ? 1 : 0;
     if (!closed)
         CReporter::LogError("SM:ShutdownRx - Failed to close OLIX port");
     return closed;

@@ -64,6 +64,7 @@ SpineEnvironment::SpineEnvironment()
 {
     devices::VirtualLed::Register();
     devices::VirtualGnssLines::Register();
+    m_moduleLine->RegisterAs("IUA2:");
     SetServiceModuleHandle(reinterpret_cast<const void*>(&ServiceModuleHandle));
     plat::SetIntervalMs("ReceiverResetPause", 0);
     plat::SetIntervalMs("BootRetryPause", 0);
@@ -80,6 +81,11 @@ void SpineEnvironment::SetConfig(const std::string& lines)
     std::filesystem::create_directories(Root() / "Windows" / "OLIXData");
     std::ofstream(Root() / "Windows" / "OLIXData" / "Config.txt") << lines;
     CConfigManager::DeleteInstance();
+}
+
+void SpineEnvironment::MapDevice(const std::string& name, const std::string& hostPath)
+{
+    std::ofstream(Root() / "devices.txt", std::ios::app) << name << " serial " << hostPath << "\n";
 }
 
 void SpineEnvironment::InstallStatusPlugin(uint32_t updated)

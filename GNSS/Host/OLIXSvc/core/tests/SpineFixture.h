@@ -1,6 +1,7 @@
 #pragma once
 // What the service spine's tests share: a fresh data root with the handheld's virtual LED and
-// module-line drivers, short pauses, the status plug-in's key with templates, and the log lines.
+// module-line drivers and the module's serial line, short pauses, the status plug-in's key with templates, and the log lines.
+#include "Devices/VirtualSerialLine.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,10 +43,14 @@ public:
     void SetConfig(const std::string& lines);
     // Creates the status plug-in's key with both pages, their templates and "Updated" = `updated`.
     void InstallStatusPlugin(uint32_t updated = 0);
+    // Maps a device name to a host serial line in the device table (e.g. one that does not exist).
+    void MapDevice(const std::string& name, const std::string& hostPath);
     const std::filesystem::path& Root() const { return m_root.Path(); }
 
 private:
     olixtest::TempDataRoot m_root;
+    // The module port's line; nothing answers on it, the state machine only opens and closes it.
+    std::shared_ptr<devices::VirtualSerialLine> m_moduleLine = devices::VirtualSerialLine::Create();
 };
 
 // Polls `condition` until it holds or a generous deadline passes.

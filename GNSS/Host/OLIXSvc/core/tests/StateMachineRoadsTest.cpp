@@ -4,6 +4,7 @@
 
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
+#include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/core/OLIXService.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Registry.h"
@@ -14,6 +15,23 @@
 #include <memory>
 
 namespace {
+
+// The platform's endpoint, except that an open port refuses to close (a driver that will not let go).
+class StubbornEndpoint : public CCommEndpoint {
+public:
+    static std::unique_ptr<CCommEndpoint> Make() { return std::make_unique<StubbornEndpoint>(); }
+
+    bool Open() override { return m_port.Open(); }
+    bool Close() override { return m_port.GetPort() == nullptr; }
+    CPort* GetPort() override { return m_port.GetPort(); }
+    bool Reconfigure() override { return m_port.Reconfigure(); }
+    void RaiseReadPriority() override { m_port.RaiseReadPriority(); }
+    CInterfaceManager& Reader() override { return m_port.Reader(); }
+    PortEntry& Current() override { return m_port.Current(); }
+
+private:
+    CCommPort m_port; // closes for real when the communication manager deletes the endpoint
+};
 
 class StateMachineRoads : public testing::Test {
 protected:
@@ -30,6 +48,11 @@ protected:
     }
 
     uint8_t RequestByte() const { return static_cast<uint8_t>(m_service->m_StateWord >> 16); }
+    bool ModulePortOpen() const
+    {
+        CCommManager& ports = m_service->m_CommManager;
+        return ports.Endpoint(ports.GetModulePortIndex()).GetPort() != nullptr;
+    }
     std::filesystem::path RxStateFolder() const { return m_environment.Root() / "Windows" / "OLIXData" / "RxState"; }
     void MakeRxState()
     {
@@ -45,9 +68,12 @@ protected:
 TEST_F(StateMachineRoads, RunRequestsAddUpAndTheLastWithdrawalLeavesTheRun)
 {
     m_service->StateMachine(1, 0);
+    EXPECT_FALSE(ModulePortOpen());
     m_service->StateMachine(2, 1);
     EXPECT_EQ(m_service->m_State, eHostRun);
     EXPECT_EQ(RequestByte(), 0x05);
+    EXPECT_TRUE(ModulePortOpen());
+    EXPECT_EQ(m_service->m_CommManager.GetMode(), eCommHost);
     m_service->StateMachine(2, 3);
     EXPECT_EQ(RequestByte(), 0x15);
     EXPECT_TRUE(m_log->WaitFor("SM:Already running"));
@@ -58,6 +84,8 @@ TEST_F(StateMachineRoads, RunRequestsAddUpAndTheLastWithdrawalLeavesTheRun)
     m_service->StateMachine(3, 3);
     EXPECT_EQ(m_service->m_State, eOff);
     EXPECT_EQ(RequestByte(), 0);
+    EXPECT_FALSE(ModulePortOpen());
+    EXPECT_EQ(m_service->m_CommManager.GetMode(), eCommOff);
     EXPECT_FALSE(devices::VirtualGnssLines::Powered());
     EXPECT_EQ(ThreadGoFlag, 0u);
 }
@@ -127,18 +155,22 @@ TEST_F(StateMachineRoads, ABootThatAlwaysFailsEndsInErrorAfterFourAttempts)
 
 TEST_F(StateMachineRoads, AModulePortThatDoesNotOpenEndsInError)
 {
+    m_environment.MapDevice("IUA2:", (m_environment.Root() / "no-such-line").string());
     m_service->StateMachine(1, 0);
-    m_service->m_CommManager.m_FailOpenOLIXPort = true;
     m_service->StateMachine(2, 0);
     EXPECT_EQ(m_service->m_State, eError);
+    EXPECT_TRUE(m_log->WaitFor("Port Open IUA2: Result false"));
     EXPECT_TRUE(m_log->WaitFor("SM:BootRx - Failed to open OLIX port"));
 }
 
 TEST_F(StateMachineRoads, AModulePortThatDoesNotCloseEndsTheRunInError)
 {
+    m_service.reset();
+    m_service = std::make_unique<COLIXService>(this, &StubbornEndpoint::Make);
+    m_service->SetActivityMode(eActivityIdle);
     m_service->StateMachine(1, 0);
     m_service->StateMachine(2, 0);
-    m_service->m_CommManager.m_FailCloseOLIXPort = true;
+    ASSERT_EQ(m_service->m_State, eHostRun);
     m_service->StateMachine(3, 0);
     EXPECT_EQ(m_service->m_State, eError);
     EXPECT_TRUE(m_log->WaitFor("SM:ShutdownRx - Failed to close OLIX port"));
