@@ -51,7 +51,7 @@ TEST(RecordFileKill, FilesReadableUpToTheLastWholeRecord)
         auto a = fs::file_size(dir / "a.bin", ea);
         auto b = fs::file_size(dir / "b.bin", eb);
         return !ea && !eb && a > 200000 && b > 20000;
-    }));
+    }, std::chrono::seconds(120))); // a loaded machine runs the sanitized child slowly
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
