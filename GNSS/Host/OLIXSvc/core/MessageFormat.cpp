@@ -12,26 +12,26 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// One insert formatted as its spec asks ("u", "02d", "x"); empty for a spec that is not a number's.
-std::string FormatNumber(uint32_t value, std::string_view spec)
+// One insert formatted as its conversion asks ("u", "02d", "x"); empty for a conversion that is not a number's.
+std::string FormatNumber(uint32_t value, std::string_view conversion)
 {
     bool zeroPad = false;
-    if (!spec.empty() && spec.front() == '0') {
+    if (!conversion.empty() && conversion.front() == '0') {
         zeroPad = true;
-        spec.remove_prefix(1);
+        conversion.remove_prefix(1);
     }
     size_t width = 0;
-    while (!spec.empty() && IsDigit(spec.front())) {
-        width = width * 10 + static_cast<size_t>(spec.front() - '0');
-        spec.remove_prefix(1);
+    while (!conversion.empty() && IsDigit(conversion.front())) {
+        width = width * 10 + static_cast<size_t>(conversion.front() - '0');
+        conversion.remove_prefix(1);
         if (width > kMaxWidth)
             return {};
     }
-    if (spec.size() != 1)
+    if (conversion.size() != 1)
         return {};
     char digits[16];
     std::to_chars_result result;
-    switch (spec.front()) {
+    switch (conversion.front()) {
     case 'u': result = std::to_chars(digits, digits + sizeof digits, value); break;
     case 'd': case 'i': result = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value)); break;
     case 'x': result = std::to_chars(digits, digits + sizeof digits, value, 16); break;
@@ -96,16 +96,16 @@ std::string FormatMessageText(std::string_view text, const uint32_t* inserts, si
         size_t number = static_cast<size_t>(text[i++] - '0');
         if (i < text.size() && IsDigit(text[i]))
             number = number * 10 + static_cast<size_t>(text[i++] - '0');
-        std::string_view spec = "u";
+        std::string_view conversion = "u";
         if (i < text.size() && text[i] == '!') {
             const size_t close = text.find('!', i + 1);
             if (close != std::string_view::npos) {
-                spec = text.substr(i + 1, close - i - 1);
+                conversion = text.substr(i + 1, close - i - 1);
                 i = close + 1;
             }
         }
         if (number >= 1 && number <= insertCount)
-            AppendBounded(out, FormatNumber(inserts[number - 1], spec), maxBytes);
+            AppendBounded(out, FormatNumber(inserts[number - 1], conversion), maxBytes);
     }
     return out;
 }

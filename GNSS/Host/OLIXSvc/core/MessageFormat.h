@@ -3,8 +3,8 @@
 // formatted without ever handing the text to printf: the status plug-in's templates come from
 // registry values that any program can write.
 //
-//   %1 .. %99      insert n as a number; "!spec!" after it may give a width, a 0 flag and one of d,
-//                  i, u, x, X; an insert the caller did not pass, or another spec, gives no text
+//   %1 .. %99      insert n as a number; "!conversion!" after it may give a width, a 0 flag and one of d,
+//                  i, u, x, X; an insert the caller did not pass, or another conversion, gives no text
 //   %%             a percent sign       %0   ends the text
 //   anything else  copied as it stands
 #include <cstddef>
