@@ -190,20 +190,9 @@ bool COLIXService::HandleOff(uint8_t event, uint8_t parameter, uint32_t& propose
 {
     switch (event) {
     case VQM_EventRxInit:
-        if (parameter != 1)
-            return false;
-        proposed = Uninitialize("eOff");
-        CReporter::LogInfo("SM:eOff->eUninitialized");
-        return true;
+        return RequestUninitialize("eOff", parameter, proposed);
     case VQM_EventRxStart:
-        if (parameter >= kRunClients) {
-            proposed = RunCheck("eOff");
-            return false;
-        }
-        m_RunRequest[parameter] = 1;
-        WriteStateValue();
-        proposed = RunCheck("eOff");
-        return true;
+        return RequestRun("eOff", parameter, proposed);
     case VQM_EventRxError:
         CReporter::LogInfo("SM:eOff->eError");
         proposed = eError;
@@ -225,24 +214,34 @@ bool COLIXService::HandleOff(uint8_t event, uint8_t parameter, uint32_t& propose
     }
 }
 
+bool COLIXService::RequestUninitialize(const char* stateName, uint8_t parameter, uint32_t& proposed)
+{
+    if (parameter != 1)
+        return false;
+    proposed = Uninitialize(stateName);
+    CReporter::LogInfo("SM:%s->eUninitialized", stateName);
+    return true;
+}
+
+// A run request of a client 0..3; any other parameter only checks the requests again.
+bool COLIXService::RequestRun(const char* stateName, uint8_t parameter, uint32_t& proposed)
+{
+    const bool known = parameter < kRunClients;
+    if (known) {
+        m_RunRequest[parameter] = 1;
+        WriteStateValue();
+    }
+    proposed = RunCheck(stateName);
+    return known;
+}
+
 bool COLIXService::HandleHostRun(uint8_t event, uint8_t parameter, uint32_t& proposed)
 {
     switch (event) {
     case VQM_EventRxInit:
-        if (parameter != 1)
-            return false;
-        proposed = Uninitialize("eHostRun");
-        CReporter::LogInfo("SM:eHostRun->eUninitialized");
-        return true;
+        return RequestUninitialize("eHostRun", parameter, proposed);
     case VQM_EventRxStart:
-        if (parameter >= kRunClients) {
-            proposed = RunCheck("eHostRun");
-            return false;
-        }
-        m_RunRequest[parameter] = 1;
-        WriteStateValue();
-        proposed = RunCheck("eHostRun");
-        return true;
+        return RequestRun("eHostRun", parameter, proposed);
     case VQM_EventRxStop: {
         if (parameter >= kRunClients)
             return false;
