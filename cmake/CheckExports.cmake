@@ -1,8 +1,6 @@
-# Checks that libSenslink.so defines exactly its 13 exports: cmake -DLIBRARY=... -P ExportedSymbols.cmake
-set(expected
-  ClientDeinit ClientGetNextEventData ClientGetSensorCount ClientGetSensorProperties ClientInit
-  ClientIsSensorAvailable ClientReleaseEventData ClientSetSensorMask ClientWaitEventData
-  ServerAddData ServerDeinit ServerInit _ZN13SensorEvtDataaSERKS_)
+# Checks that a shared library defines exactly the expected dynamic symbols and nothing else of ours:
+#   cmake -DLIBRARY=path/lib.so -DEXPECTED=name1,name2,... -P CheckExports.cmake
+string(REPLACE "," ";" expected "${EXPECTED}")
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -21,3 +19,5 @@ list(SORT actual)
 if(NOT expected STREQUAL actual)
   message(FATAL_ERROR "exported symbols differ\n expected: ${expected}\n actual:   ${actual}")
 endif()
+list(LENGTH actual count)
+message(STATUS "${count} exports as expected")
