@@ -1,6 +1,6 @@
 // olix-event: sets, waits for and inspects the named events of a data root, and posts records to its
 // named message queues, so that a person or a script can drive the service from outside.
-#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 #include "Platform/Event.h"
 #include "Platform/LastError.h"
 #include "Platform/MessageQueue.h"
@@ -130,17 +130,8 @@ int Post(std::string_view name, char** bytes, int count)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return kDone;
-        }
-    }
-    std::string error;
-    if (!plat::ApplyRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "olix-event: %s\n", error.c_str());
-        return kFailed;
-    }
+    if (int exitCode = plat::TakeProgramOptions(argc, argv, "olix-event", kUsage, kFailed); exitCode >= 0)
+        return exitCode;
     if (argc < 3)
         return Usage();
     const std::string_view command = argv[1];

@@ -5,7 +5,7 @@
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/comms/SerialHandler.h"
 #include "PortTool.h"
-#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,17 +29,9 @@ const char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    if (int exitCode = plat::TakeProgramOptions(argc, argv, "olix-port", kUsage, 2); exitCode >= 0)
+        return exitCode;
     std::string error;
-    if (!plat::ApplyRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "olix-port: %s\n", error.c_str());
-        return 2;
-    }
     olixport::Options options;
     if (!olixport::ParseOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "olix-port: %s\n%s", error.c_str(), kUsage);

@@ -1,7 +1,7 @@
 // olix-reg: reads and changes the registry of a data root, for people and scripts.
 #include "RegCommands.h"
 
-#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 
 #include <cstring>
 
@@ -22,17 +22,8 @@ const char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    std::string error;
-    if (!plat::ApplyRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "olix-reg: %s\n", error.c_str());
-        return 2;
-    }
+    if (int exitCode = plat::TakeProgramOptions(argc, argv, "olix-reg", kUsage, 2); exitCode >= 0)
+        return exitCode;
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string command = args.empty() ? "" : args[0];
     if (command == "list" && args.size() == 2)
