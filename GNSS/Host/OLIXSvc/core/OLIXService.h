@@ -101,6 +101,7 @@ private:
     // The uninitialise and run requests, alike in eOff and eHostRun.
     bool RequestUninitialize(const char* stateName, uint8_t parameter, uint32_t& proposed);
     bool RequestRun(const char* stateName, uint8_t parameter, uint32_t& proposed);
+    bool SetValidateFlash(uint8_t parameter);
     bool HandleError(uint8_t event, uint8_t parameter, uint32_t& proposed);
     uint32_t RunCheck(const char* stateName);
     uint32_t ExitRunMode();

@@ -177,11 +177,7 @@ bool COLIXService::HandleUninitialized(uint8_t event, uint8_t parameter, uint32_
         proposed = eError;
         return true;
     case VQM_EventValidateFlash:
-        if (parameter > 1)
-            return false;
-        m_ValidateFlash = parameter;
-        WriteStateValue();
-        return true;
+        return SetValidateFlash(parameter);
     default: return false;
     }
 }
@@ -198,10 +194,8 @@ bool COLIXService::HandleOff(uint8_t event, uint8_t parameter, uint32_t& propose
         proposed = eError;
         return true;
     case VQM_EventValidateFlash:
-        if (parameter > 1)
+        if (!SetValidateFlash(parameter))
             return false;
-        m_ValidateFlash = parameter;
-        WriteStateValue();
         proposed = Uninitialize("eoff");
         if (proposed != eError)
             proposed = Initialize("eUninitialized");
@@ -212,6 +206,16 @@ bool COLIXService::HandleOff(uint8_t event, uint8_t parameter, uint32_t& propose
         proposed = InvalidateFlash("eOff", FlashAddressOf(event));
         return true;
     }
+}
+
+// The validate-flash flag takes 0 or 1; any other value is refused.
+bool COLIXService::SetValidateFlash(uint8_t parameter)
+{
+    if (parameter > 1)
+        return false;
+    m_ValidateFlash = parameter;
+    WriteStateValue();
+    return true;
 }
 
 bool COLIXService::RequestUninitialize(const char* stateName, uint8_t parameter, uint32_t& proposed)
