@@ -36,6 +36,18 @@ protected:
         comm = std::make_unique<CCommManager>(files, table, &MakeTestEndpoint);
     }
     TestEndpoint& Port(uint32_t index) { return *MadeEndpoints().at(index); }
+    // Port 5 as a board channel opened by the lazy opener, whose first `failures` opens fail, with
+    // `retryMs` between tries; the opener is started.
+    void StartLazyPort(uint32_t retryMs, int failures, uint32_t inputProtocol = eProtocolNone)
+    {
+        plat::SetIntervalMs("LazyOpenRetry", retryMs);
+        table[5].portType = ePortTypeGPSer2;
+        table[5].portFlags = ePortFlagLazy;
+        table[5].inputProtocol = inputProtocol;
+        Make();
+        Port(5).failOpens = failures;
+        comm->OpenRemainingPorts();
+    }
     // Opens the client ports and the module port and runs them in `mode`.
     void Run(uint32_t mode)
     {
@@ -305,13 +317,7 @@ TEST_F(CommManagerTest, TheModuleAndBootPortsOpenWithTheirOwnSettings)
 
 TEST_F(CommManagerTest, LazyPortsAreRetriedThirtyTimesThenReported)
 {
-    plat::SetIntervalMs("LazyOpenRetry", 1);
-    table[5].portType = ePortTypeGPSer2;
-    table[5].portFlags = ePortFlagLazy;
-    table[5].inputProtocol = eProtocolZEMP;
-    Make();
-    Port(5).failOpens = 1000;
-    comm->OpenRemainingPorts();
+    StartLazyPort(1, 1000, eProtocolZEMP);
     ASSERT_TRUE(WaitFor([&] { return Logged(log, "CCommManager timed out opening lazy ports."); }));
     EXPECT_EQ(Port(5).openAttempts, 30);
     EXPECT_EQ(log.Count("CCommManager timed out opening lazy ports."), 1);
@@ -319,13 +325,7 @@ TEST_F(CommManagerTest, LazyPortsAreRetriedThirtyTimesThenReported)
 
 TEST_F(CommManagerTest, ALazyPortThatOpensLateIsRunInTheCurrentMode)
 {
-    plat::SetIntervalMs("LazyOpenRetry", 1);
-    table[5].portType = ePortTypeGPSer2;
-    table[5].portFlags = ePortFlagLazy;
-    table[5].inputProtocol = eProtocolZEMP;
-    Make();
-    Port(5).failOpens = 3;
-    comm->OpenRemainingPorts();
+    StartLazyPort(1, 3, eProtocolZEMP);
     ASSERT_TRUE(WaitFor([&] { return Port(5).GetPort() != nullptr && comm->GetInputProtocol(5) == eProtocolZEMP &&
                                      Port(5).Reader().IsAttached(); }));
     EXPECT_EQ(Port(5).openAttempts, 4);
@@ -338,12 +338,7 @@ TEST_F(CommManagerTest, ALazyPortThatOpensLateIsRunInTheCurrentMode)
 
 TEST_F(CommManagerTest, ClosingClientPortsStopsTheLazyOpener)
 {
-    plat::SetIntervalMs("LazyOpenRetry", 60000); // the opener would wait a minute between tries
-    table[5].portType = ePortTypeGPSer2;
-    table[5].portFlags = ePortFlagLazy;
-    Make();
-    Port(5).failOpens = 1000;
-    comm->OpenRemainingPorts();
+    StartLazyPort(60000, 1000); // the opener would wait a minute between tries
     ASSERT_TRUE(WaitFor([&] { return Port(5).openAttempts >= 1; }));
     comm->CloseClientPorts();
     for (uint32_t p = 0; p < 7; ++p)
