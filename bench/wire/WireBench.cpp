@@ -1,7 +1,7 @@
 // Throughput of the frame readers and writers over streams of valid frames.
-#include "Host/OLIXSvc/comms/ByteWriter.h"
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
-#include "Host/OLIXSvc/comms/ZEMPPacketParser.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/ZEMPPacketParser.h"
 
 #include <benchmark/benchmark.h>
 

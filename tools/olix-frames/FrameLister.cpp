@@ -1,6 +1,6 @@
 #include "FrameLister.h"
 
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 
 #include <memory>

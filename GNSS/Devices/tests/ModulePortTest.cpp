@@ -1,6 +1,6 @@
 // The virtual module reached as the service reaches it: by the module port's device name.
 #include "Devices/ModulePort.h"
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Platform/Device.h"
 #include "Platform/SerialComm.h"
 #include "support/TempDataRoot.h"

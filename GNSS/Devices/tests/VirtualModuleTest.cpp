@@ -2,7 +2,7 @@
 // and its recording of what the service sends.
 #include "Devices/ModuleFrameEncoder.h"
 #include "Devices/VirtualModule.h"
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"
 

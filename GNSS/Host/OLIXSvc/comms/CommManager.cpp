@@ -1,6 +1,6 @@
 #include "Host/OLIXSvc/comms/CommManager.h"
 
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Host/OLIXSvc/comms/PortOptions.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"

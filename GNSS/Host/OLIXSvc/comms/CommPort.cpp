@@ -2,7 +2,7 @@
 
 #include "Host/OLIXSvc/comms/FilePort.h"
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/SerialHandler.h"
 #include "Host/OLIXSvc/comms/VQMPort.h"
 #include "Host/OLIXSvc/core/Reporter.h"

@@ -3,7 +3,7 @@
 // mirror port, frames them with the parser of the port's input protocol and hands every unit to the
 // packet manager. Senders write out-packets to the port through it in their own threads; it counts
 // the bytes of both directions. Its port monitor turns a line break into a break packet.
-#include "Host/OLIXSvc/comms/PacketParser.h"
+#include "Host/OLIXSvc/wire/PacketParser.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
 #include "Host/OLIXSvc/comms/PortRates.h"
 #include "Host/OLIXSvc/comms/PortReader.h"

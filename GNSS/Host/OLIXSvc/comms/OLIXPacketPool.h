@@ -3,7 +3,7 @@
 // and plain base objects for ids without a class (their parse always fails, so such frames are
 // logged and dropped). Ids 30 and 34 stand for one sub-id each (3 and 1); any other sub-id of
 // those ids has no object.
-#include "Host/OLIXSvc/comms/OLIXRawPacket.h"
+#include "Host/OLIXSvc/wire/OLIXRawPacket.h"
 
 #include <cstdint>
 #include <memory>

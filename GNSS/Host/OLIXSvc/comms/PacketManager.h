@@ -2,10 +2,10 @@
 // The receive side of the port layer: every pool of received-packet objects and the one receive
 // queue. Port threads hand it each framed unit with their input protocol and port index; it parses
 // the unit into a pooled packet and queues it for the single consumer (the receiver state manager).
-#include "Host/OLIXSvc/comms/CorrectionsPacket.h"
+#include "Host/OLIXSvc/wire/CorrectionsPacket.h"
 #include "Host/OLIXSvc/comms/OLIXPacketPool.h"
 #include "Host/OLIXSvc/comms/PacketPool.h"
-#include "Host/OLIXSvc/comms/TextPacket.h"
+#include "Host/OLIXSvc/wire/TextPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 

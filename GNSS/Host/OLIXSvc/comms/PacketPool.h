@@ -2,7 +2,7 @@
 // A fixed pool of received-packet objects of one class, built once on the heap. Any thread takes
 // the first free object (one compare-exchange per object, no lock); a holder gives it back through
 // its reference count. A reset returns every object to its constructed state, held or not.
-#include "Host/OLIXSvc/comms/Packet.h"
+#include "Host/OLIXSvc/wire/Packet.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Host/OLIXSvc/comms/PortConfigItem.h"
 
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 #include "Host/OLIXSvc/core/ConfigText.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 #include "Host/OLIXSvc/comms/PortOptions.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/ByteWriter.h"
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 
 #include <cstring>
 #include <memory>

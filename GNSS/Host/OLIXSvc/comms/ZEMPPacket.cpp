@@ -1,6 +1,6 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestReaders.h"

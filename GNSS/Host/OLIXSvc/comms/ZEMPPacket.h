@@ -1,7 +1,7 @@
 #pragma once
 // A client's ZEMP request, decoded from one frame of either framing: the request id (one number for
 // ids of one to three bytes), the form (query or set), the decoded fields and a copy of the frame.
-#include "Host/OLIXSvc/comms/Packet.h"
+#include "Host/OLIXSvc/wire/Packet.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
 
 class CZEMPPacket : public CPacket {

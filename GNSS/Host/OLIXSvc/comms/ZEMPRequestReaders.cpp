@@ -1,7 +1,7 @@
 #include "Host/OLIXSvc/comms/ZEMPRequestReaders.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/ByteWriter.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
 #include "Host/OLIXSvc/module-protocol/SatelliteNames.h"
 
 int CConfigPacket::GetLogName(char* buffer, size_t capacity) const

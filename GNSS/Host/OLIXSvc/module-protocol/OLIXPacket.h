@@ -3,7 +3,7 @@
 // texts pass them to the constructor; the others override GetLogName and Describe. Until a
 // class's codec supplies its own line (describeText null), the packet describes itself in the
 // root form: protocol, id and sub-ID.
-#include "Host/OLIXSvc/comms/TextFormat.h"
+#include "Host/OLIXSvc/wire/TextFormat.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
 
 #include <type_traits>

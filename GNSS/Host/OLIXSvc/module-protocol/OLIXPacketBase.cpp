@@ -1,9 +1,9 @@
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/ByteWriter.h"
-#include "Host/OLIXSvc/comms/ModuleFrame.h"
-#include "Host/OLIXSvc/comms/TextFormat.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Host/OLIXSvc/wire/ModuleFrame.h"
+#include "Host/OLIXSvc/wire/TextFormat.h"
 
 #include <algorithm>
 #include <cstring>

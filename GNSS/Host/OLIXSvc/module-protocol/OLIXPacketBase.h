@@ -2,7 +2,7 @@
 // Base of the module packet classes. A received frame is parsed into the class's payload record
 // and a packet is encoded back into the frame as it goes on the wire. The plain base stands for
 // ids without a class: it neither parses nor encodes.
-#include "Host/OLIXSvc/comms/Packet.h"
+#include "Host/OLIXSvc/wire/Packet.h"
 
 #include <cstddef>
 #include <cstdint>

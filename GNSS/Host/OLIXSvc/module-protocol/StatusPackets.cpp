@@ -1,7 +1,7 @@
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 
-#include "Host/OLIXSvc/comms/ByteReader.h"
-#include "Host/OLIXSvc/comms/ByteWriter.h"
+#include "Host/OLIXSvc/wire/ByteReader.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
 
 int CAckPacket::Describe(char* buffer, size_t capacity) const
 {

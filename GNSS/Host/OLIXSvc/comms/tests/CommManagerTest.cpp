@@ -1,7 +1,7 @@
 // The communication manager over in-memory ports: routing of out-packets, the three modes, the
 // protocols and settings it keeps, the lazy opener and the faults of a stop.
 #include "Host/OLIXSvc/comms/CommManager.h"
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "LogLines.h"
 #include "SampleFrames.h"
 #include "TestEndpoints.h"

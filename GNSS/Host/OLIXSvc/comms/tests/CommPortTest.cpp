@@ -1,7 +1,7 @@
 #include "Host/OLIXSvc/comms/CommPort.h"
 #include "Host/OLIXSvc/comms/FilePort.h"
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 
 #include "Devices/BoardDriver.h"

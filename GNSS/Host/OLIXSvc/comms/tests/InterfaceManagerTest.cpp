@@ -1,7 +1,7 @@
 // The reader thread of one port: chunked reads, the mirror copy, parsers by protocol, sends, breaks
 // and a stop that always comes.
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "LogLines.h"
 #include "MemoryPort.h"

@@ -3,7 +3,7 @@
 #include "Devices/BoardDriver.h"
 #include "Devices/ModulePort.h"
 #include "Host/OLIXSvc/comms/CommManager.h"
-#include "Host/OLIXSvc/comms/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"

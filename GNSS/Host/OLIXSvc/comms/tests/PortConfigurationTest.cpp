@@ -1,4 +1,4 @@
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 
 #include "Host/OLIXSvc/core/tests/LogCapture.h"

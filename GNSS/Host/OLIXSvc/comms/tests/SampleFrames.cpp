@@ -1,8 +1,8 @@
 #include "SampleFrames.h"
 
-#include "Host/OLIXSvc/comms/ByteWriter.h"
-#include "Host/OLIXSvc/comms/ModuleFrame.h"
-#include "Host/OLIXSvc/comms/ZEMPFrame.h"
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Host/OLIXSvc/wire/ModuleFrame.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Frames for the packet path's tests: module frames of classes whose codecs exist, and ZEMP
 // request frames of both framings, as records (what a parser delivers) and as wire bytes.
-#include "Host/OLIXSvc/comms/OLIXRawPacket.h"
+#include "Host/OLIXSvc/wire/OLIXRawPacket.h"
 
 #include <cstdint>
 #include <memory>

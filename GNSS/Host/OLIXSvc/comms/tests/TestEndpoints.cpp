@@ -1,6 +1,6 @@
 #include "TestEndpoints.h"
 
-#include "Host/OLIXSvc/comms/PacketKind.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // A frame record from fuzz data (id, sub-ID, payload) parsed by its packet class. Whatever parses
 // must describe itself, and encode to a frame that reads back to the same payload.
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Parse and Encode through the packet base, with the classes whose codecs exist.
-#include "Host/OLIXSvc/comms/OLIXPacketParser.h"
+#include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"

@@ -1,9 +1,0 @@
-set(_comms_fuzz ${CMAKE_CURRENT_LIST_DIR})
-olix_add_fuzzer(fuzz_module_frame_parser SOURCES ${_comms_fuzz}/ModuleFrameParserFuzz.cpp LIBS olix_comms
-  CORPUS ${_comms_fuzz}/seeds/module_frame_parser)
-olix_add_fuzzer(fuzz_zemp_parser SOURCES ${_comms_fuzz}/ZEMPParserFuzz.cpp LIBS olix_comms
-  CORPUS ${_comms_fuzz}/seeds/zemp_parser)
-olix_add_fuzzer(fuzz_text_and_corrections_parsers SOURCES ${_comms_fuzz}/TextAndCorrectionsParserFuzz.cpp
-  LIBS olix_comms CORPUS ${_comms_fuzz}/seeds/text_and_corrections_parsers)
-olix_add_fuzzer(fuzz_zemp_framer SOURCES ${_comms_fuzz}/ZEMPFramerFuzz.cpp LIBS olix_comms
-  CORPUS ${_comms_fuzz}/seeds/zemp_framer)

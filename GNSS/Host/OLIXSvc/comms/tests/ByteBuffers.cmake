@@ -1,3 +1,0 @@
-olix_add_test(comms_byte_buffers_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ByteWriterTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ByteReaderTest.cpp
-  LIBS olix_comms)

@@ -1,0 +1,144 @@
+#include "Host/OLIXSvc/service/OLIXService.h"
+
+#include "Host/OLIXSvc/comms/PortConfiguration.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/ServiceModule.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/Clock.h"
+#include "Platform/Event.h"
+#include "Platform/MessageQueue.h"
+#include "Platform/PathMapper.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The port configuration's table in port-index order, as the communication manager takes it.
+std::array<PortEntry, kPortCount> ConfiguredPorts()
+{
+    std::array<PortEntry, kPortCount> table;
+    const PortConfiguration* configuration = PortConfiguration::GetInstance();
+    for (uint32_t index = 0; index < kPortCount; ++index)
+        table[index] = *configuration->Entry(index);
+    return table;
+}
+
+void LogBootManagerText(const char* text)
+{
+    CReporter::LogInfo("%s", text);
+}
+
+// Interim: the firmware-installation notification belongs to the module boot subsystem, built later.
+void ShowInstallationProgress(uint32_t, uint32_t) {}
+
+} // namespace
+
+COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
+    : m_CommManager(&m_FileManager, ConfiguredPorts(), endpoints),
+      m_BootManager(&m_CommManager, &m_MonitorSession, this),
+      m_hModule(module)
+{
+    std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
+    m_Priority = 2;
+    m_StackSize = 0x10000;
+    m_MonitorSession.hasCounter = plat::QueryPerformanceFrequency(m_MonitorSession.counterFrequency) ? 1 : 0;
+
+    (void)m_hReceiverKey.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER");
+    m_StateWord = 0;
+    WriteStateValue();
+
+    plat::MsgQueueOptions queue;
+    queue.maxMessages = kServiceQueueDepth;
+    queue.maxMessageSize = sizeof(ServiceEventMessage);
+    queue.readAccess = true;
+    m_hMsgQueueRead = plat::CreateMsgQueue(kServiceQueueName, queue);
+    m_hStopEvent = plat::CreateEvent(false, false);
+
+    m_hInitialOffEvent = plat::CreateEvent(false, false, "GNSS:InitialOffState");
+    m_hRunningEvent = plat::CreateEvent(true, false, "GNSS/Receiver_Running");
+    m_hResumedEvent = plat::CreateEvent(false, false, "GNSS/Receiver_Resumed");
+
+    m_HostMode = CPellowHostManager::GetInstance()->IsHostModeModel() ? 1 : 0;
+    m_FileManager.SetModulePacketPool(&m_CommManager.GetPacketManager().OLIXPool());
+    m_ModuleDir = ServiceModuleFolder();
+
+    if (!m_pSensorManager)
+        m_pSensorManager = new CSensorManager;
+    m_pSensorHost = new CSensorHost(m_pSensorManager);
+    m_pLaserHost = new CLaserHost(m_pSensorManager);
+
+    BootManagerSettings settings;
+    settings.module = m_hModule;
+    settings.log = LogBootManagerText;
+    settings.progress = ShowInstallationProgress;
+    settings.scriptResources[0] = 101;
+    settings.scriptResources[1] = 104;
+    settings.scriptResources[2] = 105;
+    settings.folder = m_ModuleDir;
+    m_BootManager.Configure(settings);
+}
+
+COLIXService::~COLIXService()
+{
+    delete m_pSensorHost;
+    m_pSensorHost = nullptr;
+    delete m_pLaserHost;
+    m_pLaserHost = nullptr;
+    delete m_pSensorManager;
+    m_pSensorManager = nullptr;
+    (void)EndThread();
+    plat::CloseHandle(m_hInitialOffEvent);
+    plat::CloseHandle(m_hRunningEvent);
+    plat::CloseHandle(m_hResumedEvent);
+    plat::CloseHandle(m_hMsgQueueRead);
+    plat::CloseHandle(m_hMsgQueueWrite);
+    plat::CloseHandle(m_hStopEvent);
+    m_hReceiverKey.Close();
+}
+
+uint32_t COLIXService::Start()
+{
+    CReporter::LogInfo("COLIXService::Start");
+    if (m_hThread)
+        return 0;
+    if (CThreadedClass::Start())
+        return 0;
+    (void)Stop();
+    return 110;
+}
+
+bool COLIXService::Stop()
+{
+    CReporter::LogInfo("COLIXService::Stop");
+    return EndThread();
+}
+
+void COLIXService::Deinit()
+{
+    CReporter::LogInfo("COLIXService::Deinit");
+    (void)EndThread();
+}
+
+bool COLIXService::EndThread()
+{
+    // The thread ends first, so that clearing the requests never meets a handler that is setting them.
+    CThreadedClass::RequestStop();
+    (void)plat::SetEvent(m_hStopEvent);
+    const bool ended = CThreadedClass::Stop(false);
+    LeaveReceiver(); // the thread did it already, unless it never ran
+    m_State = eUninitialized;
+    (void)ClearRunRequests();
+    return ended;
+}
+
+void COLIXService::DeleteSingletons()
+{
+    CConfigManager::DeleteInstance();
+    PortConfiguration::DeleteInstance();
+    CPellowHostManager::DeleteInstance();
+    CReporter::DeleteInstance();
+    CTimeBase::DeleteInstance();
+}

@@ -1,0 +1,73 @@
+#include "Host/OLIXSvc/service/RunModes.h"
+
+#include "Host/OLIXSvc/comms/CommManager.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/ThreadedClass.h"
+
+COLIXServiceHost::COLIXServiceHost(CCommManager* ports) : m_pCommManager(ports)
+{
+    CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost+");
+    CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost-");
+}
+
+COLIXServiceHost::~COLIXServiceHost()
+{
+    CReporter::LogInfo("COLIXServiceHost::~COLIXServiceHost+");
+    Exit();
+    CReporter::LogInfo("COLIXServiceHost::~COLIXServiceHost-");
+}
+
+uint32_t COLIXServiceHost::Go()
+{
+    CReporter::LogInfo("COLIXServiceHost::Go+");
+    m_pCommManager->SetMode(eCommHost, false);
+    ThreadGoFlag = 1;
+    CReporter::LogInfo("COLIXServiceHost::Go-");
+    return 1;
+}
+
+uint32_t COLIXServiceHost::Exit()
+{
+    CReporter::LogInfo("COLIXServiceHost::Exit+");
+    m_pCommManager->SetMode(eCommOff, false);
+    ThreadGoFlag = 0;
+    CReporter::LogInfo("COLIXServiceHost::Exit-");
+    return 1;
+}
+
+void COLIXServiceHost::ResetReceiver(bool hard)
+{
+    (void)CPellowHostManager::GetInstance()->RequestReceiverReset(hard);
+}
+
+COLIXServicePassthru::COLIXServicePassthru(CCommManager* ports) : m_pCommManager(ports)
+{
+    CReporter::LogInfo("COLIXServicePassthru::COLIXServicePassthru+");
+    CReporter::LogInfo("COLIXServicePassthru::COLIXServicePassthru-");
+}
+
+COLIXServicePassthru::~COLIXServicePassthru()
+{
+    CReporter::LogInfo("COLIXServicePassthru::~COLIXServicePassthru+");
+    Exit();
+    CReporter::LogInfo("COLIXServicePassthru::~COLIXServicePassthru-");
+}
+
+uint32_t COLIXServicePassthru::Go()
+{
+    CReporter::LogInfo("COLIXServicePassthru::Go+");
+    m_pCommManager->SetMode(eCommPassthrough, false);
+    ThreadGoFlag = 1;
+    CReporter::LogInfo("COLIXServicePassthru::Go-");
+    return 1;
+}
+
+uint32_t COLIXServicePassthru::Exit()
+{
+    CReporter::LogInfo("COLIXServicePassthru::Exit+");
+    m_pCommManager->SetMode(eCommOff, false);
+    ThreadGoFlag = 0;
+    CReporter::LogInfo("COLIXServicePassthru::Exit-");
+    return 1;
+}

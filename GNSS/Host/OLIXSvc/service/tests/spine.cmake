@@ -1,0 +1,22 @@
+set(SPINE_TEST_SUPPORT ${CMAKE_CURRENT_LIST_DIR}/SpineFixture.cpp)
+
+olix_add_test(spine_state_machine_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StateMachineTableTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)
+
+olix_add_test(spine_state_machine_road_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StateMachineRoadsTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)
+
+olix_add_test(spine_entry_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceEntryTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)
+
+olix_add_test(spine_lifecycle_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceLifecycleTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices
+  CONCURRENCY)
+
+olix_add_test(spine_platform_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformManagerTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)

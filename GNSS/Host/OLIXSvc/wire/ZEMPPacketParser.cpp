@@ -1,0 +1,56 @@
+#include "Host/OLIXSvc/wire/ZEMPPacketParser.h"
+
+#include "Host/OLIXSvc/wire/PacketKind.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
+
+#include <cstring>
+
+using namespace zempframe;
+
+ZEMPPacketParser::ZEMPPacketParser(bool newerFraming)
+    : DleFrameParser(newerFraming ? kNewerDle : kClassicDle, newerFraming ? kNewerEtx : kClassicEtx,
+          newerFraming ? kNewerReceivedLimit : kClassicReceivedLimit, newerFraming)
+    , m_newerFraming(newerFraming)
+{
+}
+
+FrameResult ZEMPPacketParser::EndFrame()
+{
+    return m_newerFraming ? EndNewerFrame() : EndClassicFrame();
+}
+
+FrameResult ZEMPPacketParser::EndClassicFrame()
+{
+    static_assert(kClassicReceivedLimit <= OLIXRawPacket::kDataCapacity);
+    m_output.id = m_firstByte;
+    m_output.subId = kNoPacketId;
+    m_output.tag = 0;
+    m_output.length = m_length;
+    std::memcpy(m_output.data, m_buffer, m_length);
+    return eFrameGood;
+}
+
+FrameResult ZEMPPacketParser::EndNewerFrame()
+{
+    const uint32_t w = m_length;
+    // A hostile frame can reach six received bytes with fewer stored ones (doubled DLEs).
+    if (m_wireCount < kNewerOverhead || w < kNewerOverhead)
+        return eFrameTooShort;
+    const uint8_t* b = m_buffer;
+    const uint32_t lengthField = FromNewerHalves(b[2], b[3]);
+    const uint32_t checksumField = FromNewerHalves(b[w - 2], b[w - 1]);
+    const uint32_t computed = (m_sum - b[w - 2] - b[w - 1]) & 0xFFF;
+    if (lengthField != m_wireCount - kNewerOverhead)
+        return eFrameBadLength;
+    if (checksumField != computed)
+        return eFrameBadChecksum;
+    if (m_dleCount % 2 == 0)
+        return eFrameBadDleCount;
+    // The length field holds at most 4095, so the data always fits the output record.
+    m_output.id = b[1] == kNewerShortId ? b[0] : (static_cast<uint32_t>(b[0]) << 8) | b[1];
+    m_output.subId = kNoPacketId;
+    m_output.tag = 0;
+    m_output.length = w - kNewerOverhead;
+    std::memcpy(m_output.data, b + 4, w - kNewerOverhead);
+    return eFrameGood;
+}

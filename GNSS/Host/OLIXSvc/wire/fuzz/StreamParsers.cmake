@@ -1,0 +1,9 @@
+set(_wire_fuzz ${CMAKE_CURRENT_LIST_DIR})
+olix_add_fuzzer(fuzz_module_frame_parser SOURCES ${_wire_fuzz}/ModuleFrameParserFuzz.cpp LIBS olix_wire
+  CORPUS ${_wire_fuzz}/seeds/module_frame_parser)
+olix_add_fuzzer(fuzz_zemp_parser SOURCES ${_wire_fuzz}/ZEMPParserFuzz.cpp LIBS olix_wire
+  CORPUS ${_wire_fuzz}/seeds/zemp_parser)
+olix_add_fuzzer(fuzz_text_and_corrections_parsers SOURCES ${_wire_fuzz}/TextAndCorrectionsParserFuzz.cpp
+  LIBS olix_wire CORPUS ${_wire_fuzz}/seeds/text_and_corrections_parsers)
+olix_add_fuzzer(fuzz_zemp_framer SOURCES ${_wire_fuzz}/ZEMPFramerFuzz.cpp LIBS olix_wire
+  CORPUS ${_wire_fuzz}/seeds/zemp_framer)
