@@ -8,6 +8,7 @@
 #include "Sensor/Fusion/VectorAlignment.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace motionfit {
@@ -26,9 +27,11 @@ bool UsableTurns(const GyroTurn gyro[3], const AccelTurn accel[3]) {
     return true;
 }
 
-// Milliseconds between two sample times, in seconds.
+// Seconds from one sample time to the next. The 32-bit millisecond clock wraps, so the difference is
+// taken modulo 2³², as the clock counts.
 double Seconds(std::int32_t from, std::int32_t to) {
-    return static_cast<double>(static_cast<std::int64_t>(to) - from) * 0.001;
+    const auto elapsed = static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from);
+    return static_cast<double>(static_cast<std::int32_t>(elapsed)) * 0.001;
 }
 
 void IntegrateTrapezoid(const SensorSample* samples, int count, double out[3]) {

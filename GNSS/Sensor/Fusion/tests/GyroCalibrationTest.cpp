@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace motionfit::test {
@@ -92,6 +93,37 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
     double q2[4];
     ASSERT_TRUE(Read(q2, model));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(q2[k], q[k], 1e-9);
+}
+
+// Sample times are 32-bit milliseconds that wrap after about 24.8 days; a turn recorded across the
+// wrap lasts as long as the same turn recorded at any other time.
+TEST_F(GyroCalibration, ATurnAcrossTheClockWrapCalibratesAsAnyOther) {
+    const sim::DeviceModel device{{{{65.5, 0, 0}, {0.8, 64.9, 0}, {-0.5, 1.1, 66.2}}}, {12.5, -7.25, 3.0}};
+    const sim::Turns turns = sim::SimulateTurns(device);
+    LoadAccelerometer();
+    ASSERT_EQ(Run(turns), 0);
+    double q[4], model[9];
+    ASSERT_TRUE(Read(q, model));
+
+    // Every turn spans the step from the largest time to the smallest, 3 s after its start.
+    sim::Turns wrapped = turns;
+    for (auto* record : {wrapped.gyro, wrapped.accel}) {
+        for (int k = 0; k < 3; ++k) {
+            const auto start = static_cast<std::uint32_t>(record[k][0].time);
+            const std::uint32_t shift = static_cast<std::uint32_t>(INT32_MAX) - 3000u - start;
+            for (SensorSample& s : record[k])
+                s.time = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.time) + shift);
+        }
+    }
+    ASSERT_GT(wrapped.gyro[0].front().time, 0);
+    ASSERT_LT(wrapped.gyro[0].back().time, 0);
+    lib.ReleaseWrapper();
+    LoadAccelerometer();
+    ASSERT_EQ(Run(wrapped), 0);
+    double qWrapped[4], modelWrapped[9];
+    ASSERT_TRUE(Read(qWrapped, modelWrapped));
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(modelWrapped[k], model[k]) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(qWrapped[k], q[k]) << k;
 }
 
 TEST_F(GyroCalibration, WithoutAStillPeriodThereIsNoBiasRemoval) {
