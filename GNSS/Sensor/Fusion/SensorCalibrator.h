@@ -46,8 +46,9 @@ private:
     int RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count, int failure);
     int FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel, int count);
     int FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]);
-    // The attitude from gravity a and the aligned field m alone. Always returns 1.
-    static int ComputeStaticOrientation(const double a[3], const double m[3], Quaternion& q);
+    // The attitude from the unit directions of gravity and of the aligned field's horizontal part
+    // alone. Always returns 1.
+    static int ComputeStaticOrientation(const double down[3], const double across[3], Quaternion& q);
 
     std::int32_t m_lastGyroTime = 0;
     bool m_reinitialise = true;  // the next moving step seeds the filter from the static attitude

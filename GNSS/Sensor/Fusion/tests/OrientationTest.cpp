@@ -94,6 +94,27 @@ TEST_F(Orientation, StillGyroscopeGivesTheStaticAttitudeAndDip) {
     EXPECT_EQ(aligned.q.z, 0.5);
 }
 
+// A calibrated accelerometer reads a little more or less than 1 g when the device is shaken or the
+// calibration is slightly off; the attitude takes only its direction.
+TEST_F(Orientation, TheStaticAttitudeIgnoresTheLengthOfGravity) {
+    LoadIdentity();
+    const Quaternion tilted = sim::AxisAngle({0.6, -1, 0.3}, 0.7);
+    for (const double g : {0.98, 1.0, 1.02, 1.2}) {
+        for (const Quaternion& attitude : {Quaternion(), tilted}) {
+            const Vec3 down = sim::Rotate(attitude.Conjugate(), kGravityEarth);
+            const Vec3 accel{g * down[0], g * down[1], g * down[2]};
+            const Result r = Step(sim::Rotate(attitude.Conjugate(), kFieldEarth), accel, {0, 0, 0}, 0);
+            ASSERT_EQ(r.ok, 1) << g;
+            EXPECT_LT(AttitudeError(r.q, Matrix(attitude)), 1e-12) << g;
+            EXPECT_NEAR(r.dip, kInclination, 1e-12) << g;
+
+            // A field along gravity leaves no heading, whatever gravity's length.
+            const Vec3 vertical{0.4 * down[0], 0.4 * down[1], 0.4 * down[2]};
+            EXPECT_EQ(Step(vertical, accel, {0, 0, 0}, 0).ok, 0) << g;
+        }
+    }
+}
+
 TEST_F(Orientation, EulerAnglesOfTheIdentity) {
     LoadIdentity();
     const SensorSample m = sim::Sample({0, 1, 0}), a = sim::Sample({0, 0, -2}), g = sim::Sample({0, 0, 0});
