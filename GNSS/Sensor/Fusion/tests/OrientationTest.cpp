@@ -1,6 +1,7 @@
 // The orientation step through the library's C interface: static attitudes, the filter's handling of
 // time, and a simulated motion compared with the truth and with an attitude computed independently.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Simulation.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(Orientation, RefusesWhatItCannotOrient) {
     sim::Noise none(0, 1);
     const sim::DeviceModel unit{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}};
     const auto samples = sim::Readings(unit, sim::SphereDirections(100), none, 1.0);
-    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 100), 0);
+    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 100), kRunSucceeded);
     EXPECT_EQ(lib.GetOrientationqNative(&field, &gravity, &still, &w, &x, &y, &z, &dip), 0);
     EXPECT_EQ(dip, 7);
 
@@ -195,7 +196,7 @@ TEST_F(Orientation, WithoutAGyroscopeModelOnlyTheStillPathWorks) {
         accel.push_back(sim::Sample(sim::Rotate(attitude.Conjugate(), kGravityEarth)));
         mag.push_back(sim::Sample(sim::Rotate(attitude.Conjugate(), kFieldEarth)));
     }
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(mag.data(), accel.data(), 60), 0);
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(mag.data(), accel.data(), 60), kRunSucceeded);
     double w = 7, x = 7, y = 7, z = 7, dip = 7;
     const SensorSample still = sim::Sample({0, 0, 0}), moving = sim::Sample({0.1, 0, 0}, 1, 10);
     EXPECT_EQ(lib.GetOrientationqNative(&mag[3], &accel[3], &moving, &w, &x, &y, &z, &dip), 0);
