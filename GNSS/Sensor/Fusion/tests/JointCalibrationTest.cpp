@@ -64,6 +64,15 @@ TEST_F(JointCalibration, ExactReadingsGiveTheMountingAndTheDip) {
     EXPECT_NEAR(q[3], kMounting.z, 1e-9);
     EXPECT_NEAR(dip, std::numbers::pi / 3, 1e-9);
 
+    // The variances are the diagonal of the inverted normal matrix, which the Jacobian builds; they
+    // come from a separate implementation (reference_traces.py) that differentiates the residual
+    // itself. The fit stops one step of under 1e-10 short of its end, which bounds their difference.
+    const double variances[4] = {0.00094668667659514999, 0.13759171816598414, 0.11846271588211385,
+                                 0.13893920979859287};
+    double var4[4], reserved[4], var9[3][9], scalar;
+    ASSERT_EQ(lib.GetCalibrationCovNative(var4, reserved, var9[0], var9[1], var9[2], &scalar), 1);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(var4[k], variances[k], 1e-9 * variances[k]) << k;
+
     // The aligned magnetometer sample is the field in the accelerometer's axes.
     SensorSample out{};
     ASSERT_EQ(lib.GetCalibratedAndAlignedMagNative(&set.mag[7], &out), 1);
