@@ -1,4 +1,5 @@
 // Alignment of the accelerometer to the board from two static samples in prescribed orientations.
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Sensor/Fusion/SensorCalibrator.h"
 #include "Sensor/Fusion/VectorAlignment.h"
 
@@ -19,17 +20,17 @@ bool CalibratedDirection(const CSensorCalibration& calibration, const SensorSamp
 
 } // namespace
 
-int CSensorCalibrator::FactoryCalibrateAccToBoardAlign(const SensorSample* first, const SensorSample* second,
-                                                       const double q[4]) {
-    if (!m_accel.modelValid) return 5;
+CalibrationRunResult CSensorCalibrator::FactoryCalibrateAccToBoardAlign(const SensorSample* first,
+                                                                        const SensorSample* second, const double q[4]) {
+    if (!m_accel.modelValid) return kNoAccelModel;
     cv::Mat a1, a2;
-    if (!CalibratedDirection(m_accel, first, a1) || !CalibratedDirection(m_accel, second, a2)) return 5;
+    if (!CalibratedDirection(m_accel, first, a1) || !CalibratedDirection(m_accel, second, a2)) return kNoAccelModel;
     Quaternion measured;
     SolveVectorAlignment(measured, Column(0, 0, -1), Column(-1, 0, 0), a1, a2);
     Quaternion extra;
     extra.Assign(q);
     Quaternion::Multiply(extra, measured, m_alignment1);
-    return 0;
+    return kRunSucceeded;
 }
 
 } // namespace motionfit

@@ -1,5 +1,6 @@
 #pragma once
-// Outcome of a calibration run, kept as the calibrator's last result.
+// Outcomes of the calibration runs: the code a run keeps as the calibrator's last result, and what
+// each calibration export returns to say which of its steps failed.
 
 namespace motionfit {
 
@@ -11,6 +12,15 @@ enum CalibrationResultCode : int {
     kResidualTooLarge = 4,   // the converged fit misses its residual check
     kGyroScaleFailed = 5,    // the gyroscope scale factorisation failed
     kNoCalibrationRun = 8,   // no calibration run since the state was created
+};
+
+enum CalibrationRunResult : int {
+    kRunSucceeded = 0,
+    kMagFitFailed = 1,        // the magnetometer fit of a magnetometer or joint run
+    kAccelFitFailed = 2,      // the accelerometer fit of an accelerometer or joint run
+    kGyroRunFailed = 3,       // any failure of the gyroscope run
+    kNoAccelModel = 5,        // the board alignment has no accelerometer model or no direction to align
+    kAlignmentFitFailed = 6,  // the joint run's magnetometer-to-accelerometer alignment
 };
 
 } // namespace motionfit

@@ -1,4 +1,5 @@
 // The C interface of libMotionfit.so: each export runs the state object's method of the same role.
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Sensor/Fusion/Motionfit.h"
 #include "Sensor/Fusion/SensorCalibrator.h"
 
@@ -21,7 +22,7 @@ int CalibrateMagAccelAndAlignNative(const SensorSample* mag, const SensorSample*
 }
 
 // Kept for outside programs that bind it; the gyroscope is calibrated by the factory run.
-int CalibrateGyroAndAlignNative(void) { return 3; }
+int CalibrateGyroAndAlignNative(void) { return motionfit::kGyroRunFailed; }
 
 int FactoryCalibrateGyroAndAlignNative(const SensorSample* gyroTurn1, int gyroCount1, int staticCount1,
                                        const SensorSample* gyroTurn2, int gyroCount2, int staticCount2,

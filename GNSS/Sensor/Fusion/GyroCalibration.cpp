@@ -8,6 +8,7 @@
 #include "Sensor/Fusion/VectorAlignment.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace motionfit {
@@ -26,9 +27,11 @@ bool UsableTurns(const GyroTurn gyro[3], const AccelTurn accel[3]) {
     return true;
 }
 
-// Milliseconds between two sample times, in seconds.
+// Seconds from one sample time to the next. The 32-bit millisecond clock wraps, so the difference is
+// taken modulo 2³², as the clock counts.
 double Seconds(std::int32_t from, std::int32_t to) {
-    return static_cast<double>(static_cast<std::int64_t>(to) - from) * 0.001;
+    const auto elapsed = static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from);
+    return static_cast<double>(static_cast<std::int32_t>(elapsed)) * 0.001;
 }
 
 void IntegrateTrapezoid(const SensorSample* samples, int count, double out[3]) {
@@ -93,7 +96,7 @@ cv::Mat SolveGyroMisalignment(const cv::Mat& gyroAxes, const cv::Mat& accelAxes)
 
 } // namespace
 
-int CSensorCalibration::FitGyro(const GyroTurn turns[3]) {
+CalibrationResultCode CSensorCalibration::FitGyro(const GyroTurn turns[3]) {
     double bias[3][3] = {};
     cv::Mat theta(3, 3, CV_64F);
     for (int k = 0; k < 3; ++k) {
@@ -131,30 +134,30 @@ int CSensorCalibration::FitGyro(const GyroTurn turns[3]) {
     return kCalibrationOk;
 }
 
-int CSensorCalibrator::FactoryCalibrateGyroAndAlign(const GyroTurn gyro[3], const AccelTurn accel[3]) {
+CalibrationRunResult CSensorCalibrator::FactoryCalibrateGyroAndAlign(const GyroTurn gyro[3], const AccelTurn accel[3]) {
     m_valid = false;
     if (!UsableTurns(gyro, accel)) {
         m_lastResult = kTooFewSamples;
-        return 3;
+        return kGyroRunFailed;
     }
-    const int code = m_gyro.FitGyro(gyro);
+    const CalibrationResultCode code = m_gyro.FitGyro(gyro);
     if (code != kCalibrationOk) {
         m_lastResult = code;
-        return 3;
+        return kGyroRunFailed;
     }
-    if (!m_accel.modelValid) return 3;
-    const int alignment = FitGyroAlignment(gyro, accel);
+    if (!m_accel.modelValid) return kGyroRunFailed;
+    const CalibrationResultCode alignment = FitGyroAlignment(gyro, accel);
     if (alignment != kCalibrationOk) {
         m_lastResult = alignment;
-        return 3;
+        return kGyroRunFailed;
     }
     m_gyro.BuildAlignedMatrix(m_gyro.model.Data(), m_gyro.alignment);
     m_valid = true;
     m_lastResult = kCalibrationOk;
-    return 0;
+    return kRunSucceeded;
 }
 
-int CSensorCalibrator::FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]) {
+CalibrationResultCode CSensorCalibrator::FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]) {
     cv::Mat gyroAxes(3, 3, CV_64F), accelAxes(3, 3, CV_64F);
     for (int k = 0; k < 3; ++k) {
         cv::Mat directions;

@@ -38,20 +38,22 @@ double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b
 
 } // namespace
 
-int CSensorCalibrator::CalibrateMagAccelAndAlign(const SensorSample* mag, const SensorSample* accel, int count) {
+CalibrationRunResult CSensorCalibrator::CalibrateMagAccelAndAlign(const SensorSample* mag, const SensorSample* accel,
+                                                                  int count) {
     m_valid = false;
     if (count > kMaxAlignmentSamples) {
         m_lastResult = kTooFewSamples;
-        return 6;
+        return kAlignmentFitFailed;
     }
-    if ((m_lastResult = m_accel.Fit(accel, count)) != kCalibrationOk) return 2;
-    if ((m_lastResult = m_mag.Fit(mag, count)) != kCalibrationOk) return 1;
-    if ((m_lastResult = FitMagAccelAlignment(mag, accel, count)) != kCalibrationOk) return 6;
+    if ((m_lastResult = m_accel.Fit(accel, count)) != kCalibrationOk) return kAccelFitFailed;
+    if ((m_lastResult = m_mag.Fit(mag, count)) != kCalibrationOk) return kMagFitFailed;
+    if ((m_lastResult = FitMagAccelAlignment(mag, accel, count)) != kCalibrationOk) return kAlignmentFitFailed;
     m_valid = true;
-    return 0;
+    return kRunSucceeded;
 }
 
-int CSensorCalibrator::FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel, int count) {
+CalibrationResultCode CSensorCalibrator::FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel,
+                                                              int count) {
     m_mag.alignmentSet = false;
     const int n = count;
     Vector variance(6 * n + 1);

@@ -11,28 +11,33 @@ namespace motionfit {
 namespace {
 
 constexpr double kMaxStep = 1.0;  // seconds; a longer gap re-seeds the filter
+// A horizontal field part below this fraction of the field is rounding noise of a field along gravity.
+constexpr double kMinHorizontal = 1e-9;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The part of m across a (a not normalised), whose direction the static attitude takes as the
-// horizontal reference.
-void Horizontal(const double a[3], const double m[3], double h[3]) {
-    const double am = Dot(a, m);
-    for (int k = 0; k < 3; ++k) h[k] = m[k] - am * a[k];
+// The unit direction of v, or false when v has no usable length.
+bool Direction(const double v[3], double unit[3]) {
+    const double length = std::sqrt(Dot(v, v));
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    for (int k = 0; k < 3; ++k) unit[k] = v[k] / length;
+    return true;
 }
 
-bool UsableLength(const double v[3]) {
-    const double length = std::sqrt(Dot(v, v));
-    return length > 0.0 && std::isfinite(length);
+// Unit gravity and the unit direction of the field's part across it, from gravity a and field m of
+// any length. False without gravity, or with the field along it: then there is no heading.
+bool StaticDirections(const double a[3], const double m[3], double down[3], double across[3]) {
+    if (!Direction(a, down)) return false;
+    const double along = Dot(down, m);
+    double h[3];
+    for (int k = 0; k < 3; ++k) h[k] = m[k] - along * down[k];
+    return Dot(h, h) > kMinHorizontal * kMinHorizontal * Dot(m, m) && Direction(h, across);
 }
 
 } // namespace
 
-int CSensorCalibrator::ComputeStaticOrientation(const double a[3], const double m[3], Quaternion& q) {
-    double h[3];
-    Horizontal(a, m, h);
-    const double la = std::sqrt(Dot(a, a)), lh = std::sqrt(Dot(h, h));
-    return SolveVectorAlignment(q, Column(a[0] / la, a[1] / la, a[2] / la), Column(h[0] / lh, h[1] / lh, h[2] / lh),
+int CSensorCalibrator::ComputeStaticOrientation(const double down[3], const double across[3], Quaternion& q) {
+    return SolveVectorAlignment(q, Column(down[0], down[1], down[2]), Column(across[0], across[1], across[2]),
                                 Column(0, 0, -1), Column(0, 1, 0));
 }
 
@@ -49,21 +54,19 @@ int CSensorCalibrator::GetOrientationq(const SensorSample* mag, const SensorSamp
     const double a[3] = {calibratedAccel.x, calibratedAccel.y, calibratedAccel.z};
     const double m[3] = {alignedMag.x, alignedMag.y, alignedMag.z};
     *dip = std::numbers::pi / 2.0 - AngleBetween(a, m);
-    // Without gravity or a horizontal field direction the attitude is undefined.
-    double h[3];
-    Horizontal(a, m, h);
-    if (!UsableLength(a) || !UsableLength(h)) return 0;
+    double down[3], across[3];
+    if (!StaticDirections(a, m, down, across)) return 0;
 
     if (gyro->x == 0.0 && gyro->y == 0.0 && gyro->z == 0.0) {
         Quaternion still;
-        ComputeStaticOrientation(a, m, still);
+        ComputeStaticOrientation(down, across, still);
         Quaternion::Multiply(still, m_outputAlignment, q);
         m_reinitialise = true;
         return 1;
     }
     if (m_reinitialise) {
         Quaternion seed;
-        ComputeStaticOrientation(a, m, seed);
+        ComputeStaticOrientation(down, across, seed);
         m_filter.filter = SwapFrame(seed);
         m_filter.output = m_filter.filter;
         m_reinitialise = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The calibration of one three-axis sensor: a lower-triangular model calibrated = L·raw + b, an
 // alignment quaternion into the reference axes and the 3 × 4 matrix that applies both at once.
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Sensor/Fusion/Matrix.h"
 #include "Sensor/Fusion/Motionfit.h"
 #include "Sensor/Fusion/Quaternion.h"
@@ -37,10 +38,9 @@ public:
     void BuildAlignedMatrix(const double p[kModelSize], const Quaternion& q);
 
     // Fits the model to samples of a constant field seen in many orientations (calibrated length 1).
-    // Returns a CalibrationResultCode.
-    int Fit(const SensorSample* samples, int count);
-    // Fits a gyroscope model from three full turns. Returns 0, or 5 when the turns do not determine a scale.
-    int FitGyro(const GyroTurn turns[3]);
+    CalibrationResultCode Fit(const SensorSample* samples, int count);
+    // Fits a gyroscope model from three full turns; kGyroScaleFailed when they do not determine a scale.
+    CalibrationResultCode FitGyro(const GyroTurn turns[3]);
 
     bool alignmentSet = false;
     Quaternion alignment;

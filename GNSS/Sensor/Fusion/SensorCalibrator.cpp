@@ -22,17 +22,22 @@ CSensorCalibrator& CSensorCalibrator::GetInstance() {
 
 void CSensorCalibrator::Release() { Instance().reset(); }
 
-int CSensorCalibrator::RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count, int failure) {
+CalibrationRunResult CSensorCalibrator::RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count,
+                                              CalibrationRunResult failure) {
     m_valid = false;
     m_lastResult = calibration.Fit(samples, count);
     if (m_lastResult != kCalibrationOk) return failure;
     m_valid = true;
-    return 0;
+    return kRunSucceeded;
 }
 
-int CSensorCalibrator::CalibrateAccel(const SensorSample* samples, int count) { return RunFit(m_accel, samples, count, 2); }
+CalibrationRunResult CSensorCalibrator::CalibrateAccel(const SensorSample* samples, int count) {
+    return RunFit(m_accel, samples, count, kAccelFitFailed);
+}
 
-int CSensorCalibrator::CalibrateMag(const SensorSample* samples, int count) { return RunFit(m_mag, samples, count, 1); }
+CalibrationRunResult CSensorCalibrator::CalibrateMag(const SensorSample* samples, int count) {
+    return RunFit(m_mag, samples, count, kMagFitFailed);
+}
 
 int CSensorCalibrator::GetCalibratedAccel(const SensorSample* in, SensorSample* out) const {
     return m_valid ? m_accel.Apply(in, out) : 0;

@@ -2,6 +2,7 @@
 // The library's one state object: the three sensor calibrations, the alignments, the orientation
 // filter and the outcome of the last calibration run. Created on first use, destroyed by Release.
 // Not thread-safe: callers serialise every call.
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Sensor/Fusion/OrientationFilter.h"
 #include "Sensor/Fusion/SensorCalibration.h"
 
@@ -14,11 +15,12 @@ public:
     static CSensorCalibrator& GetInstance();
     static void Release();
 
-    int CalibrateAccel(const SensorSample* samples, int count);
-    int CalibrateMag(const SensorSample* samples, int count);
-    int CalibrateMagAccelAndAlign(const SensorSample* mag, const SensorSample* accel, int count);
-    int FactoryCalibrateGyroAndAlign(const GyroTurn gyro[3], const AccelTurn accel[3]);
-    int FactoryCalibrateAccToBoardAlign(const SensorSample* first, const SensorSample* second, const double q[4]);
+    CalibrationRunResult CalibrateAccel(const SensorSample* samples, int count);
+    CalibrationRunResult CalibrateMag(const SensorSample* samples, int count);
+    CalibrationRunResult CalibrateMagAccelAndAlign(const SensorSample* mag, const SensorSample* accel, int count);
+    CalibrationRunResult FactoryCalibrateGyroAndAlign(const GyroTurn gyro[3], const AccelTurn accel[3]);
+    CalibrationRunResult FactoryCalibrateAccToBoardAlign(const SensorSample* first, const SensorSample* second,
+                                                         const double q[4]);
 
     int GetOrientationq(const SensorSample* mag, const SensorSample* accel, const SensorSample* gyro,
                         Quaternion& q, double* dip);
@@ -39,15 +41,17 @@ public:
     void SetAlignmentQuaternions(const double q1[4], const double q2[4]);
     int GetCalibrationCov(double magAlignVar[4], double reserved[4], double magVar[9], double accelVar[9],
                           double gyroVar[9], double* scalar) const;
-    int GetLastSensorCalibrationResult() const { return m_lastResult; }
+    CalibrationResultCode GetLastSensorCalibrationResult() const { return m_lastResult; }
 
 private:
     CSensorCalibrator() = default;
-    int RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count, int failure);
-    int FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel, int count);
-    int FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]);
-    // The attitude from gravity a and the aligned field m alone. Always returns 1.
-    static int ComputeStaticOrientation(const double a[3], const double m[3], Quaternion& q);
+    CalibrationRunResult RunFit(CSensorCalibration& calibration, const SensorSample* samples, int count,
+                                CalibrationRunResult failure);
+    CalibrationResultCode FitMagAccelAlignment(const SensorSample* mag, const SensorSample* accel, int count);
+    CalibrationResultCode FitGyroAlignment(const GyroTurn gyro[3], const AccelTurn accel[3]);
+    // The attitude from the unit directions of gravity and of the aligned field's horizontal part
+    // alone. Always returns 1.
+    static int ComputeStaticOrientation(const double down[3], const double across[3], Quaternion& q);
 
     std::int32_t m_lastGyroTime = 0;
     bool m_reinitialise = true;  // the next moving step seeds the filter from the static attitude
@@ -62,7 +66,7 @@ private:
     double m_dip = 0.0;  // magnetic dip angle in radians, fitted or loaded
     bool m_valid = false;
     double m_alignmentRms = 0.0;
-    int m_lastResult = 8;
+    CalibrationResultCode m_lastResult = kNoCalibrationRun;
 };
 
 } // namespace motionfit

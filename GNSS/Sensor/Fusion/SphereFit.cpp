@@ -47,7 +47,7 @@ bool StartValues(const SensorSample* samples, int n, Vector& p) {
 
 } // namespace
 
-int CSensorCalibration::Fit(const SensorSample* samples, int count) {
+CalibrationResultCode CSensorCalibration::Fit(const SensorSample* samples, int count) {
     modelValid = false;
     if (count < 9) return kTooFewSamples;
     const int n = std::min(count, kMaxSamples);

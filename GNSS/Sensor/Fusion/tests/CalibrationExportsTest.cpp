@@ -1,5 +1,6 @@
 // Accelerometer and magnetometer calibration runs through the library's C interface.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Simulation.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ protected:
 
 TEST_F(CalibrationExports, AccelerometerRunCalibratesOntoTheUnitSphere) {
     const auto samples = MagnetometerSamples();
-    ASSERT_EQ(lib.CalibrateAccelNative(samples.data(), static_cast<int>(samples.size())), 0);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 0);
+    ASSERT_EQ(lib.CalibrateAccelNative(samples.data(), static_cast<int>(samples.size())), kRunSucceeded);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kCalibrationOk);
     EXPECT_TRUE(Valid());
     for (const Vec3& field : {Vec3{1, 0, 0}, Vec3{0, -1, 0}, Vec3{0.6, 0, 0.8}}) {
         const SensorSample raw = sim::Sample(kMagnetometer.Raw(field));
@@ -51,7 +52,7 @@ TEST_F(CalibrationExports, AccelerometerRunCalibratesOntoTheUnitSphere) {
 
 TEST_F(CalibrationExports, AMagnetometerRunAloneGivesNoAccelerometerOrAlignedSample) {
     const auto samples = MagnetometerSamples();
-    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), static_cast<int>(samples.size())), 0);
+    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), static_cast<int>(samples.size())), kRunSucceeded);
     EXPECT_TRUE(Valid());
     const SensorSample raw = samples[0];
     SensorSample out{};
@@ -68,30 +69,30 @@ TEST_F(CalibrationExports, FailedRunsReportTheirCodes) {
         const char* what;
         void (*spoil)(std::vector<SensorSample>&);
         int count;
-        int code;
+        CalibrationResultCode code;
     };
     const Case cases[] = {
-        {"eight samples", [](std::vector<SensorSample>&) {}, 8, 1},
-        {"weights of zero", [](std::vector<SensorSample>& s) { for (auto& x : s) x.weight = 0; }, 300, 2},
-        {"flat in z", [](std::vector<SensorSample>& s) { for (auto& x : s) x.z = 0.05; }, 300, 2},
+        {"eight samples", [](std::vector<SensorSample>&) {}, 8, kTooFewSamples},
+        {"weights of zero", [](std::vector<SensorSample>& s) { for (auto& x : s) x.weight = 0; }, 300, kSingular},
+        {"flat in z", [](std::vector<SensorSample>& s) { for (auto& x : s) x.z = 0.05; }, 300, kSingular},
         {"a non-number", [](std::vector<SensorSample>& s) { s[5].x = std::numeric_limits<double>::quiet_NaN(); },
-         300, 2},
+         300, kSingular},
         {"far from an ellipsoid", [](std::vector<SensorSample>& s) { for (int i = 0; i < 150; i += 2) s[i].x *= 3; },
-         300, 3},
+         300, kNoConvergence},
         {"too noisy", [](std::vector<SensorSample>& s) { for (int i = 0; i < 300; ++i) s[i].y += 0.1 * (i % 3 - 1); },
-         300, 4},
+         300, kResidualTooLarge},
     };
     const auto good = MagnetometerSamples();
     for (const Case& c : cases) {
         auto samples = MagnetometerSamples();
         c.spoil(samples);
-        ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 300), 0);
-        EXPECT_EQ(lib.CalibrateAccelNative(samples.data(), c.count), 2) << c.what;
+        ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 300), kRunSucceeded);
+        EXPECT_EQ(lib.CalibrateAccelNative(samples.data(), c.count), kAccelFitFailed) << c.what;
         EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), c.code) << c.what;
         EXPECT_FALSE(Valid()) << c.what;
 
-        ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), 0);
-        EXPECT_EQ(lib.CalibrateMagNative(samples.data(), c.count), 1) << c.what;
+        ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), kRunSucceeded);
+        EXPECT_EQ(lib.CalibrateMagNative(samples.data(), c.count), kMagFitFailed) << c.what;
         EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), c.code) << c.what;
         EXPECT_FALSE(Valid()) << c.what;
     }
@@ -99,13 +100,14 @@ TEST_F(CalibrationExports, FailedRunsReportTheirCodes) {
 
 TEST_F(CalibrationExports, AFailedRunLeavesTheSensorWithoutAModel) {
     const auto good = MagnetometerSamples();
-    ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 300), 0);
-    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 5), 1);
-    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), 0);  // valid again, but the accelerometer model stays
+    ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 300), kRunSucceeded);
+    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 5), kMagFitFailed);
+    // Valid again, but the accelerometer model stays.
+    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), kRunSucceeded);
     SensorSample out{};
     EXPECT_EQ(lib.GetCalibratedAccelNative(&good[0], &out), 1);
-    ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 3), 2);
-    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), 0);
+    ASSERT_EQ(lib.CalibrateAccelNative(good.data(), 3), kAccelFitFailed);
+    ASSERT_EQ(lib.CalibrateMagNative(good.data(), 300), kRunSucceeded);
     EXPECT_EQ(lib.GetCalibratedAccelNative(&good[0], &out), 0);
 }
 

@@ -1,5 +1,6 @@
 // Loading, reading back and applying a calibration through the library's C interface.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST_F(Exports, EverythingIsBoundByName) {
 }
 
 TEST_F(Exports, AFreshStateHasNothingToGive) {
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 8);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kNoCalibrationRun);
     const SensorSample in{1, 2, 3, 1, 5};
     SensorSample out{-1, -1, -1, -1, -1};
     EXPECT_EQ(lib.GetCalibratedAccelNative(&in, &out), 0);
@@ -56,7 +57,7 @@ TEST_F(Exports, AFreshStateHasNothingToGive) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(var4[k] + reserved[k], 0.0);
     for (int k = 0; k < 9; ++k) EXPECT_EQ(var9[0][k] + var9[1][k] + var9[2][k], 0.0);
     EXPECT_EQ(scalar, 0.0);
-    EXPECT_EQ(lib.CalibrateGyroAndAlignNative(), 3);
+    EXPECT_EQ(lib.CalibrateGyroAndAlignNative(), kGyroRunFailed);
 }
 
 TEST_F(Exports, IdentityCalibrationGivesSamplesBack) {
@@ -145,17 +146,17 @@ TEST_F(Exports, CalibrationDataReadsBackAsLoaded) {
     EXPECT_EQ(outQ1[0], 1);
     EXPECT_EQ(outQ1[3], 0);
     // Loading leaves the last result alone.
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 8);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kNoCalibrationRun);
 }
 
 TEST_F(Exports, ReleaseStartsAFreshState) {
     LoadIdentity();
     const SensorSample samples[8] = {};
-    EXPECT_EQ(lib.CalibrateAccelNative(samples, 8), 2);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 1);
+    EXPECT_EQ(lib.CalibrateAccelNative(samples, 8), kAccelFitFailed);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kTooFewSamples);
     lib.ReleaseWrapper();
     lib.ReleaseWrapper();  // a second release has nothing to do
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 8);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kNoCalibrationRun);
     const SensorSample in{1, 2, 3, 1, 0};
     SensorSample out{};
     EXPECT_EQ(lib.GetCalibratedAccelNative(&in, &out), 0);

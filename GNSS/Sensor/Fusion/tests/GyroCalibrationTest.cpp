@@ -1,10 +1,12 @@
 // Gyroscope factory calibration and the accelerometer-to-board alignment through the C interface.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Simulation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace motionfit::test {
@@ -45,8 +47,8 @@ protected:
 
 TEST_F(GyroCalibration, IdealTurnsGiveTheIdentity) {
     LoadAccelerometer();
-    ASSERT_EQ(Run(sim::SimulateTurns({kIdentity, {0, 0, 0}})), 0);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 0);
+    ASSERT_EQ(Run(sim::SimulateTurns({kIdentity, {0, 0, 0}})), kRunSucceeded);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kCalibrationOk);
     double q[4], model[9];
     ASSERT_TRUE(Read(q, model));
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(model[k], kIdentityModel[k], 1e-12) << k;
@@ -66,7 +68,7 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
                                   {12.5, -7.25, 3.0}};
     LoadAccelerometer();
     const sim::Turns turns = sim::SimulateTurns(device);
-    ASSERT_EQ(Run(turns), 0);
+    ASSERT_EQ(Run(turns), kRunSucceeded);
     double q[4], model[9];
     ASSERT_TRUE(Read(q, model));
     const auto truth = device.CalibrationModel();
@@ -88,10 +90,41 @@ TEST_F(GyroCalibration, RecoversASimulatedDevice) {
     // are chosen before the rotation is solved, so the alignment does not change.
     lib.ReleaseWrapper();
     LoadAccelerometer();
-    ASSERT_EQ(Run(sim::SimulateTurns(device, -1.0)), 0);
+    ASSERT_EQ(Run(sim::SimulateTurns(device, -1.0)), kRunSucceeded);
     double q2[4];
     ASSERT_TRUE(Read(q2, model));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(q2[k], q[k], 1e-9);
+}
+
+// Sample times are 32-bit milliseconds that wrap after about 24.8 days; a turn recorded across the
+// wrap lasts as long as the same turn recorded at any other time.
+TEST_F(GyroCalibration, ATurnAcrossTheClockWrapCalibratesAsAnyOther) {
+    const sim::DeviceModel device{{{{65.5, 0, 0}, {0.8, 64.9, 0}, {-0.5, 1.1, 66.2}}}, {12.5, -7.25, 3.0}};
+    const sim::Turns turns = sim::SimulateTurns(device);
+    LoadAccelerometer();
+    ASSERT_EQ(Run(turns), kRunSucceeded);
+    double q[4], model[9];
+    ASSERT_TRUE(Read(q, model));
+
+    // Every turn spans the step from the largest time to the smallest, 3 s after its start.
+    sim::Turns wrapped = turns;
+    for (auto* record : {wrapped.gyro, wrapped.accel}) {
+        for (int k = 0; k < 3; ++k) {
+            const auto start = static_cast<std::uint32_t>(record[k][0].time);
+            const std::uint32_t shift = static_cast<std::uint32_t>(INT32_MAX) - 3000u - start;
+            for (SensorSample& s : record[k])
+                s.time = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.time) + shift);
+        }
+    }
+    ASSERT_GT(wrapped.gyro[0].front().time, 0);
+    ASSERT_LT(wrapped.gyro[0].back().time, 0);
+    lib.ReleaseWrapper();
+    LoadAccelerometer();
+    ASSERT_EQ(Run(wrapped), kRunSucceeded);
+    double qWrapped[4], modelWrapped[9];
+    ASSERT_TRUE(Read(qWrapped, modelWrapped));
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(modelWrapped[k], model[k]) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(qWrapped[k], q[k]) << k;
 }
 
 TEST_F(GyroCalibration, WithoutAStillPeriodThereIsNoBiasRemoval) {
@@ -99,7 +132,7 @@ TEST_F(GyroCalibration, WithoutAStillPeriodThereIsNoBiasRemoval) {
     const sim::Turns turns = sim::SimulateTurns({kIdentity, {0.5, 0, 0}});
     int still[3] = {0, 50, 50};
     // Without its bias, the first turn integrates to more than a revolution about a tilted axis.
-    ASSERT_EQ(Run(turns, nullptr, still), 0);
+    ASSERT_EQ(Run(turns, nullptr, still), kRunSucceeded);
     double q[4], model[9];
     ASSERT_TRUE(Read(q, model));
     EXPECT_EQ(model[1], 0.0);  // b = −G·bias of the first turn, and that bias is taken as zero
@@ -115,21 +148,20 @@ TEST_F(GyroCalibration, FailuresKeepTheStateInvalid) {
         int gyro[3];
         int still[3];
         int accel[3];
-        int code;
     };
     const int n = static_cast<int>(turns.gyro[0].size());
     const Case cases[] = {
-        {"a turn of one sample", {n, 1, n}, {50, 0, 50}, {n, n, n}, 1},
-        {"an empty turn", {n, n, 0}, {50, 50, 0}, {n, n, n}, 1},
-        {"more still samples than the turn has", {n, n, n}, {50, n + 1, 50}, {n, n, n}, 1},
-        {"a negative still count", {n, n, n}, {-1, 50, 50}, {n, n, n}, 1},
-        {"an accelerometer turn of two samples", {n, n, n}, {50, 50, 50}, {n, 2, n}, 1},
+        {"a turn of one sample", {n, 1, n}, {50, 0, 50}, {n, n, n}},
+        {"an empty turn", {n, n, 0}, {50, 50, 0}, {n, n, n}},
+        {"more still samples than the turn has", {n, n, n}, {50, n + 1, 50}, {n, n, n}},
+        {"a negative still count", {n, n, n}, {-1, 50, 50}, {n, n, n}},
+        {"an accelerometer turn of two samples", {n, n, n}, {50, 50, 50}, {n, 2, n}},
     };
     for (const Case& c : cases) {
         LoadAccelerometer();
-        EXPECT_EQ(Run(turns, const_cast<int*>(c.gyro), const_cast<int*>(c.still), const_cast<int*>(c.accel)), 3)
-            << c.what;
-        EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), c.code) << c.what;
+        const int result = Run(turns, const_cast<int*>(c.gyro), const_cast<int*>(c.still), const_cast<int*>(c.accel));
+        EXPECT_EQ(result, kGyroRunFailed) << c.what;
+        EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kTooFewSamples) << c.what;
         double q[4], model[9];
         EXPECT_FALSE(Read(q, model)) << c.what;
     }
@@ -138,13 +170,13 @@ TEST_F(GyroCalibration, FailuresKeepTheStateInvalid) {
     sim::Turns repeated = turns;
     repeated.gyro[1] = repeated.gyro[0];
     LoadAccelerometer();
-    EXPECT_EQ(Run(repeated), 3);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 5);
+    EXPECT_EQ(Run(repeated), kGyroRunFailed);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kGyroScaleFailed);
 
     // Without an accelerometer model the gyroscope cannot be aligned; the last result stays.
     lib.ReleaseWrapper();
-    EXPECT_EQ(Run(turns), 3);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 8);
+    EXPECT_EQ(Run(turns), kGyroRunFailed);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kNoCalibrationRun);
 }
 
 class BoardAlignment : public GyroCalibration {
@@ -159,7 +191,7 @@ protected:
 TEST_F(BoardAlignment, ReferenceDirectionsGiveTheIdentity) {
     LoadAccelerometer();
     const SensorSample first = sim::Sample({0, 0, -1}), second = sim::Sample({-1, 0, 0});
-    ASSERT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), 0);
+    ASSERT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), kRunSucceeded);
     const Quaternion q1 = ReadQ1();
     EXPECT_EQ(q1.w, 1.0);
     EXPECT_EQ(q1.x, 0.0);
@@ -179,7 +211,7 @@ TEST_F(BoardAlignment, FindsTheTiltOfTheSensorOnTheBoard) {
     };
     const SensorSample first = raw({0, 0, -1}), second = raw({-1, 0, 0});
     const double extra[4] = {0, 0, 1, 0};
-    ASSERT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, extra), 0);
+    ASSERT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, extra), kRunSucceeded);
     Quaternion expected;
     Quaternion::Multiply({0, 0, 1, 0}, p, expected);
     const Quaternion q1 = ReadQ1();
@@ -187,27 +219,27 @@ TEST_F(BoardAlignment, FindsTheTiltOfTheSensorOnTheBoard) {
     EXPECT_NEAR(q1.x, expected.x, 1e-12);
     EXPECT_NEAR(q1.y, expected.y, 1e-12);
     EXPECT_NEAR(q1.z, expected.z, 1e-12);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 8);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kNoCalibrationRun);
 }
 
 TEST_F(BoardAlignment, NeedsAnAccelerometerModelAndADirection) {
     const SensorSample first = sim::Sample({0, 0, -1}), second = sim::Sample({-1, 0, 0});
-    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), 5);
+    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), kNoAccelModel);
 
     // A magnetometer run makes the state valid without an accelerometer model.
     sim::Noise none(0, 1);
     const auto samples = sim::Readings({kIdentity, {0, 0, 0}}, sim::SphereDirections(50), none, 1.0);
-    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 50), 0);
+    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 50), kRunSucceeded);
     const double tilted[4] = {0, 1, 0, 0};
     lib.SetAlignmentQuaternionsNative(tilted, nullptr, nullptr);
-    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), 5);
+    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&first, &second, nullptr), kNoAccelModel);
     EXPECT_EQ(ReadQ1().x, 1.0);
 
     // A sample that calibrates to nothing has no direction to align.
     LoadAccelerometer();
     lib.SetAlignmentQuaternionsNative(tilted, nullptr, nullptr);
     const SensorSample zero = sim::Sample({0, 0, 0});
-    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&zero, &second, nullptr), 5);
+    EXPECT_EQ(lib.FactoryCalibrateAccToBoardAlignNative(&zero, &second, nullptr), kNoAccelModel);
     EXPECT_EQ(ReadQ1().x, 1.0);
 }
 

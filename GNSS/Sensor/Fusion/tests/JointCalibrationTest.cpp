@@ -1,5 +1,6 @@
 // The joint accelerometer and magnetometer calibration and alignment through the C interface.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Simulation.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,8 @@ protected:
 
 TEST_F(JointCalibration, ExactReadingsGiveTheMountingAndTheDip) {
     const PoseSet set = Poses(60, kUnit, kUnit, 0, 0);
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 60), 0);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 0);
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 60), kRunSucceeded);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kCalibrationOk);
     double q[4], dip;
     ASSERT_TRUE(Read(q, dip));
     EXPECT_NEAR(q[0], kMounting.w, 1e-9);
@@ -62,6 +63,15 @@ TEST_F(JointCalibration, ExactReadingsGiveTheMountingAndTheDip) {
     EXPECT_NEAR(q[2], kMounting.y, 1e-9);
     EXPECT_NEAR(q[3], kMounting.z, 1e-9);
     EXPECT_NEAR(dip, std::numbers::pi / 3, 1e-9);
+
+    // The variances are the diagonal of the inverted normal matrix, which the Jacobian builds; they
+    // come from a separate implementation (reference_traces.py) that differentiates the residual
+    // itself. The fit stops one step of under 1e-10 short of its end, which bounds their difference.
+    const double variances[4] = {0.00094668667659514999, 0.13759171816598414, 0.11846271588211385,
+                                 0.13893920979859287};
+    double var4[4], reserved[4], var9[3][9], scalar;
+    ASSERT_EQ(lib.GetCalibrationCovNative(var4, reserved, var9[0], var9[1], var9[2], &scalar), 1);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(var4[k], variances[k], 1e-9 * variances[k]) << k;
 
     // The aligned magnetometer sample is the field in the accelerometer's axes.
     SensorSample out{};
@@ -83,7 +93,7 @@ TEST_F(JointCalibration, RecoversTheMountingOfSimulatedDevicesWithinTheirNoise) 
     const sim::DeviceModel mag{sim::Multiply({{{0.45, 0.01, 0}, {0.02, 0.52, 0}, {-0.01, 0.03, 0.48}}}, tilt),
                                {0.1, -0.3, 0.05}};
     const PoseSet set = Poses(500, accel, mag, 2.0, 0.001);
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 500), 0);
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 500), kRunSucceeded);
     double q[4], dip;
     ASSERT_TRUE(Read(q, dip));
 
@@ -117,17 +127,18 @@ TEST_F(JointCalibration, FailuresTellWhichStepFailed) {
         const char* what;
         void (*spoil)(PoseSet&);
         int count;
-        int result;
-        int code;
+        CalibrationRunResult result;
+        CalibrationResultCode code;
     };
     const Case cases[] = {
-        {"more samples than the alignment can hold", [](PoseSet&) {}, 5462, 6, 1},
-        {"too few samples", [](PoseSet&) {}, 8, 2, 1},
-        {"flat magnetometer", [](PoseSet& s) { for (auto& m : s.mag) m.z = 0.25; }, n, 1, 2},
+        {"more samples than the alignment can hold", [](PoseSet&) {}, 5462, kAlignmentFitFailed, kTooFewSamples},
+        {"too few samples", [](PoseSet&) {}, 8, kAccelFitFailed, kTooFewSamples},
+        {"flat magnetometer", [](PoseSet& s) { for (auto& m : s.mag) m.z = 0.25; }, n, kMagFitFailed, kSingular},
         {"a pose where neither sensor has a direction",
-         [](PoseSet& s) { s.accel[520] = sim::Sample({0, 0, 0}); s.mag[520] = sim::Sample({0, 0, 0}); }, n, 6, 2},
-        {"a pose without variance",
-         [](PoseSet& s) { s.accel[520].weight = 0; s.mag[520].weight = 0; }, n, 6, 2},
+         [](PoseSet& s) { s.accel[520] = sim::Sample({0, 0, 0}); s.mag[520] = sim::Sample({0, 0, 0}); }, n,
+         kAlignmentFitFailed, kSingular},
+        {"a pose without variance", [](PoseSet& s) { s.accel[520].weight = 0; s.mag[520].weight = 0; }, n,
+         kAlignmentFitFailed, kSingular},
     };
     for (const Case& c : cases) {
         PoseSet set = Poses(n, kUnit, kUnit, 0, 0);
@@ -145,8 +156,9 @@ TEST_F(JointCalibration, AFailedMagnetometerFitKeepsTheNewAccelerometerModel) {
     PoseSet set = Poses(100, sim::DeviceModel{{{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}}, {1, 1, 1}}, kUnit, 0, 0);
     const auto goodMag = set.mag;
     for (auto& m : set.mag) m.y = 0;
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 100), 1);
-    ASSERT_EQ(lib.CalibrateMagNative(goodMag.data(), 100), 0);  // valid again, with the accelerometer model kept
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 100), kMagFitFailed);
+    // Valid again, with the accelerometer model kept.
+    ASSERT_EQ(lib.CalibrateMagNative(goodMag.data(), 100), kRunSucceeded);
     const SensorSample raw = sim::Sample({3, 1, 1});
     SensorSample out{};
     ASSERT_EQ(lib.GetCalibratedAccelNative(&raw, &out), 1);
@@ -162,8 +174,8 @@ TEST_F(JointCalibration, ARejectedAlignmentStillShowsItsVariancesAndDip) {
         const Vec3 m = sim::Rotate(wobble, {set.mag[i].x, set.mag[i].y, set.mag[i].z});
         set.mag[i] = sim::Sample(m);
     }
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 200), 6);
-    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), 4);
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(set.mag.data(), set.accel.data(), 200), kAlignmentFitFailed);
+    EXPECT_EQ(lib.GetLastSensorCalibrationResultNative(), kResidualTooLarge);
     double q[4], dip;
     EXPECT_FALSE(Read(q, dip));
     double var4[4], reserved[4], var9[3][9], scalar;
@@ -171,7 +183,7 @@ TEST_F(JointCalibration, ARejectedAlignmentStillShowsItsVariancesAndDip) {
     EXPECT_GT(var4[0], 0.0);
     EXPECT_NEAR(scalar, std::numbers::pi / 3, 0.1);
     // Without an alignment there is no aligned magnetometer sample, even once the state is valid again.
-    ASSERT_EQ(lib.CalibrateAccelNative(set.accel.data(), 200), 0);
+    ASSERT_EQ(lib.CalibrateAccelNative(set.accel.data(), 200), kRunSucceeded);
     SensorSample out{};
     EXPECT_EQ(lib.GetCalibratedAndAlignedMagNative(&set.mag[0], &out), 0);
 }

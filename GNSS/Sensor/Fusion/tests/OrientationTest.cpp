@@ -1,6 +1,7 @@
 // The orientation step through the library's C interface: static attitudes, the filter's handling of
 // time, and a simulated motion compared with the truth and with an attitude computed independently.
 #include "MotionfitLibrary.h"
+#include "Sensor/Fusion/CalibrationResultCode.h"
 #include "Simulation.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST_F(Orientation, StillGyroscopeGivesTheStaticAttitudeAndDip) {
     EXPECT_EQ(aligned.q.z, 0.5);
 }
 
+// A calibrated accelerometer reads a little more or less than 1 g when the device is shaken or the
+// calibration is slightly off; the attitude takes only its direction.
+TEST_F(Orientation, TheStaticAttitudeIgnoresTheLengthOfGravity) {
+    LoadIdentity();
+    const Quaternion tilted = sim::AxisAngle({0.6, -1, 0.3}, 0.7);
+    for (const double g : {0.98, 1.0, 1.02, 1.2}) {
+        for (const Quaternion& attitude : {Quaternion(), tilted}) {
+            const Vec3 down = sim::Rotate(attitude.Conjugate(), kGravityEarth);
+            const Vec3 accel{g * down[0], g * down[1], g * down[2]};
+            const Result r = Step(sim::Rotate(attitude.Conjugate(), kFieldEarth), accel, {0, 0, 0}, 0);
+            ASSERT_EQ(r.ok, 1) << g;
+            EXPECT_LT(AttitudeError(r.q, Matrix(attitude)), 1e-12) << g;
+            EXPECT_NEAR(r.dip, kInclination, 1e-12) << g;
+
+            // A field along gravity leaves no heading, whatever gravity's length.
+            const Vec3 vertical{0.4 * down[0], 0.4 * down[1], 0.4 * down[2]};
+            EXPECT_EQ(Step(vertical, accel, {0, 0, 0}, 0).ok, 0) << g;
+        }
+    }
+}
+
 TEST_F(Orientation, EulerAnglesOfTheIdentity) {
     LoadIdentity();
     const SensorSample m = sim::Sample({0, 1, 0}), a = sim::Sample({0, 0, -2}), g = sim::Sample({0, 0, 0});
@@ -153,7 +175,7 @@ TEST_F(Orientation, RefusesWhatItCannotOrient) {
     sim::Noise none(0, 1);
     const sim::DeviceModel unit{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}};
     const auto samples = sim::Readings(unit, sim::SphereDirections(100), none, 1.0);
-    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 100), 0);
+    ASSERT_EQ(lib.CalibrateMagNative(samples.data(), 100), kRunSucceeded);
     EXPECT_EQ(lib.GetOrientationqNative(&field, &gravity, &still, &w, &x, &y, &z, &dip), 0);
     EXPECT_EQ(dip, 7);
 
@@ -174,7 +196,7 @@ TEST_F(Orientation, WithoutAGyroscopeModelOnlyTheStillPathWorks) {
         accel.push_back(sim::Sample(sim::Rotate(attitude.Conjugate(), kGravityEarth)));
         mag.push_back(sim::Sample(sim::Rotate(attitude.Conjugate(), kFieldEarth)));
     }
-    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(mag.data(), accel.data(), 60), 0);
+    ASSERT_EQ(lib.CalibrateMagAccelAndAlignNative(mag.data(), accel.data(), 60), kRunSucceeded);
     double w = 7, x = 7, y = 7, z = 7, dip = 7;
     const SensorSample still = sim::Sample({0, 0, 0}), moving = sim::Sample({0.1, 0, 0}, 1, 10);
     EXPECT_EQ(lib.GetOrientationqNative(&mag[3], &accel[3], &moving, &w, &x, &y, &z, &dip), 0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace motionfit {
 namespace {
@@ -117,6 +118,38 @@ TEST(SphereFit, RejectsAPoorFitButKeepsItsParameters) {
     EXPECT_NE(calibration.model[kA11], 1.0);
     EXPECT_EQ(calibration.uncertainty[kA11], 0.0);
     EXPECT_EQ(calibration.aligned(0, 0), 0.0);
+}
+
+// 60 readings on the cap within 1.2 rad of +z, their length rippled by the given depth. Seen from
+// so small a part of the sphere the model is poorly determined, and the ripple's residuals slow the
+// fit to linear convergence: the deeper the ripple, the more steps it needs.
+std::vector<SensorSample> RippledCap(double depth) {
+    const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
+    std::vector<SensorSample> samples;
+    for (int i = 0; i < 60; ++i) {
+        const double c = 1.0 - (1.0 - std::cos(1.2)) * (i + 0.5) / 60, s = std::sqrt(1.0 - c * c);
+        const double length = 1.0 + depth * std::sin(2.7 * i);
+        samples.push_back(
+            sim::Sample({length * s * std::cos(golden * i), length * s * std::sin(golden * i), length * c}));
+    }
+    return samples;
+}
+
+// The step counts and the model come from a separate implementation (reference_traces.py): a ripple
+// of 0.01042 converges in the 29th step (to 6.2e-11, against a limit of 1e-10 and 1.5e-10 in the
+// step before), one of 0.0105 only in the 30th (1.5e-10, then 6.3e-11).
+TEST(SphereFit, SucceedsWithinTwentyNineSteps) {
+    const double expected[9] = {0.95641586045163685,    0.0049806460265985992,   0.95721159449039539,
+                                0.0007489484552376961,  0.0072153486099376437,   0.87301260343182074,
+                                -0.0074305699465787725, -0.0088536773356674599, 0.12237916683850938};
+    const auto samples = RippledCap(0.01042);
+    CSensorCalibration calibration;
+    ASSERT_EQ(calibration.Fit(samples.data(), 60), kCalibrationOk);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(calibration.model[k], expected[k], 1e-12) << k;
+
+    const auto slower = RippledCap(0.0105);
+    EXPECT_EQ(calibration.Fit(slower.data(), 60), kNoConvergence);
+    EXPECT_FALSE(calibration.modelValid);
 }
 
 TEST(SphereFit, GivesUpWhenTheStepsDoNotSettle) {
