@@ -68,7 +68,9 @@ int OpenFlags(const char* mode)
 std::optional<fs::path> MapPath(std::string_view platformPath)
 {
     auto relative = MapRelative(DataRoot(), platformPath);
-    return relative ? std::optional<fs::path>(DataRoot() / *relative) : std::nullopt;
+    if (!relative)
+        return std::nullopt;
+    return relative->empty() ? DataRoot() : DataRoot() / *relative; // the root itself without a trailing "/"
 }
 
 std::optional<fs::path> MapRelative(const fs::path& root, std::string_view platformPath)

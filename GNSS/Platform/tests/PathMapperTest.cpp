@@ -61,6 +61,7 @@ TEST(PathMapper, MapsUnderTheRootFoldingCaseOfWhatExists)
         ASSERT_TRUE(mapped) << c.platform;
         EXPECT_EQ(*mapped, root.Path() / c.expected) << c.platform;
     }
+    EXPECT_EQ(*plat::MapPath("\\"), root.Path()); // the root itself, as the receiver-state guard compares it
 }
 
 TEST(PathMapper, PrefersTheExactSpellingWhenSeveralExist)
