@@ -191,9 +191,10 @@ std::vector<BoardDriver::ControlCall> BoardDriver::Calls()
     return m_calls;
 }
 
-void BoardDriver::ClearCalls()
+void BoardDriver::RecordCalls()
 {
     std::lock_guard<std::mutex> guard(m_callLock);
+    m_recording = true;
     m_calls.clear();
 }
 
@@ -202,8 +203,11 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
 {
     {
         std::lock_guard<std::mutex> guard(m_callLock);
-        m_calls.push_back({code, inSize, outSize});
+        if (m_recording)
+            m_calls.push_back({code, inSize, outSize});
     }
+    uint32_t ignored = 0;
+    returned = returned ? returned : &ignored;
     *returned = 0;
     for (auto& owned : m_channels) {
         Channel& c = *owned;

@@ -1,9 +1,10 @@
 #pragma once
 // The handheld's board communication driver "VQM1:" as a virtual device. Each of its four channels
 // ("COM2", "COM3", "COM4", "GNP2") is a pseudo-terminal whose slave is linked under the data root as
-// vqm/<channel>, so that any program on this machine can be the handheld's client application. Bytes
-// that the client writes on a host-bound channel are kept for the service and announce themselves with
-// the named event "VQM:WRITE:<channel>"; bytes that the service writes go out to the client.
+// vqm/<channel> while the driver runs, so that any program on this machine can be the handheld's
+// client application. Bytes that the client writes on a host-bound channel are kept for the service
+// and announce themselves with the named event "VQM:WRITE:<channel>"; bytes that the service writes
+// go out to the client.
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
 
@@ -48,9 +49,10 @@ public:
     // Where the client program opens a channel: <data root>/vqm/<channel name>.
     static std::filesystem::path ClientPath(int channel);
 
-    // What the driver saw: every control in order (tests check the exact sequences).
+    // What the driver saw since a test asked it to record (tests check the exact sequences); it
+    // records nothing unless asked.
+    void RecordCalls();
     std::vector<ControlCall> Calls();
-    void ClearCalls();
     // Faults: free-space queries fail; reads return one byte fewer than asked.
     void FailFreeSpaceQueries(bool fail) { m_failFreeSpace = fail; }
     void ShortenReads(bool shorten) { m_shortReads = shorten; }
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> m_failFreeSpace{false};
     std::atomic<bool> m_shortReads{false};
     std::mutex m_callLock;
+    bool m_recording = false;
     std::vector<ControlCall> m_calls;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Devices/ModuleFrameEncoder.h"
 #include "Platform/Intervals.h"
+#include "Platform/SerialComm.h"
 
 #include <chrono>
 #include <fstream>
@@ -11,7 +12,6 @@ namespace devices {
 
 namespace {
 constexpr uint32_t kEpochMs = 1000;
-constexpr auto kPollPeriod = std::chrono::milliseconds(2);
 
 bool EndsEpoch(const FrameBytes& frame)
 {
@@ -68,10 +68,11 @@ VirtualModule::~VirtualModule()
 void VirtualModule::Start()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_thread.joinable())
+    if (m_player.joinable())
         return;
     m_stop = false;
-    m_thread = std::thread(&VirtualModule::Run, this);
+    m_player = std::thread(&VirtualModule::Play, this);
+    m_listener = std::thread(&VirtualModule::Listen, this);
 }
 
 void VirtualModule::Stop()
@@ -81,8 +82,11 @@ void VirtualModule::Stop()
         m_stop = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    (void)plat::SetCommMask(&m_line, 0); // ends the listener's event wait
+    if (m_player.joinable())
+        m_player.join();
+    if (m_listener.joinable())
+        m_listener.join();
 }
 
 void VirtualModule::PlayEpoch()
@@ -96,8 +100,11 @@ void VirtualModule::PlayEpoch()
     if (fault == Fault::eSilent)
         return;
     for (FrameBytes frame : epoch) {
-        // The byte just before the checksum: the last payload byte, or the length when there is none.
-        const size_t spoiled = frame.size() - 5;
+        if (frame.empty())
+            continue;
+        // The byte just before the checksum: the last payload byte, or the length when there is none;
+        // the last byte of a frame too short to carry a checksum.
+        const size_t spoiled = frame.size() >= 5 ? frame.size() - 5 : frame.size() - 1;
         if (fault == Fault::eGarbage)
             frame[spoiled] ^= 0x04;
         else if (fault == Fault::eDroppedByte)
@@ -117,7 +124,7 @@ std::vector<uint8_t> VirtualModule::Received()
 {
     Drain();
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_received;
+    return {m_received.begin(), m_received.end()};
 }
 
 void VirtualModule::Drain()
@@ -129,23 +136,33 @@ void VirtualModule::Drain()
         if (n <= 0)
             return;
         m_received.insert(m_received.end(), buffer, buffer + n);
+        if (m_received.size() > kReceivedLimit)
+            m_received.erase(m_received.begin(), m_received.end() - kReceivedLimit);
     }
 }
 
-void VirtualModule::Run()
+void VirtualModule::Play()
 {
     auto nextEpoch = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(m_lock);
-            if (m_wake.wait_for(guard, kPollPeriod, [&] { return m_stop; }))
+            if (m_wake.wait_until(guard, nextEpoch, [&] { return m_stop.load(); }))
                 return;
         }
-        Drain();
-        if (std::chrono::steady_clock::now() < nextEpoch)
-            continue;
         PlayEpoch();
         nextEpoch += std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", kEpochMs));
+    }
+}
+
+// Takes what the service sends as it arrives. The mask is set again before each drain, so a byte that
+// comes during the drain raises the next event; a line without events is read only when asked.
+void VirtualModule::Listen()
+{
+    while (plat::SetCommMask(&m_line, plat::EV_RXCHAR) && !m_stop) {
+        Drain();
+        uint32_t events = 0;
+        (void)plat::WaitCommEvent(&m_line, &events);
     }
 }
 

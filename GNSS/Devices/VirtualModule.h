@@ -1,13 +1,15 @@
 #pragma once
 // The GNSS module as a virtual device on the module port: it plays module frames epoch by epoch at
 // the module's rate (interval "VirtualModuleEpoch", 1000 ms) from a module-frame file or from a small
-// built-in scenario, and records every byte the service sends it. It speaks only through the line it
-// is given (the far end of the module port's serial line), as a real module would.
+// built-in scenario, and keeps the latest bytes the service sent it. It speaks only through the line it
+// is given (the far end of the module port's serial line), as a real module would, and sleeps until
+// the line's receive event or its next epoch.
 #include "Platform/Device.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -48,13 +50,15 @@ public:
     // Plays exactly one more epoch now (tests that count frames); works also while not started.
     void PlayEpoch();
 
-    // Every byte the service wrote to the module, in order.
+    // The bytes the service wrote to the module, in order: the last kReceivedLimit of them.
+    static constexpr size_t kReceivedLimit = 64 * 1024;
     std::vector<uint8_t> Received();
     uint64_t FramesSent() const { return m_framesSent.load(); }
     void SetFault(Fault fault) { m_fault = fault; }
 
 private:
-    void Run();
+    void Play();
+    void Listen();
     void Drain();
 
     plat::Device& m_line;
@@ -62,9 +66,10 @@ private:
     size_t m_nextEpoch = 0;
     std::mutex m_lock; // the line's write side and the received bytes
     std::condition_variable m_wake;
-    std::vector<uint8_t> m_received;
-    std::thread m_thread;
-    bool m_stop = false;
+    std::deque<uint8_t> m_received;
+    std::thread m_player;
+    std::thread m_listener;
+    std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<Fault> m_fault{Fault::eNone};
 };

@@ -2,10 +2,15 @@
 
 #include "Platform/DataRoot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -35,39 +40,86 @@ HostClock g_hostClock;
 std::atomic<ClockSource*> g_source{&g_hostClock};
 
 // The offset lives in a small file of the data root, so that every process of the root and the next
-// start see the clock that was set; without a root it lives only in this process.
-std::mutex g_offsetLock;
-int64_t g_offset = 0;
-
-std::filesystem::path OffsetPath() { return DataRoot().empty() ? std::filesystem::path() : DataRoot() / "clock-offset"; }
-
-int64_t ReadOffset()
-{
-    std::lock_guard<std::mutex> guard(g_offsetLock);
-    if (auto path = OffsetPath(); !path.empty()) {
-        std::ifstream in(path);
-        long long value = 0;
-        g_offset = in >> value ? value : 0;
-    }
-    return g_offset;
-}
-
-bool WriteOffset(int64_t offset)
-{
-    std::lock_guard<std::mutex> guard(g_offsetLock);
-    g_offset = offset;
-    auto path = OffsetPath();
-    if (path.empty())
-        return true;
-    auto temp = path;
-    temp += ".tmp";
+// start see the clock that was set; without a root it lives only in this process. The file is read
+// again only when it changed: it is replaced whole by a rename, and the file last read is kept open,
+// so its inode number cannot come back for another file while it is the one compared with.
+class OffsetFile {
+public:
+    int64_t Read()
     {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!(out << offset << "\n") || !out.flush())
-            return false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::filesystem::path path = OffsetPath();
+        if (path.empty())
+            return m_offset;
+        struct stat now {};
+        if (::stat(path.c_str(), &now) != 0) {
+            Forget();
+            return m_offset = 0;
+        }
+        if (m_fd >= 0 && Same(now, m_seen))
+            return m_offset;
+        Forget();
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_fd < 0 || ::fstat(m_fd, &m_seen) != 0) {
+            Forget();
+            return m_offset = 0;
+        }
+        char text[32] = {};
+        const ssize_t got = ::pread(m_fd, text, sizeof text - 1, 0);
+        m_offset = got > 0 ? std::strtoll(text, nullptr, 10) : 0;
+        return m_offset;
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
-}
+
+    bool Write(int64_t offset)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_offset = offset;
+        const std::filesystem::path path = OffsetPath();
+        if (path.empty())
+            return true;
+        auto temp = path;
+        temp += ".tmp";
+        const std::string text = std::to_string(offset) + "\n";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return false;
+        bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+            return false;
+        if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+        Forget(); // the next read takes the new file
+        return true;
+    }
+
+private:
+    static std::filesystem::path OffsetPath()
+    {
+        return DataRoot().empty() ? std::filesystem::path() : DataRoot() / "clock-offset";
+    }
+    static bool Same(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+    void Forget()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    std::mutex m_lock;
+    int64_t m_offset = 0;
+    int m_fd = -1;
+    struct stat m_seen {};
+};
+
+OffsetFile g_offsetFile;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian), and back.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
@@ -126,7 +178,7 @@ bool QueryPerformanceCounter(uint64_t& count)
     return true;
 }
 
-FileTime GetSystemTimeAsFileTime() { return g_source.load()->HostUtc() + static_cast<uint64_t>(ReadOffset()); }
+FileTime GetSystemTimeAsFileTime() { return g_source.load()->HostUtc() + static_cast<uint64_t>(g_offsetFile.Read()); }
 
 void GetSystemTime(SYSTEMTIME& out) { (void)FileTimeToSystemTime(GetSystemTimeAsFileTime(), out); }
 
@@ -135,10 +187,10 @@ bool SetSystemTime(const SYSTEMTIME& time)
     FileTime target = 0;
     if (!SystemTimeToFileTime(time, target))
         return false;
-    return WriteOffset(static_cast<int64_t>(target - g_source.load()->HostUtc()));
+    return g_offsetFile.Write(static_cast<int64_t>(target - g_source.load()->HostUtc()));
 }
 
-int64_t GetClockOffset() { return ReadOffset(); }
+int64_t GetClockOffset() { return g_offsetFile.Read(); }
 
 bool SystemTimeToFileTime(const SYSTEMTIME& t, FileTime& out)
 {

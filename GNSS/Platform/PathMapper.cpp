@@ -1,14 +1,15 @@
 #include "Platform/PathMapper.h"
 
+#include "Platform/ConfinedFolder.h"
 #include "Platform/DataRoot.h"
 #include "Platform/TextFold.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -18,7 +19,8 @@ namespace plat {
 namespace {
 
 // The entry of `folder` that is `name` without regard to case: the exact spelling when it exists,
-// else the first matching spelling in name order; `name` itself when nothing matches.
+// else the first matching spelling in name order; `name` itself when nothing matches. Only names are
+// learnt here: whatever is then done with the path is done beneath the root.
 std::string MatchEntry(const fs::path& folder, const std::string& name, bool& found)
 {
     std::error_code ec;
@@ -35,58 +37,47 @@ std::string MatchEntry(const fs::path& folder, const std::string& name, bool& fo
     return found ? best : name;
 }
 
-bool IsInside(const fs::path& path, const fs::path& root)
-{
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
+// The relative path in the data root, with the root opened to act beneath it.
+struct Mapped {
+    ConfinedFolder root{DataRoot()};
+    std::optional<fs::path> relative;
 
-// Removes everything inside the open folder `dirFd` (which it closes) without following a link.
-bool ClearFolder(int dirFd)
+    explicit Mapped(std::string_view platformPath) : relative(MapRelative(DataRoot(), platformPath)) {}
+    bool Usable() const { return relative && root.IsOpen(); }
+};
+
+// fopen's mode as open flags; -1 for a mode fopen would refuse.
+int OpenFlags(const char* mode)
 {
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return false;
+    int flags;
+    switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return -1;
     }
-    bool ok = true;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 || !ClearFolder(child) || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                ok = false;
-        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
-            ok = false;
-        }
-    }
-    ::closedir(dir);
-    return ok;
+    if (std::strchr(mode, '+'))
+        flags = (flags & ~O_WRONLY) | O_RDWR;
+    if (std::strchr(mode, 'x'))
+        flags |= O_EXCL;
+    return flags;
 }
 
 } // namespace
 
 std::optional<fs::path> MapPath(std::string_view platformPath)
 {
-    return MapPathInside(DataRoot(), platformPath);
+    auto relative = MapRelative(DataRoot(), platformPath);
+    if (!relative)
+        return std::nullopt;
+    return relative->empty() ? DataRoot() : DataRoot() / *relative; // the root itself without a trailing "/"
 }
 
-std::optional<fs::path> MapPathInside(const fs::path& root, std::string_view platformPath)
+std::optional<fs::path> MapRelative(const fs::path& root, std::string_view platformPath)
 {
     if (root.empty())
         return std::nullopt;
-    fs::path out = root;
+    fs::path relative;
     bool existing = true;
     size_t pos = 0;
     while (pos <= platformPath.size()) {
@@ -100,77 +91,77 @@ std::optional<fs::path> MapPathInside(const fs::path& root, std::string_view pla
         if (part == ".." || part.find('\0') != std::string::npos)
             return std::nullopt;
         if (existing)
-            part = MatchEntry(out, part, existing);
-        out /= part;
+            part = MatchEntry(root / relative, part, existing);
+        relative /= part;
     }
-    // A link on the way may point anywhere: the resolved path must still lie inside the root.
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(out, ec);
-    if (ec || !IsInside(resolved, root))
+    // A link on the way may point anywhere: as far as the path exists, it must resolve beneath the root.
+    ConfinedFolder folder(root);
+    const int fd = folder.Open(relative, O_PATH);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != ENOENT && errno != ENOTDIR)
         return std::nullopt;
-    return out;
+    return relative;
+}
+
+std::FILE* OpenStream(std::string_view platformPath, const char* mode)
+{
+    Mapped path(platformPath);
+    const int flags = OpenFlags(mode);
+    if (!path.Usable() || flags < 0)
+        return nullptr;
+    const int fd = path.root.Open(*path.relative, flags);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (!stream)
+        ::close(fd);
+    return stream;
 }
 
 bool FileExists(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    std::error_code ec;
-    return path && fs::is_regular_file(*path, ec);
+    Mapped path(platformPath);
+    struct stat st {};
+    return path.Usable() && path.root.Status(*path.relative, st) && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    std::error_code ec;
-    return path && fs::is_directory(*path, ec);
+    Mapped path(platformPath);
+    struct stat st {};
+    return path.Usable() && path.root.Status(*path.relative, st) && S_ISDIR(st.st_mode);
 }
 
 bool CreateFolder(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    if (!path)
-        return false;
-    std::error_code ec;
-    fs::create_directories(*path, ec);
-    return fs::is_directory(*path, ec);
+    Mapped path(platformPath);
+    return path.Usable() && path.root.MakeFolders(*path.relative);
 }
 
 bool RemoveFile(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    std::error_code ec;
-    return path && !fs::is_directory(fs::symlink_status(*path, ec)) && ::unlink(path->c_str()) == 0;
+    Mapped path(platformPath);
+    return path.Usable() && path.root.RemoveFile(*path.relative);
 }
 
 bool RemoveEmptyFolder(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    return path && ::rmdir(path->c_str()) == 0;
+    Mapped path(platformPath);
+    return path.Usable() && path.root.RemoveEmptyFolder(*path.relative);
 }
 
 bool RenameFile(std::string_view from, std::string_view to)
 {
-    auto source = MapPath(from);
-    auto target = MapPath(to);
-    return source && target && std::rename(source->c_str(), target->c_str()) == 0;
+    Mapped source(from);
+    const auto target = MapRelative(DataRoot(), to);
+    return source.Usable() && target && source.root.Rename(*source.relative, *target, true);
 }
 
 bool DeleteFolderTree(std::string_view platformPath)
 {
-    auto path = MapPath(platformPath);
-    if (!path || *path == DataRoot())
-        return false;
-    return DeleteHostTree(*path);
-}
-
-bool DeleteHostTree(const fs::path& folder)
-{
-    // O_NOFOLLOW: a folder that is itself a link is refused rather than emptied through the link.
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool cleared = ClearFolder(fd);
-    return ::rmdir(folder.c_str()) == 0 && cleared;
+    Mapped path(platformPath);
+    return path.Usable() && !path.relative->empty() && path.root.RemoveTree(*path.relative);
 }
 
 } // namespace plat

@@ -1,7 +1,10 @@
 #pragma once
 // Platform paths ("\Windows\OLIXData\Config.txt", "\OS_UPG_DIR\") live under the data root. A path is
 // mapped component by component: each one matches an existing entry without regard to case, else it
-// is taken as written. A path that would leave the root ("..", a link pointing out) is refused.
+// is taken as written. A path that would leave the root ("..", a link pointing out) is refused. Every
+// file, folder and removal made through these calls is done beneath the root by descriptor
+// (ConfinedFolder.h), so no link made or swapped meanwhile leads out of it.
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -10,8 +13,11 @@ namespace plat {
 
 // The host path of `platformPath`; nothing when the path is refused or no data root is set.
 std::optional<std::filesystem::path> MapPath(std::string_view platformPath);
-// The same mapping under another host folder `root` (the persistent store's folder, say).
-std::optional<std::filesystem::path> MapPathInside(const std::filesystem::path& root, std::string_view platformPath);
+// The mapping under another host folder `root` (the persistent store's folder, say), relative to it.
+std::optional<std::filesystem::path> MapRelative(const std::filesystem::path& root, std::string_view platformPath);
+
+// Opens a file as fopen's `mode` says ("r", "wb", "a+", ...); null when refused or it cannot be opened.
+std::FILE* OpenStream(std::string_view platformPath, const char* mode);
 
 // File-system helpers on platform paths; each refuses what MapPath refuses.
 bool FileExists(std::string_view platformPath);   // a regular file (links inside the root followed)
@@ -20,9 +26,7 @@ bool CreateFolder(std::string_view platformPath); // with missing parents; an ex
 bool RemoveFile(std::string_view platformPath);   // a file or a link, never a folder
 bool RemoveEmptyFolder(std::string_view platformPath);
 bool RenameFile(std::string_view from, std::string_view to); // replaces an existing file `to`
-// Deletes a folder with everything inside it. Links are removed, never followed.
+// Deletes a folder with everything inside it. Links are removed, never followed; never the root.
 bool DeleteFolderTree(std::string_view platformPath);
-// The same for a host folder that was mapped already.
-bool DeleteHostTree(const std::filesystem::path& folder);
 
 } // namespace plat

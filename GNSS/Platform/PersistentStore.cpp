@@ -1,5 +1,6 @@
 #include "Platform/PersistentStore.h"
 
+#include "Platform/ConfinedFolder.h"
 #include "Platform/DataRoot.h"
 #include "Platform/KernelIoControl.h"
 #include "Platform/PathMapper.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr uint64_t kLargestSize = 0xFFFFFFFEu;
 
 std::mutex g_storeLock;           // one request at a time, as the board's driver serves them
-std::set<fs::path> g_uncommitted; // entries and folders changed since the last commit
+std::set<fs::path> g_uncommitted; // entries and folders changed since the last commit, in the store
 
 void Touch(const fs::path& path)
 {
@@ -35,8 +36,8 @@ void Touch(const fs::path& path)
     g_uncommitted.insert(path.parent_path());
 }
 
-// The host path of a store path: nothing when it is not terminated, names the store itself, or
-// would lead out of the store.
+// The path of a store path inside the store's folder: nothing when it is not terminated, names the
+// store itself, or would lead out of the store.
 std::optional<fs::path> StorePath(const char16_t (&wide)[kStorePathChars])
 {
     size_t length = 0;
@@ -47,16 +48,16 @@ std::optional<fs::path> StorePath(const char16_t (&wide)[kStorePathChars])
         return std::nullopt;
     std::error_code ec;
     fs::create_directory(folder, ec);
-    auto path = MapPathInside(folder, ToUtf8(std::u16string_view(wide, length)));
-    if (!path || *path == folder)
+    auto path = MapRelative(folder, ToUtf8(std::u16string_view(wide, length)));
+    if (!path || path->empty())
         return std::nullopt;
     return path;
 }
 
-// Opens a regular file (never blocking on anything else); -1 when it is not one.
-int OpenRegular(const fs::path& path, int flags)
+// Opens a regular file of the store (never blocking on anything else); -1 when it is not one.
+int OpenRegular(const ConfinedFolder& store, const fs::path& path, int flags)
 {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = store.Open(path, flags | O_NONBLOCK, 0600);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
@@ -65,12 +66,12 @@ int OpenRegular(const fs::path& path, int flags)
     return fd;
 }
 
-bool ReadEntry(const fs::path& path, uint32_t offset, uint32_t count, void* out, uint32_t outSize,
-               uint32_t* returned)
+bool ReadEntry(const ConfinedFolder& store, const fs::path& path, uint32_t offset, uint32_t count, void* out,
+               uint32_t outSize, uint32_t* returned)
 {
     if (count > outSize || (count && !out))
         return false;
-    int fd = OpenRegular(path, O_RDONLY);
+    int fd = OpenRegular(store, path, O_RDONLY);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -90,11 +91,12 @@ bool ReadEntry(const fs::path& path, uint32_t offset, uint32_t count, void* out,
     return ok;
 }
 
-bool WriteEntry(const fs::path& path, uint32_t offset, uint32_t count, const uint8_t* data)
+bool WriteEntry(const ConfinedFolder& store, const fs::path& path, uint32_t offset, uint32_t count,
+                const uint8_t* data)
 {
     if (uint64_t(offset) + count > kLargestSize)
         return false;
-    int fd = OpenRegular(path, O_WRONLY | O_CREAT);
+    int fd = OpenRegular(store, path, O_WRONLY | O_CREAT);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -112,10 +114,11 @@ bool WriteEntry(const fs::path& path, uint32_t offset, uint32_t count, const uin
     return ok;
 }
 
-bool SizeOfEntry(const fs::path& path, void* out, uint32_t outSize, uint32_t* returned)
+bool SizeOfEntry(const ConfinedFolder& store, const fs::path& path, void* out, uint32_t outSize,
+                 uint32_t* returned)
 {
     struct stat st {};
-    if (!out || outSize < sizeof(uint32_t) || ::stat(path.c_str(), &st) != 0)
+    if (!out || outSize < sizeof(uint32_t) || !store.Status(path, st))
         return false;
     uint32_t size = 0;
     if (S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kLargestSize)
@@ -127,45 +130,30 @@ bool SizeOfEntry(const fs::path& path, void* out, uint32_t outSize, uint32_t* re
     return true;
 }
 
-bool IsKind(const fs::path& path, bool folder)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) == folder;
-}
-
-bool DeleteEntry(const fs::path& path)
+bool DeleteEntry(const ConfinedFolder& store, const fs::path& path, bool folder)
 {
     Touch(path);
-    return IsKind(path, false) && ::unlink(path.c_str()) == 0;
+    return folder ? store.RemoveTree(path) : store.RemoveFile(path);
 }
 
-bool RenameEntry(const fs::path& from, const fs::path& to)
+bool RenameEntry(const ConfinedFolder& store, const fs::path& from, const fs::path& to)
 {
     Touch(from);
     Touch(to);
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return store.Rename(from, to, false);
 }
 
-bool CreateFolderEntry(const fs::path& path)
+bool CreateFolderEntry(const ConfinedFolder& store, const fs::path& path)
 {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    // Every level made below the store's folder (the path is inside it, so each step is shorter).
-    const size_t storeLength = PersistentStoreFolder().native().size();
-    for (fs::path level = path; level.native().size() > storeLength; level = level.parent_path())
-        Touch(level);
-    return IsKind(path, true);
+    const bool made = store.MakeFolders(path);
+    for (fs::path level = path; !level.empty(); level = level.parent_path())
+        Touch(level); // every level that may have been made
+    return made;
 }
 
-bool DeleteFolderEntry(const fs::path& path)
+bool ResetEntry(const ConfinedFolder& store, const fs::path& path)
 {
-    Touch(path);
-    return IsKind(path, true) && DeleteHostTree(path);
-}
-
-bool ResetEntry(const fs::path& path)
-{
-    int fd = OpenRegular(path, O_WRONLY);
+    int fd = OpenRegular(store, path, O_WRONLY);
     if (fd < 0)
         return false;
     const bool ok = ::ftruncate(fd, 0) == 0;
@@ -174,9 +162,9 @@ bool ResetEntry(const fs::path& path)
     return ok;
 }
 
-bool SyncPath(const fs::path& path)
+bool SyncEntry(const ConfinedFolder& folder, const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = folder.Open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT; // gone since it changed: nothing left to keep
     const bool ok = ::fsync(fd) == 0;
@@ -184,11 +172,11 @@ bool SyncPath(const fs::path& path)
     return ok;
 }
 
-bool Commit()
+bool Commit(const ConfinedFolder& store)
 {
     bool ok = true;
     for (const fs::path& path : g_uncommitted)
-        ok = SyncPath(path) && ok;
+        ok = SyncEntry(store, path) && ok;
     g_uncommitted.clear();
     return ok;
 }
@@ -213,7 +201,7 @@ bool InstallImage(const uint8_t* data, uint32_t count)
     ok = ::fsync(fd) == 0 && ok;
     ::close(fd);
     if (ok && std::rename(temporary.c_str(), image.c_str()) == 0)
-        return SyncPath(image.parent_path());
+        return SyncEntry(ConfinedFolder(image.parent_path()), {});
     ::unlink(temporary.c_str());
     return false;
 }
@@ -221,36 +209,31 @@ bool InstallImage(const uint8_t* data, uint32_t count)
 bool Serve(const PersistentStoreRequest& request, const uint8_t* data, void* out, uint32_t outSize,
            uint32_t* returned)
 {
+    if (request.operation == eStoreInstallImage)
+        return data && InstallImage(data, request.count);
+    const auto path = request.operation == eStoreCommit ? std::optional<fs::path>() : StorePath(request.path);
+    const ConfinedFolder store(PersistentStoreFolder());
     switch (request.operation) {
     case eStoreCommit:
-        return Commit();
-    case eStoreInstallImage:
-        return data && InstallImage(data, request.count);
-    default:
-        break;
-    }
-    const auto path = StorePath(request.path);
-    if (!path)
-        return false;
-    switch (request.operation) {
+        return Commit(store);
     case eStoreRead:
-        return ReadEntry(*path, request.offset, request.count, out, outSize, returned);
+        return path && ReadEntry(store, *path, request.offset, request.count, out, outSize, returned);
     case eStoreWrite:
-        return data && WriteEntry(*path, request.offset, request.count, data);
+        return path && data && WriteEntry(store, *path, request.offset, request.count, data);
     case eStoreSize:
-        return SizeOfEntry(*path, out, outSize, returned);
+        return path && SizeOfEntry(store, *path, out, outSize, returned);
     case eStoreDelete:
-        return DeleteEntry(*path);
+        return path && DeleteEntry(store, *path, false);
     case eStoreRename: {
         const auto newPath = StorePath(request.newPath);
-        return newPath && RenameEntry(*path, *newPath);
+        return path && newPath && RenameEntry(store, *path, *newPath);
     }
     case eStoreCreateFolder:
-        return CreateFolderEntry(*path);
+        return path && CreateFolderEntry(store, *path);
     case eStoreDeleteFolder:
-        return DeleteFolderEntry(*path);
+        return path && DeleteEntry(store, *path, true);
     case eStoreResetFile:
-        return ResetEntry(*path);
+        return path && ResetEntry(store, *path);
     default:
         return false;
     }

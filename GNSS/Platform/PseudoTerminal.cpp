@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace plat {
@@ -38,17 +39,27 @@ PseudoTerminal::PseudoTerminal(int master, int slave, std::string slavePath)
 
 PseudoTerminal::~PseudoTerminal()
 {
+    std::error_code ec;
+    if (!m_link.empty() && std::filesystem::read_symlink(m_link, ec) == m_slavePath)
+        std::filesystem::remove(m_link, ec);
     ::close(m_slave);
     ::close(m_master);
 }
 
-bool PseudoTerminal::LinkSlave(const std::filesystem::path& link) const
+bool PseudoTerminal::LinkSlave(const std::filesystem::path& link)
 {
     std::error_code ec;
     std::filesystem::create_directories(link.parent_path(), ec);
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink(m_slavePath, link, ec);
-    return !ec;
+    std::filesystem::path temporary = link;
+    temporary += ".new" + std::to_string(::getpid());
+    std::filesystem::remove(temporary, ec);
+    std::filesystem::create_symlink(m_slavePath, temporary, ec);
+    if (ec || ::rename(temporary.c_str(), link.c_str()) != 0) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    m_link = link;
+    return true;
 }
 
 int32_t PseudoTerminal::Read(void* buffer, uint32_t size)

@@ -17,8 +17,10 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     const std::string& SlavePath() const { return m_slavePath; }
-    // Makes `link` (replaced when it exists) a symbolic link to the slave.
-    bool LinkSlave(const std::filesystem::path& link) const;
+    // Makes `link` a symbolic link to the slave, replacing whatever entry had that name in one step
+    // (a link left by a pair that is gone names a terminal number the kernel may have given to
+    // another program). The link goes with the pair, unless something else has taken its name since.
+    bool LinkSlave(const std::filesystem::path& link);
 
     // Non-blocking: the count moved, 0 when nothing can move now, -1 on failure.
     int32_t Read(void* buffer, uint32_t size);
@@ -30,6 +32,7 @@ private:
     int m_master;
     int m_slave;
     std::string m_slavePath;
+    std::filesystem::path m_link;
 };
 
 } // namespace plat

@@ -2,12 +2,14 @@
 // and its recording of what the service sends.
 #include "Devices/ModuleFrameEncoder.h"
 #include "Devices/VirtualModule.h"
+#include "Devices/VirtualSerialLine.h"
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -40,6 +42,36 @@ public:
     Bytes toModule;
     Bytes fromModule;
 };
+
+// Another line end seen through a counter of the reads made on it.
+class CountingLine : public plat::Device {
+public:
+    explicit CountingLine(plat::Device& inner) : m_inner(inner) {}
+    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                   uint32_t* returned) override
+    {
+        return m_inner.IoControl(code, in, inSize, out, outSize, returned);
+    }
+    int32_t Read(void* buffer, uint32_t size) override
+    {
+        ++reads;
+        return m_inner.Read(buffer, size);
+    }
+    int32_t Write(const void* data, uint32_t size) override { return m_inner.Write(data, size); }
+    std::atomic<int> reads{0};
+
+private:
+    plat::Device& m_inner;
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
 
 // Frames read back by the service's reader: {id, sub-ID, payload}.
 struct Read {
@@ -119,6 +151,65 @@ TEST(VirtualModule, FaultsSpoilTheFramesTheServiceWouldRead)
         EXPECT_EQ(!line.fromModule.empty(), c.bytesSent) << static_cast<int>(c.fault);
         EXPECT_EQ(ReadFrames(line.fromModule).size(), c.framesRead) << static_cast<int>(c.fault);
     }
+}
+
+TEST(VirtualModule, FaultsSpoilFramesTooShortToCarryAChecksum)
+{
+    using Fault = devices::VirtualModule::Fault;
+    devices::ModuleScenario scenario;
+    scenario.epochs.push_back({Bytes{}, Bytes{0x80, 0x02, 0x03}, Bytes{0x80}});
+    struct Case {
+        Fault fault;
+        Bytes sent;
+    } cases[] = {
+        {Fault::eNone, {0x80, 0x02, 0x03, 0x80}},
+        {Fault::eGarbage, {0x80, 0x02, 0x07, 0x84}},
+        {Fault::eDroppedByte, {0x80, 0x02}},
+    };
+    for (const Case& c : cases) {
+        MemoryLine line;
+        devices::VirtualModule module(line, scenario);
+        module.SetFault(c.fault);
+        module.PlayEpoch();
+        EXPECT_EQ(line.fromModule, c.sent) << static_cast<int>(c.fault);
+    }
+}
+
+TEST(VirtualModule, KeepsOnlyTheLatestBytesTheServiceSent)
+{
+    MemoryLine line;
+    devices::VirtualModule module(line, devices::ModuleScenario::BuiltIn(1));
+    Bytes sent(devices::VirtualModule::kReceivedLimit + 1000);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    line.toModule = sent;
+    const Bytes kept = module.Received();
+    EXPECT_EQ(kept, Bytes(sent.end() - devices::VirtualModule::kReceivedLimit, sent.end()));
+}
+
+// Between epochs the module sleeps until the line has bytes for it: while the service is silent it
+// does not read the line at all, and what the service then sends is taken at once.
+TEST(VirtualModule, WaitsForTheServiceInsteadOfPollingTheLine)
+{
+    olixtest::TempDataRoot root;
+    plat::SetIntervalMs("VirtualModuleEpoch", 10);
+    auto line = devices::VirtualSerialLine::Create();
+    line->RegisterAs("COM9:");
+    auto port = plat::OpenDevice("COM9:");
+    ASSERT_TRUE(port);
+    CountingLine counting(line->FarEnd());
+    devices::VirtualModule module(counting, devices::ModuleScenario::BuiltIn());
+    module.Start();
+    ASSERT_TRUE(WaitFor([&] { return module.FramesSent() >= 10; })); // five epochs, 40 ms at least
+    const int quiet = counting.reads;
+    EXPECT_LE(quiet, 2);
+
+    const uint8_t command[] = {0x80, 0x6B, 0x00};
+    ASSERT_EQ(port->Write(command, sizeof command), 3);
+    EXPECT_TRUE(WaitFor([&] { return counting.reads > quiet; }));
+    module.Stop();
+    EXPECT_EQ(module.Received(), (Bytes{0x80, 0x6B, 0x00}));
+    plat::ClearIntervals();
 }
 
 TEST(VirtualModule, ReadsEpochsFromAModuleFrameFile)

@@ -46,7 +46,9 @@ const fs::path& Outside()
 void ResetStore()
 {
     const fs::path store = plat::PersistentStoreFolder();
-    if (fs::exists(fs::symlink_status(store)) && !plat::DeleteHostTree(store))
+    std::error_code ec;
+    fs::remove_all(store, ec); // never follows the links inside
+    if (ec)
         std::abort();
     fs::create_directories(store / "TMP");
     fs::create_directory_symlink(Outside(), store / "out");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -81,6 +82,28 @@ TEST(Clock, SettingTheClockMovesOnlyThePlatformOffset)
     int status = -1;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Reads keep the offset until its file changes; every change is seen at once, whether another process
+// set the clock in quick succession or the file was edited in place.
+TEST(Clock, AnOffsetChangedOutsideThisProcessIsSeenAtOnce)
+{
+    olixtest::TempDataRoot root;
+    SYSTEMTIME now{};
+    for (uint16_t year = 2001; year < 2009; ++year) {
+        GetSystemTime(now); // the offset as this process last saw it
+        pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(SetSystemTime(Calendar(year, 3, 4, 5, 6, 7)) ? 0 : 1);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        GetSystemTime(now);
+        EXPECT_EQ(now.wYear, year);
+    }
+    std::ofstream(root.Path() / "clock-offset", std::ios::trunc) << "0\n";
+    GetSystemTime(now);
+    EXPECT_GT(now.wYear, 2020);
 }
 
 TEST(Clock, TestsDriveSteadyTimeAndHostUtc)

@@ -1,10 +1,12 @@
 #include "Platform/PathMapper.h"
 
+#include "Confinement.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -14,6 +16,28 @@ void Touch(const fs::path& file)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
+}
+
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// True when nothing could open the file or nothing opened it; closes what it opened.
+bool Refused(std::string_view path, const char* mode)
+{
+    std::FILE* stream = plat::OpenStream(path, mode);
+    if (stream)
+        std::fclose(stream);
+    return !stream;
+}
+
+fs::path OutsideOf(const olixtest::TempDataRoot& root)
+{
+    return root.Path().parent_path() / (root.Path().filename().string() + "-outside");
 }
 
 TEST(PathMapper, MapsUnderTheRootFoldingCaseOfWhatExists)
@@ -37,6 +61,7 @@ TEST(PathMapper, MapsUnderTheRootFoldingCaseOfWhatExists)
         ASSERT_TRUE(mapped) << c.platform;
         EXPECT_EQ(*mapped, root.Path() / c.expected) << c.platform;
     }
+    EXPECT_EQ(*plat::MapPath("\\"), root.Path()); // the root itself, as the receiver-state guard compares it
 }
 
 TEST(PathMapper, PrefersTheExactSpellingWhenSeveralExist)
@@ -51,20 +76,87 @@ TEST(PathMapper, PrefersTheExactSpellingWhenSeveralExist)
 TEST(PathMapper, RefusesEveryEscapeFromTheRoot)
 {
     olixtest::TempDataRoot root;
-    fs::path outside = root.Path().parent_path() / (root.Path().filename().string() + "-outside");
+    const fs::path outside = OutsideOf(root);
     fs::create_directories(outside);
-    fs::create_directories(root.Path() / "inner");
+    fs::create_directories(root.Path() / "inner" / "Windows");
     fs::create_symlink(outside, root.Path() / "out");
     fs::create_symlink("../..", root.Path() / "inner" / "up");
-    fs::create_symlink(root.Path() / "inner", root.Path() / "in");
-    for (const char* path : {"\\..", "\\Windows\\..\\..\\etc\\passwd", "..\\x", "\\out", "\\OUT\\file",
-                             "\\inner\\up\\x", "\\in\\up"}) {
-        EXPECT_FALSE(plat::MapPath(path)) << path;
-        EXPECT_FALSE(plat::CreateFolder(path)) << path;
-    }
-    EXPECT_FALSE(plat::MapPath(std::string("\\a\0b", 4)));
-    EXPECT_TRUE(plat::MapPath("\\in\\file")); // a link that stays inside is fine
+    fs::create_symlink("inner", root.Path() / "in");
+    fs::create_symlink(root.Path() / "inner", root.Path() / "absolute"); // inside, but named from "/"
+    olixtest::ForEachResolver([&] {
+        for (const char* path : {"\\..", "\\Windows\\..\\..\\etc\\passwd", "\\Windows\\..\\x", "..\\x",
+                                 "\\inner\\Windows\\..\\..\\x", "\\out", "\\OUT\\file", "\\inner\\up\\x",
+                                 "\\in\\up", "\\absolute\\file"}) {
+            EXPECT_FALSE(plat::MapPath(path)) << path;
+            EXPECT_FALSE(plat::CreateFolder(path)) << path;
+        }
+        EXPECT_FALSE(plat::MapPath(std::string("\\a\0b", 4)));
+        EXPECT_TRUE(plat::MapPath("\\in\\file")); // a link that stays inside is fine
+        EXPECT_TRUE(plat::CreateFolder("\\in\\made"));
+    });
+    EXPECT_TRUE(fs::is_directory(root.Path() / "inner" / "made"));
     EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove_all(outside);
+}
+
+// A link whose target does not exist yet leads out as surely as one whose target does: no operation
+// reads, writes, makes, removes or renames anything through either.
+TEST(PathMapper, NoOperationLeadsOutThroughALink)
+{
+    olixtest::TempDataRoot root;
+    const fs::path outside = OutsideOf(root);
+    Touch(outside / "canary");
+    Touch(outside / "deep" / "file");
+    fs::create_directories(outside / "empty");
+    const std::set<std::string> before = Listing(outside);
+    fs::create_symlink(outside / "x", root.Path() / "dangling");
+    fs::create_symlink("../" + outside.filename().string() + "/y", root.Path() / "climbing");
+    fs::create_symlink(outside / "made", root.Path() / "folder");
+    fs::create_symlink(outside, root.Path() / "out");
+    Touch(root.Path() / "mine");
+    olixtest::ForEachResolver([&] {
+        for (const char* path : {"\\dangling", "\\climbing", "\\out\\canary", "\\out\\new"}) {
+            for (const char* mode : {"r", "w", "a", "r+", "wb+"})
+                EXPECT_TRUE(Refused(path, mode)) << path << " " << mode;
+            EXPECT_FALSE(plat::MapPath(path)) << path;
+            EXPECT_FALSE(plat::FileExists(path)) << path;
+        }
+        EXPECT_FALSE(plat::CreateFolder("\\folder"));
+        EXPECT_FALSE(plat::CreateFolder("\\folder\\sub"));
+        EXPECT_FALSE(plat::CreateFolder("\\out\\made"));
+        EXPECT_FALSE(plat::FolderExists("\\out\\deep"));
+        EXPECT_FALSE(plat::RemoveFile("\\out\\canary"));
+        EXPECT_FALSE(plat::RemoveEmptyFolder("\\out\\empty"));
+        EXPECT_FALSE(plat::DeleteFolderTree("\\out\\deep"));
+        EXPECT_FALSE(plat::RenameFile("\\out\\canary", "\\taken"));
+        EXPECT_FALSE(plat::RenameFile("\\mine", "\\out\\given"));
+        EXPECT_FALSE(plat::RenameFile("\\mine", "\\dangling"));
+    });
+    EXPECT_EQ(Listing(outside), before);
+    EXPECT_TRUE(fs::exists(root.Path() / "mine"));
+    fs::remove_all(outside);
+}
+
+// A folder of the root traded for a link to outside over and over while files are written, folders
+// made and trees deleted through it: whichever moment an operation meets, it acts inside the root.
+TEST(PathMapper, ALinkSwappedInMidwayLeadsNowhere)
+{
+    olixtest::TempDataRoot root;
+    const fs::path outside = OutsideOf(root);
+    Touch(outside / "canary");
+    const std::set<std::string> before = Listing(outside);
+    olixtest::LinkSwapper swapper(root.Path() / "swap", root.Path() / "spare", outside);
+    ASSERT_TRUE(swapper.Started());
+    olixtest::ForEachResolver([&] {
+        for (int i = 0; i < 1000; ++i) {
+            if (std::FILE* stream = plat::OpenStream("\\swap\\written", "w"))
+                std::fclose(stream);
+            (void)plat::CreateFolder("\\swap\\made\\deeper");
+            (void)plat::DeleteFolderTree("\\swap\\made");
+            (void)plat::RemoveFile("\\swap\\canary");
+        }
+    });
+    EXPECT_EQ(Listing(outside), before);
     fs::remove_all(outside);
 }
 
@@ -84,6 +176,14 @@ TEST(PathMapper, FolderHelpersWorkOnPlatformPaths)
     EXPECT_FALSE(plat::FileExists("\\Windows\\OLIXData\\Old.txt"));
     EXPECT_FALSE(plat::RemoveEmptyFolder("\\Windows\\OLIXData"));
     EXPECT_TRUE(plat::RemoveEmptyFolder("\\Windows\\OLIXData\\SnState"));
+
+    std::FILE* stream = plat::OpenStream("\\windows\\olixdata\\Log.txt", "a");
+    ASSERT_TRUE(stream);
+    std::fputs("line", stream);
+    std::fclose(stream);
+    EXPECT_TRUE(plat::FileExists("\\Windows\\OLIXData\\log.txt"));
+    EXPECT_FALSE(Refused("\\Windows\\OLIXData\\Log.txt", "r"));
+    EXPECT_TRUE(Refused("\\Windows\\OLIXData\\Missing.txt", "r"));
 }
 
 TEST(PathMapper, DeleteFolderTreeNeverFollowsLinks)

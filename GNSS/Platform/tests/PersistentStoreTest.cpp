@@ -2,6 +2,8 @@
 #include "Platform/PersistentStore.h"
 #include "support/TempDataRoot.h"
 
+#include "Confinement.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,7 +196,8 @@ TEST_F(PersistentStore, ServesTheRequestLaidOutByteByByte)
     EXPECT_FALSE(KernelIoControl(IOCTL_OEM_PERSISTENT_STORE, in.data(), uint32_t(in.size()), nullptr, 0, nullptr));
 }
 
-// No store path reaches outside the store's folder, whatever the operation.
+// No store path reaches outside the store's folder, whatever the operation, through links that exist
+// or whose targets do not exist yet.
 TEST_F(PersistentStore, RefusesEveryEscapeFromItsFolder)
 {
     const fs::path root = m_root.Path();
@@ -205,38 +208,70 @@ TEST_F(PersistentStore, RefusesEveryEscapeFromItsFolder)
     fs::create_directory_symlink(root / "outside", Entry("out"));
     fs::create_directory_symlink("../..", Entry("in/up"));
     fs::create_symlink(root / "registry.reg", Entry("hive"));
+    fs::create_symlink(root / "outside" / "x", Entry("dangling"));
+    fs::create_symlink("../../outside/y", Entry("in/climbing"));
     ASSERT_TRUE(Write(u"in\\mine", "m"));
 
     const std::u16string unterminated(kStorePathChars, u'a');
     const std::u16string escapes[] = {
-        u"",       u"\\",          u".",          u"..\\registry.reg", u"in\\..\\..\\registry.reg",
-        u"/../x",  u"out\\canary", u"out\\deep",  u"out\\new",         u"in\\up\\registry.reg",
-        u"hive",   u"in\\up",      u"..",         u"C:\\..\\..\\x",    unterminated,
+        u"",           u"\\",          u".",          u"..\\registry.reg", u"in\\..\\..\\registry.reg",
+        u"/../x",      u"out\\canary", u"out\\deep",  u"out\\new",         u"in\\up\\registry.reg",
+        u"hive",       u"in\\up",      u"..",         u"C:\\..\\..\\x",    unterminated,
+        u"dangling",   u"dangling\\z", u"in\\climbing", u"in\\climbing\\z",
     };
-    for (const std::u16string& path : escapes) {
-        SCOPED_TRACE(std::string(path.begin(), path.begin() + std::min<size_t>(path.size(), 40)));
-        PersistentStoreRequest request{};
-        std::copy(path.begin(), path.end(), request.path); // all 260 units for the unterminated one
-        std::string out(64, '\0');
-        for (uint32_t op : {eStoreRead, eStoreWrite, eStoreSize, eStoreDelete, eStoreCreateFolder,
-                            eStoreDeleteFolder, eStoreResetFile}) {
-            request.operation = op;
-            request.count = op == eStoreRead || op == eStoreWrite ? 4 : 0;
-            EXPECT_FALSE(CallPersistentStore(request, op == eStoreWrite ? "evil" : nullptr, out.data(),
-                                             uint32_t(out.size()), nullptr))
-                << "op " << op;
+    olixtest::ForEachResolver([&] {
+        for (const std::u16string& path : escapes) {
+            SCOPED_TRACE(std::string(path.begin(), path.begin() + std::min<size_t>(path.size(), 40)));
+            PersistentStoreRequest request{};
+            std::copy(path.begin(), path.end(), request.path); // all 260 units for the unterminated one
+            std::string out(64, '\0');
+            for (uint32_t op : {eStoreRead, eStoreWrite, eStoreSize, eStoreDelete, eStoreCreateFolder,
+                                eStoreDeleteFolder, eStoreResetFile}) {
+                request.operation = op;
+                request.count = op == eStoreRead || op == eStoreWrite ? 4 : 0;
+                EXPECT_FALSE(CallPersistentStore(request, op == eStoreWrite ? "evil" : nullptr, out.data(),
+                                                 uint32_t(out.size()), nullptr))
+                    << "op " << op;
+            }
+            // A rename may neither take an entry out nor bring one in.
+            EXPECT_FALSE(Simple(eStoreRename, u"in\\mine", path));
+            EXPECT_FALSE(Simple(eStoreRename, path, u"in\\taken"));
         }
-        // A rename may neither take an entry out nor bring one in.
-        EXPECT_FALSE(Simple(eStoreRename, u"in\\mine", path));
-        EXPECT_FALSE(Simple(eStoreRename, path, u"in\\taken"));
-    }
+    });
     EXPECT_EQ(Slurp(root / "outside" / "canary"), "keep");
     EXPECT_EQ(Slurp(root / "registry.reg"), "hive");
     EXPECT_TRUE(fs::is_directory(root / "outside" / "deep"));
-    EXPECT_FALSE(fs::exists(root / "outside" / "new"));
+    for (const char* name : {"new", "x", "y", "z"})
+        EXPECT_FALSE(fs::exists(root / "outside" / name)) << name;
     EXPECT_FALSE(fs::exists(root / "x"));
     EXPECT_EQ(Slurp(Entry("in/mine")), "m");
     EXPECT_TRUE(fs::exists(PersistentStoreFolder()));
+}
+
+// A store folder traded for a link to outside over and over while entries are written, made and
+// deleted through it: each request acts inside the store or not at all.
+TEST_F(PersistentStore, ALinkSwappedInMidwayLeadsNowhere)
+{
+    const fs::path outside = m_root.Path() / "outside";
+    fs::create_directories(outside);
+    Spill(outside / "canary", "keep");
+    ASSERT_TRUE(Simple(eStoreCreateFolder, u"TMP"));
+    olixtest::LinkSwapper swapper(Entry("swap"), Entry("spare"), outside);
+    ASSERT_TRUE(swapper.Started());
+    olixtest::ForEachResolver([&] {
+        for (int i = 0; i < 500; ++i) {
+            (void)Write(u"swap\\written", "evil");
+            (void)Simple(eStoreResetFile, u"swap\\canary");
+            (void)Simple(eStoreDelete, u"swap\\canary");
+            (void)Simple(eStoreCreateFolder, u"swap\\made");
+            (void)Simple(eStoreDeleteFolder, u"swap\\made");
+            (void)Simple(eStoreRename, u"swap\\canary", u"TMP\\taken");
+        }
+    });
+    EXPECT_EQ(Slurp(outside / "canary"), "keep");
+    EXPECT_FALSE(fs::exists(outside / "written"));
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    EXPECT_FALSE(fs::exists(Entry("TMP/taken")));
 }
 
 // A folder deleted from the store takes its links with it, never what they point at.

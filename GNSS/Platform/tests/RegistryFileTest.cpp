@@ -61,6 +61,36 @@ TEST(RegistryFile, SkipsOnlyTheLinesThatDoNotParse)
     EXPECT_EQ(key->values[1].name, "Second");
 }
 
+// Text ends at its first zero unit, so an escaped zero could never be written back as read: a line
+// that holds one is refused, in a name as in text.
+TEST(RegistryFile, RefusesAnEscapedZeroAndDataOverTheLimit)
+{
+    auto hexBytes = [](size_t count) {
+        std::string out = "hex:";
+        for (size_t i = 0; i < count; ++i)
+            out += i ? ",ab" : "ab";
+        return out;
+    };
+    struct Case {
+        std::string line;
+        bool ok;
+    } cases[] = {
+        {"\"Text\"=\"a\\x01b\"", true},
+        {"\"Text\"=\"a\\x00b\"", false},
+        {"\"Na\\x00me\"=dword:1", false},
+        {"\"List\"=multi_sz:\"a\\x00\",\"b\"", false},
+        {"\"Big\"=" + hexBytes(kMaxRegDataBytes), true},
+        {"\"Big\"=" + hexBytes(kMaxRegDataBytes + 1), false},
+    };
+    for (const Case& c : cases) {
+        size_t bad = 0;
+        RegHive hive = ParseRegistryText("[HKEY_LOCAL_MACHINE\\K]\n" + c.line + "\n", &bad);
+        EXPECT_EQ(bad, c.ok ? 0u : 1u) << c.line.substr(0, 40);
+        ASSERT_TRUE(hive.FindKey("HKEY_LOCAL_MACHINE\\K"));
+        EXPECT_EQ(hive.FindKey("HKEY_LOCAL_MACHINE\\K")->values.size(), c.ok ? 1u : 0u) << c.line.substr(0, 40);
+    }
+}
+
 TEST(RegistryFile, TextDataKeepsThePlatformSizes)
 {
     struct Case {

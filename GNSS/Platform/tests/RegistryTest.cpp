@@ -145,6 +145,67 @@ TEST(Registry, EnumeratesAndDeletesWholeTrees)
     EXPECT_EQ(sub.Open(HKEY_LOCAL_MACHINE, "System"), ERROR_SUCCESS);
 }
 
+TEST(Registry, DeletingAKeyLeavesASiblingThatSharesItsNamePrefix)
+{
+    olixtest::TempDataRoot root;
+    RegKey key;
+    for (const char* path : {"A\\B", "A\\B\\C", "A\\BC", "A\\BC\\D"})
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, path), ERROR_SUCCESS) << path;
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "a\\b"), ERROR_SUCCESS);
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "A\\B\\C"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "A\\BC"), ERROR_SUCCESS);
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "A\\BC\\D"), ERROR_SUCCESS);
+}
+
+TEST(Registry, NamesAndDataAreBoundedExactlyAtTheirLimits)
+{
+    olixtest::TempDataRoot root;
+    const std::string pair = "\xf0\x9f\x9b\xb0"; // two 16-bit units
+    auto repeat = [](const std::string& unit, size_t count) {
+        std::string out;
+        while (count--)
+            out += unit;
+        return out;
+    };
+    struct Name {
+        std::string text;
+        bool ok;
+    } names[] = {
+        {std::string(255, 'k'), true},
+        {std::string(256, 'k'), false},
+        {repeat(pair, 127) + "k", true}, // 255 units in 509 bytes
+        {repeat(pair, 128), false},      // 256 units in 128 characters
+    };
+    RegKey parent, key;
+    ASSERT_EQ(parent.Create(HKEY_LOCAL_MACHINE, "Limits"), ERROR_SUCCESS);
+    for (const Name& n : names) {
+        const uint32_t expected = n.ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+        EXPECT_EQ(key.Create(parent, n.text), expected) << n.text.size();
+        EXPECT_EQ(parent.SetDword(n.text, 1), expected) << n.text.size();
+    }
+
+    struct Data {
+        uint32_t type;
+        size_t bytes; // the data as given; text counts its terminator
+        bool ok;
+    } data[] = {
+        {REG_BINARY, kMaxRegDataBytes, true},
+        {REG_BINARY, kMaxRegDataBytes + 1, false},
+        {REG_SZ, kMaxRegDataBytes, true},
+        {REG_SZ, kMaxRegDataBytes + 2, false},
+    };
+    for (const Data& d : data) {
+        std::vector<uint8_t> bytes(d.bytes, 'x');
+        if (d.type == REG_SZ)
+            bytes[d.bytes - 1] = bytes[d.bytes - 2] = 0;
+        EXPECT_EQ(parent.SetValue("Data", d.type, bytes.data(), uint32_t(bytes.size())),
+                  d.ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER) << d.type << " " << d.bytes;
+    }
+    uint32_t size = 0;
+    ASSERT_EQ(parent.QueryValue("Data", nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, kMaxRegDataBytes); // the largest text stored and read back whole
+}
+
 TEST(Registry, ReadsAHiveEditedByHand)
 {
     olixtest::TempDataRoot root;

@@ -12,16 +12,13 @@ CPlainFile::~CPlainFile()
 bool CPlainFile::Open(const char* path, const char* mode)
 {
     Close();
-    auto hostPath = plat::MapPath(path);
-    if (hostPath) {
-        // stdio knows no text/binary distinction here; "t" is dropped rather than passed on.
-        char hostMode[8] = {};
-        for (size_t i = 0, j = 0; mode[i] && j + 1 < sizeof hostMode; ++i) {
-            if (mode[i] != 't')
-                hostMode[j++] = mode[i];
-        }
-        m_stream = std::fopen(hostPath->c_str(), hostMode);
+    // stdio knows no text/binary distinction here; "t" is dropped rather than passed on.
+    char hostMode[8] = {};
+    for (size_t i = 0, j = 0; mode[i] && j + 1 < sizeof hostMode; ++i) {
+        if (mode[i] != 't')
+            hostMode[j++] = mode[i];
     }
+    m_stream = plat::OpenStream(path, hostMode);
     SetOpen(m_stream != nullptr);
     return m_stream != nullptr;
 }

@@ -59,7 +59,7 @@ TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
         }
         uint8_t buffer[3] = {};
         auto issued = [&](auto operation) {
-            driver->ClearCalls();
+            driver->RecordCalls();
             operation();
             return driver->Calls();
         };
@@ -105,7 +105,7 @@ TEST_F(VQMPortTest, AFullChannelDropsTheBlockWholeAndReportsSuccess)
     PtyClient client(BoardDriver::ClientPath(4));
     driver->SetTransmitRoom(4, 200);
     std::vector<uint8_t> block(300, 'x');
-    driver->ClearCalls();
+    driver->RecordCalls();
     EXPECT_TRUE(port.Write(block.data(), 300));
     EXPECT_EQ(driver->Calls(), (std::vector<Call>{{0xF00C3438, 0, 4}}));
     EXPECT_TRUE(port.Write(reinterpret_cast<const uint8_t*>("ok"), 2));
@@ -113,7 +113,7 @@ TEST_F(VQMPortTest, AFullChannelDropsTheBlockWholeAndReportsSuccess)
 
     // Without a free-space answer the write is attempted; the driver takes only what fits.
     driver->FailFreeSpaceQueries(true);
-    driver->ClearCalls();
+    driver->RecordCalls();
     EXPECT_FALSE(port.Write(block.data(), 300));
     EXPECT_EQ(driver->Calls(), (std::vector<Call>{{0xF00C3438, 0, 4}, {0xF00C3428, 300, 4}}));
 }

@@ -75,7 +75,7 @@ bool AThreadWaitsInOpen()
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
         std::ifstream syscall(task.path() / "syscall");
         long number = -1;
-        if (!(syscall >> number) || number != SYS_openat)
+        if (!(syscall >> number) || (number != SYS_openat && number != SYS_openat2))
             continue;
         std::ifstream statFile(task.path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
