@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -173,6 +175,16 @@ TEST(Interlocked, ReturnsNewOrOldValuesAsThePlatformDoes)
     EXPECT_EQ(word, 12);
     EXPECT_EQ(InterlockedCompareExchange(&word, 1, 12), 12);
     EXPECT_EQ(word, 1);
+}
+
+TEST(Interlocked, IncrementAndDecrementWrapAround)
+{
+    int32_t top = INT32_MAX;
+    EXPECT_EQ(InterlockedIncrement(&top), INT32_MIN);
+    EXPECT_EQ(InterlockedDecrement(&top), INT32_MAX);
+    uint32_t zero = 0;
+    EXPECT_EQ(InterlockedDecrement(&zero), UINT32_MAX);
+    EXPECT_EQ(InterlockedIncrement(&zero), 0u);
 }
 
 TEST(Interlocked, ClaimsFromManyThreadsAreExclusive)
