@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 namespace plat {
@@ -45,10 +46,12 @@ bool SetDataRoot(const std::filesystem::path& root)
 
 const std::filesystem::path& DataRoot()
 {
-    if (g_root.empty()) {
-        if (const char* env = std::getenv("OLIX_ROOT"); env && *env)
+    // Threads may make their first platform call together: only one of them starts the root.
+    static std::once_flag fromEnvironment;
+    std::call_once(fromEnvironment, [] {
+        if (const char* env = std::getenv("OLIX_ROOT"); g_root.empty() && env && *env)
             (void)SetDataRoot(env);
-    }
+    });
     return g_root;
 }
 

@@ -77,7 +77,7 @@ Handle MakeEvent(bool manualReset, bool initialState, std::string_view name, boo
         s->manualReset = manualReset;
         s->signalled = initialState;
     };
-    return CreateObject<EventObject>(name, kernel::ObjectType::Event, sizeof(EventState), init, create);
+    return CreateObject<EventObject>(name, kernel::ObjectType::Event, {sizeof(EventState), init}, create);
 }
 
 } // namespace

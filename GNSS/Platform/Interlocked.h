@@ -1,6 +1,6 @@
 #pragma once
 // Interlocked operations on plain 32-bit words, also on words inside memory shared between processes.
-// Each is one atomic read-modify-write with full ordering.
+// Each is one atomic read-modify-write with full ordering; sums wrap around, signed words too.
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
@@ -14,14 +14,14 @@ concept InterlockedWord = std::is_integral_v<T> && sizeof(T) == 4;
 template <InterlockedWord T>
 T InterlockedIncrement(T* word)
 {
-    return std::atomic_ref<T>(*word).fetch_add(1) + 1;
+    return static_cast<T>(static_cast<uint32_t>(std::atomic_ref<T>(*word).fetch_add(1)) + 1u);
 }
 
 // The new value.
 template <InterlockedWord T>
 T InterlockedDecrement(T* word)
 {
-    return std::atomic_ref<T>(*word).fetch_sub(1) - 1;
+    return static_cast<T>(static_cast<uint32_t>(std::atomic_ref<T>(*word).fetch_sub(1)) - 1u);
 }
 
 // The old value.

@@ -2,6 +2,7 @@
 
 #include "Platform/Handle.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -14,15 +15,14 @@ namespace {
 
 class ProcessDomain final : public Domain {
 public:
-    ProcessDomain() : Domain(nullptr, &m_hubWord, false) {}
-
-private:
-    std::atomic<uint32_t> m_hubWord{0};
+    ProcessDomain() : Domain(nullptr, false) {}
 };
 
 // A held lock word is retried this often before its waiter sleeps: the state it guards is held for
 // a few instructions only.
 constexpr int kLockSpins = 100;
+
+constexpr size_t kMaxWatches = 64;
 
 uint32_t* FutexAddress(std::atomic<uint32_t>& word)
 {
@@ -35,6 +35,29 @@ void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, bool shared, uint32_t
     timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     syscall(SYS_futex, FutexAddress(word), shared ? FUTEX_WAIT : FUTEX_WAIT_PRIVATE, seen,
             ms == INFINITE ? nullptr : &timeout, nullptr, 0);
+}
+
+// Sleeps on several words at once, each private or shared.
+void FutexWaitAny(std::span<const Watch> watches, uint32_t ms)
+{
+    std::array<futex_waitv, kMaxWatches> vector{};
+    for (size_t i = 0; i < watches.size(); ++i) {
+        vector[i].val = watches[i].seen;
+        vector[i].uaddr = reinterpret_cast<uintptr_t>(FutexAddress(watches[i].signal->generation));
+        vector[i].flags = FUTEX_32 | (watches[i].shared ? 0 : FUTEX_PRIVATE_FLAG);
+    }
+    timespec deadline{};
+    if (ms != INFINITE) {
+        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += static_cast<time_t>(ms / 1000);
+        deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
+        }
+    }
+    syscall(SYS_futex_waitv, vector.data(), static_cast<unsigned>(watches.size()), 0u,
+            ms == INFINITE ? nullptr : &deadline, CLOCK_MONOTONIC);
 }
 
 void FutexWake(std::atomic<uint32_t>& word, bool shared, int count)
@@ -88,12 +111,6 @@ void Domain::Unlock(Signal& signal)
         pthread_mutex_unlock(m_lock);
 }
 
-void Domain::BumpHub()
-{
-    m_hubWord->fetch_add(1);
-    FutexWake(*m_hubWord, m_shared, INT_MAX);
-}
-
 // A sleeper counts itself before it sleeps and a change bumps the word before it reads the count
 // (both sequentially consistent): either the change sees the sleeper, or the sleeper's futex call
 // finds the word moved on and returns at once.
@@ -102,23 +119,18 @@ void Domain::Notify(Signal& signal)
     signal.generation.fetch_add(1);
     if (signal.sleepers.load() > 0)
         FutexWake(signal.generation, m_shared, INT_MAX);
-    if (signal.anyWaiters.load() > 0) {
-        BumpHub();
-        if (!m_shared)
-            BumpNamespaceHubs();
-    }
 }
 
-void Domain::Await(Signal& signal, uint32_t seen, uint32_t ms)
+void Await(std::span<const Watch> watches, uint32_t ms)
 {
-    signal.sleepers.fetch_add(1);
-    FutexWait(signal.generation, seen, m_shared, ms);
-    signal.sleepers.fetch_sub(1);
-}
-
-void Domain::AwaitHub(uint32_t seen, uint32_t ms)
-{
-    FutexWait(*m_hubWord, seen, m_shared, ms);
+    for (const Watch& watch : watches)
+        watch.signal->sleepers.fetch_add(1);
+    if (watches.size() == 1)
+        FutexWait(watches[0].signal->generation, watches[0].seen, watches[0].shared, ms);
+    else
+        FutexWaitAny(watches, ms);
+    for (const Watch& watch : watches)
+        watch.signal->sleepers.fetch_sub(1);
 }
 
 } // namespace plat::kernel

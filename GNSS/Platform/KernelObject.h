@@ -24,16 +24,25 @@ struct Placement {
     bool existed = false;          // a named object that was already there
 };
 
-using StateInit = std::function<void(void* state)>;
+// What an object's state takes: its bytes and start when new, and whether an existing named state of
+// `bytes` bytes is whole (empty: when it has exactly `size` bytes).
+struct StateSpec {
+    using Init = std::function<void(void* state)>;
+    using Fits = std::function<bool(const void* state, size_t bytes)>;
 
-// Finds or makes an object's state of `size` bytes: in this process when `name` is empty, else in the
-// current data root's namespace, where an existing object of the same name and type is shared.
-// `init` prepares a fresh state. With `create` false only an existing named object is found. False,
+    StateSpec(size_t size, Init init, Fits fits = {}) : size(size), init(std::move(init)), fits(std::move(fits)) {}
+
+    size_t size;
+    Init init;
+    Fits fits;
+};
+
+// Finds or makes an object's state: in this process when `name` is empty, else in the current data
+// root's namespace, where an existing object of the same name and type is shared (ERROR_INVALID_HANDLE
+// when its state does not fit). With `create` false only an existing named object is found. False,
 // with the last error set, on failure.
-bool Place(std::string_view name, ObjectType type, size_t size, const StateInit& init, bool create,
-           Placement& out);
-bool PlaceNamed(std::string_view name, ObjectType type, size_t size, const StateInit& init, bool create,
-                Placement& out);
+bool Place(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out);
+bool PlaceNamed(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out);
 
 } // namespace kernel
 
@@ -90,11 +99,11 @@ T* ObjectAs(const Handle& handle)
 // Places an object's state (see kernel::Place) and makes its object of type T. Sets the last error to
 // ERROR_ALREADY_EXISTS or ERROR_SUCCESS; null with the last error set on failure.
 template <class T, class... Args>
-Handle CreateObject(std::string_view name, kernel::ObjectType type, size_t size, const kernel::StateInit& init,
-                    bool create, Args&&... args)
+Handle CreateObject(std::string_view name, kernel::ObjectType type, const kernel::StateSpec& spec, bool create,
+                    Args&&... args)
 {
     kernel::Placement placement;
-    if (!kernel::Place(name, type, size, init, create, placement))
+    if (!kernel::Place(name, type, spec, create, placement))
         return nullptr;
     const bool existed = placement.existed;
     Handle object;

@@ -28,6 +28,26 @@ size_t SlotSize(uint32_t messageSize)
     return (sizeof(uint32_t) + messageSize + 3) / 4 * 4;
 }
 
+size_t StateSize(uint32_t depth, uint32_t messageSize)
+{
+    return sizeof(QueueState) + depth * SlotSize(messageSize);
+}
+
+bool ShapeAllowed(uint32_t depth, uint32_t messageSize)
+{
+    return depth > 0 && depth <= kMaxDepth && messageSize > 0 && messageSize <= kMaxMessageSize &&
+           depth * SlotSize(messageSize) <= kMaxQueueBytes;
+}
+
+// An existing queue's state must hold the slots its own depth and message size take.
+bool StateFits(const void* state, size_t bytes)
+{
+    if (bytes < sizeof(QueueState))
+        return false;
+    const auto* s = static_cast<const QueueState*>(state);
+    return ShapeAllowed(s->depth, s->messageSize) && bytes == StateSize(s->depth, s->messageSize);
+}
+
 enum class Step { Done, Wait, Fail };
 
 class QueueEnd final : public KernelObject {
@@ -149,8 +169,7 @@ QueueEnd* EndOf(const Handle& handle, bool reads)
 Handle CreateMsgQueue(std::string_view name, const MsgQueueOptions& options)
 {
     const uint32_t depth = options.maxMessages ? options.maxMessages : kUnlimitedQueueDepth;
-    if (options.maxMessageSize == 0 || options.maxMessageSize > kMaxMessageSize || depth > kMaxDepth ||
-        depth * SlotSize(options.maxMessageSize) > kMaxQueueBytes) {
+    if (!ShapeAllowed(depth, options.maxMessageSize)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -159,8 +178,9 @@ Handle CreateMsgQueue(std::string_view name, const MsgQueueOptions& options)
         s->depth = depth;
         s->messageSize = options.maxMessageSize;
     };
-    const size_t size = sizeof(QueueState) + depth * SlotSize(options.maxMessageSize);
-    return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue, size, init, true, options.readAccess);
+    return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue,
+                                  {StateSize(depth, options.maxMessageSize), init, StateFits}, true,
+                                  options.readAccess);
 }
 
 Handle OpenNamedMsgQueue(std::string_view name, bool readAccess)
@@ -170,7 +190,7 @@ Handle OpenNamedMsgQueue(std::string_view name, bool readAccess)
         return nullptr;
     }
     auto unused = [](void*) {}; // an existing queue keeps its state
-    return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue, 0, unused, false, readAccess);
+    return CreateObject<QueueEnd>(name, kernel::ObjectType::Queue, {0, unused, StateFits}, false, readAccess);
 }
 
 bool GetMsgQueueInfo(const Handle& queue, MsgQueueInfo* info)

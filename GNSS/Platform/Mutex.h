@@ -1,6 +1,7 @@
 #pragma once
 // Mutexes: owned by one thread at a time and recursively (each wait by the owner needs one release).
-// A named mutex whose owner process died is handed to the next waiter with WAIT_ABANDONED_0.
+// A mutex whose owner thread ended, or whose owner process died, is handed to the next waiter with
+// WAIT_ABANDONED_0.
 #include "Platform/Handle.h"
 
 #include <string_view>

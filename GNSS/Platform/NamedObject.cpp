@@ -2,7 +2,8 @@
 // holds a shared flock on it. Opening, creating and closing happen under the namespace's creation
 // lock (a flock on a file in the data root); a creator that can then take the block's flock
 // exclusively knows that nobody holds it (a crashed holder's flock went with its process) and starts
-// the block afresh, and the last process to close a block removes it.
+// the block afresh, and the last process to close a block removes it. The blocks that only killed
+// processes held are removed when a process opens the namespace.
 #include "Platform/NamedObject.h"
 
 #include "Platform/DataRoot.h"
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -127,8 +129,8 @@ class NamedBlock {
 public:
     // Under `lock`. Null with the last error set on failure.
     static std::shared_ptr<NamedBlock> Open(std::shared_ptr<CreationLock> lock, const std::string& posixName,
-                                            ObjectType type, size_t size, const kernel::StateInit& init,
-                                            bool create, bool& existed)
+                                            ObjectType type, const kernel::StateSpec& spec, bool create,
+                                            bool& existed)
     {
         const int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
         if (fd < 0) {
@@ -147,7 +149,7 @@ public:
             return nullptr;
         }
         existed = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        const bool ok = existed ? block->Attach(type) : create ? block->Format(type, size, init)
+        const bool ok = existed ? block->Attach(type) : create ? block->Format(type, spec)
                                                                : Fail(ERROR_FILE_NOT_FOUND);
         if (!ok)
             return nullptr; // closed here, still under the caller's lock
@@ -170,6 +172,12 @@ public:
     }
 
     void* State() const { return static_cast<char*>(m_base) + kHeaderSize; }
+    // Whether the block holds the whole state that `spec` describes.
+    bool Fits(const kernel::StateSpec& spec) const
+    {
+        const size_t bytes = m_size - kHeaderSize;
+        return spec.fits ? spec.fits(State(), bytes) : bytes == spec.size;
+    }
     ObjectType Type() const { return static_cast<ObjectType>(static_cast<BlockHeader*>(m_base)->type); }
 
 private:
@@ -179,13 +187,13 @@ private:
     }
 
     // Nobody holds the block: (re)starts it empty.
-    bool Format(ObjectType type, size_t size, const kernel::StateInit& init)
+    bool Format(ObjectType type, const kernel::StateSpec& spec)
     {
-        m_size = kHeaderSize + size;
+        m_size = kHeaderSize + spec.size;
         if (::fchmod(m_fd, 0600) != 0 || ::ftruncate(m_fd, 0) != 0 ||
             ::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0 || !Map())
             return Fail(ErrorFromErrno(errno));
-        init(State());
+        spec.init(State());
         auto* header = static_cast<BlockHeader*>(m_base);
         header->type = static_cast<uint32_t>(type);
         header->magic = kMagic;
@@ -234,6 +242,30 @@ void InitHub(void* state)
     pthread_mutexattr_destroy(&attributes);
 }
 
+// Under the creation lock: removes the namespace's blocks that no process holds, left behind by
+// holders that were killed. `hubName` is the namespace's prefix ("/olix.<root id>").
+void SweepUnheld(const std::string& hubName)
+{
+    const std::string hub = hubName.substr(1);
+    const std::string objectPrefix = hub + '.';
+    DIR* folder = ::opendir("/dev/shm");
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view file = entry->d_name;
+        if (file != hub && !file.starts_with(objectPrefix))
+            continue;
+        const std::string posixName = "/" + std::string(file);
+        const int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::shm_unlink(posixName.c_str());
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
 kernel::Hub& HubOf(const NamedBlock& block)
 {
     return *static_cast<kernel::Hub*>(block.State());
@@ -255,15 +287,16 @@ public:
         {
             std::lock_guard<CreationLock> guard(*lock);
             bool existed = false;
-            hub = NamedBlock::Open(lock, NameInNamespace(rootId, {}), ObjectType::Hub, sizeof(kernel::Hub),
-                                   InitHub, true, existed);
+            SweepUnheld(NameInNamespace(rootId, {}));
+            hub = NamedBlock::Open(lock, NameInNamespace(rootId, {}), ObjectType::Hub,
+                                   {sizeof(kernel::Hub), InitHub}, true, existed);
         }
         if (!hub)
             return nullptr;
         return std::shared_ptr<Namespace>(new Namespace(rootId, std::move(lock), std::move(hub)));
     }
 
-    bool Place(std::string_view name, ObjectType type, size_t size, const kernel::StateInit& init, bool create,
+    bool Place(std::string_view name, ObjectType type, const kernel::StateSpec& spec, bool create,
                kernel::Placement& out)
     {
         const std::string posixName = NameInNamespace(m_id, name);
@@ -275,7 +308,7 @@ public:
             if (known != m_blocks.end())
                 block = known->second.lock();
             if (!block) {
-                block = NamedBlock::Open(m_lock, posixName, type, size, init, create, existed);
+                block = NamedBlock::Open(m_lock, posixName, type, spec, create, existed);
                 if (block)
                     m_blocks[posixName] = block;
                 else if (known != m_blocks.end())
@@ -284,7 +317,7 @@ public:
         }
         if (!block)
             return false;
-        if (block->Type() != type)
+        if (block->Type() != type || !block->Fits(spec))
             return Fail(ERROR_INVALID_HANDLE);
         struct Hold {
             std::shared_ptr<Namespace> space;
@@ -299,7 +332,7 @@ public:
 
 private:
     Namespace(std::string rootId, std::shared_ptr<CreationLock> lock, std::shared_ptr<NamedBlock> hub)
-        : Domain(&HubOf(*hub).lock, &HubOf(*hub).generation, true), m_id(std::move(rootId)), m_lock(std::move(lock)),
+        : Domain(&HubOf(*hub).lock, true), m_id(std::move(rootId)), m_lock(std::move(lock)),
           m_hub(std::move(hub))
     {
     }
@@ -340,20 +373,10 @@ std::string PosixObjectName(std::string_view name)
 
 namespace kernel {
 
-bool PlaceNamed(std::string_view name, ObjectType type, size_t size, const StateInit& init, bool create,
-                Placement& out)
+bool PlaceNamed(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out)
 {
     std::shared_ptr<Namespace> space = CurrentNamespace();
-    return space && space->Place(name, type, size, init, create, out);
-}
-
-void BumpNamespaceHubs()
-{
-    std::lock_guard<std::mutex> guard(g_namespacesLock);
-    for (auto& [id, known] : g_namespaces) {
-        if (std::shared_ptr<Namespace> space = known.lock())
-            space->BumpHub();
-    }
+    return space && space->Place(name, type, spec, create, out);
 }
 
 } // namespace kernel

@@ -58,7 +58,7 @@ Handle CreateSemaphore(int32_t initial, int32_t maximum, std::string_view name)
         s->count = initial;
         s->maximum = maximum;
     };
-    return CreateObject<SemaphoreObject>(name, kernel::ObjectType::Semaphore, sizeof(SemaphoreState), init, true);
+    return CreateObject<SemaphoreObject>(name, kernel::ObjectType::Semaphore, {sizeof(SemaphoreState), init}, true);
 }
 
 bool ReleaseSemaphore(const Handle& semaphore, int32_t count, int32_t* previous)

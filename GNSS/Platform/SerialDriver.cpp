@@ -104,6 +104,10 @@ bool SerialDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, voi
         if (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_input.clear();
+            if (flags & PURGE_RXABORT) {
+                ++m_readAborts;
+                m_changed.notify_all();
+            }
         }
         PurgeLine(flags);
         return true;
@@ -167,7 +171,8 @@ int32_t SerialDriver::Read(void* buffer, uint32_t size)
                            t.ReadTotalTimeoutConstant == 0;
     if (!immediate) {
         const uint64_t totalMs = uint64_t(t.ReadTotalTimeoutMultiplier) * size + t.ReadTotalTimeoutConstant;
-        auto ready = [&] { return m_input.size() >= size; };
+        const uint32_t aborts = m_readAborts;
+        auto ready = [&] { return m_input.size() >= size || m_readAborts != aborts; };
         if (totalMs == 0)
             m_changed.wait(guard, ready);
         else

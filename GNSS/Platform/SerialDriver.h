@@ -17,7 +17,8 @@ public:
 
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                    uint32_t* returned) override;
-    // Takes queued bytes; waits as the read time-outs say (not at all with MAXDWORD, 0, 0).
+    // Takes queued bytes; waits as the read time-outs say (not at all with MAXDWORD, 0, 0), or until
+    // PURGE_RXABORT ends the pending reads.
     int32_t Read(void* buffer, uint32_t size) override;
     // Sends through the driver within the write time-outs; fewer bytes than asked is a short write.
     int32_t Write(const void* data, uint32_t size) override;
@@ -51,6 +52,7 @@ private:
     uint32_t m_maskGeneration = 0; // a new mask ends every pending wait
     uint32_t m_history = 0;        // events of the mask since it was set, not yet reported
     uint32_t m_errors = 0;
+    uint32_t m_readAborts = 0; // each abort ends the reads pending then
     DCB m_dcb;
     COMMTIMEOUTS m_timeouts;
 };

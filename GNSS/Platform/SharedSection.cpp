@@ -1,18 +1,9 @@
-// A section is a named kernel block whose state starts with its size, so that two builds that
-// disagree about it never map each other's data; the data follows on its own cache line.
+// A section is a named kernel block whose state is the data: a block of another size is refused.
 #include "Platform/SharedSection.h"
 
 #include "Platform/KernelObject.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace plat {
-namespace {
-
-constexpr size_t kPrefix = 64;
-
-} // namespace
 
 bool SharedSection::Open(std::string_view name, size_t size)
 {
@@ -21,19 +12,12 @@ bool SharedSection::Open(std::string_view name, size_t size)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const uint64_t wanted = size;
-    auto init = [wanted](void* state) { std::memcpy(state, &wanted, sizeof wanted); };
+    auto zeroed = [](void*) {}; // a new block reads as zeros
     kernel::Placement placement;
-    if (!kernel::PlaceNamed(name, kernel::ObjectType::Section, kPrefix + size, init, true, placement))
+    if (!kernel::PlaceNamed(name, kernel::ObjectType::Section, {size, zeroed}, true, placement))
         return false;
-    uint64_t made = 0;
-    std::memcpy(&made, placement.state, sizeof made);
-    if (made != wanted) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
     m_hold = std::move(placement.storage);
-    m_data = static_cast<char*>(placement.state) + kPrefix;
+    m_data = placement.state;
     m_size = size;
     SetLastError(placement.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return true;

@@ -82,7 +82,7 @@ Handle CreateThread(size_t stackReserve, ThreadEntry entry, void* argument, uint
         return nullptr;
     }
     auto init = [](void* state) { new (state) ThreadState{}; };
-    Handle handle = CreateObject<ThreadObject>({}, kernel::ObjectType::Thread, sizeof(ThreadState), init, true);
+    Handle handle = CreateObject<ThreadObject>({}, kernel::ObjectType::Thread, {sizeof(ThreadState), init}, true);
     if (!handle)
         return nullptr;
     Start start{std::static_pointer_cast<ThreadObject>(handle), entry, argument};
@@ -116,11 +116,14 @@ bool SetThreadPriority(const Handle& thread, int priority)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    // An ended thread keeps the priority on record only.
+    if (!object->Ended() &&
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(object->systemId.load()), kNice[priority]) != 0 &&
+        errno != ESRCH) {
+        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+        return false;
+    }
     object->priority = priority;
-    // A raise needs privilege; without it the thread keeps its scheduling priority. An ended thread
-    // keeps the priority on record only.
-    if (!object->Ended())
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(object->systemId.load()), kNice[priority]);
     return true;
 }
 

@@ -14,9 +14,9 @@ using ThreadEntry = uint32_t (*)(void* argument);
 // than the platform's usual 64 KiB.
 constexpr size_t kMinimumThreadStack = 256 * 1024;
 
-// Thread priorities, 0 the highest. Applied best-effort: a raise that the system refuses for want of
-// privilege keeps the thread at its current scheduling priority; GetThreadPriority reports the
-// priority that was asked for.
+// Thread priorities, 0 the highest. A change that the system refuses (a raise, without the privilege
+// for it) fails with ERROR_ACCESS_DENIED and leaves the thread as it was; GetThreadPriority reports
+// the priority the thread runs at.
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 0;
 constexpr int THREAD_PRIORITY_HIGHEST = 1;
 constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 2;

@@ -17,33 +17,15 @@ constexpr int kWakeSpins = 200;
 
 class WaitSet {
 public:
-    WaitSet(KernelObject* const* objects, uint32_t count) : m_objects(objects), m_count(count) {}
-
-    // Where to sleep: the one object's own wake word, else the hub word of the namespace involved
-    // (or of the process). False when the objects span two namespaces.
-    bool ChooseSleep()
+    WaitSet(KernelObject* const* objects, uint32_t count) : m_objects(objects), m_count(count)
     {
-        if (m_count == 1) {
-            m_domain = &m_objects[0]->Domain();
-            m_word = &m_objects[0]->Signal().generation;
-            return true;
-        }
-        m_domain = &kernel::Domain::Process();
-        for (uint32_t i = 0; i < m_count; ++i) {
-            kernel::Domain& domain = m_objects[i]->Domain();
-            if (domain.Shared()) {
-                if (m_domain->Shared() && m_domain != &domain)
-                    return false;
-                m_domain = &domain;
-            }
-        }
-        m_word = &m_domain->HubWord();
-        return true;
+        for (uint32_t i = 0; i < m_count; ++i)
+            m_watches[i] = {&m_objects[i]->Signal(), 0, m_objects[i]->Domain().Shared()};
     }
 
     uint32_t Run(uint32_t milliseconds)
     {
-        uint32_t seen = m_word->load();
+        Observe();
         uint32_t result = WAIT_TIMEOUT;
         if (!Enter(result)) {
             const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -58,8 +40,8 @@ public:
                 }
                 if (watchHolders)
                     sleepMs = std::min(sleepMs, kHolderCheckMs);
-                Sleep(seen, sleepMs);
-                seen = m_word->load();
+                Sleep(sleepMs);
+                Observe();
                 if (TakeAny(result))
                     break;
             }
@@ -69,6 +51,22 @@ public:
     }
 
 private:
+    // Notes each object's generation before its state is tried: a change after this wakes the sleep.
+    void Observe()
+    {
+        for (uint32_t i = 0; i < m_count; ++i)
+            m_watches[i].seen = m_watches[i].signal->generation.load();
+    }
+
+    bool Moved() const
+    {
+        for (uint32_t i = 0; i < m_count; ++i) {
+            if (m_watches[i].signal->generation.load(std::memory_order_relaxed) != m_watches[i].seen)
+                return true;
+        }
+        return false;
+    }
+
     // Begins the wait on every object and makes the first try; a wait for one object does both in
     // one step under its lock.
     bool Enter(uint32_t& result)
@@ -79,7 +77,6 @@ private:
             return Taken(m_objects[0]->TryTake(m_marks[0]), 0, result);
         }
         for (uint32_t i = 0; i < m_count; ++i) {
-            m_objects[i]->Signal().anyWaiters.fetch_add(1);
             const auto lock = m_objects[i]->LockState();
             m_objects[i]->BeginWait(m_marks[i]);
         }
@@ -89,12 +86,8 @@ private:
     void Leave()
     {
         for (uint32_t i = 0; i < m_count; ++i) {
-            {
-                const auto lock = m_objects[i]->LockState();
-                m_objects[i]->EndWait();
-            }
-            if (m_count > 1)
-                m_objects[i]->Signal().anyWaiters.fetch_sub(1);
+            const auto lock = m_objects[i]->LockState();
+            m_objects[i]->EndWait();
         }
     }
 
@@ -123,24 +116,20 @@ private:
 
     // A change that comes within a short spin spares the sleep and the wake call: a lock or a
     // signal is often handed over within a microsecond.
-    void Sleep(uint32_t seen, uint32_t ms)
+    void Sleep(uint32_t ms)
     {
         for (int spin = 0; spin < kWakeSpins; ++spin) {
-            if (m_word->load(std::memory_order_relaxed) != seen)
+            if (Moved())
                 return;
             kernel::CpuRelax();
         }
-        if (m_count == 1)
-            m_domain->Await(m_objects[0]->Signal(), seen, ms);
-        else
-            m_domain->AwaitHub(seen, ms);
+        kernel::Await(std::span(m_watches.data(), m_count), ms);
     }
 
     KernelObject* const* m_objects;
     uint32_t m_count;
     std::array<uint32_t, MAXIMUM_WAIT_OBJECTS> m_marks{};
-    kernel::Domain* m_domain = nullptr;
-    std::atomic<uint32_t>* m_word = nullptr;
+    std::array<kernel::Watch, MAXIMUM_WAIT_OBJECTS> m_watches{};
 };
 
 } // namespace
@@ -168,12 +157,7 @@ uint32_t WaitForMultipleObjects(uint32_t count, const Handle* objects, bool wait
             return WAIT_FAILED;
         }
     }
-    WaitSet set(list.data(), count);
-    if (!set.ChooseSleep()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
-    return set.Run(milliseconds);
+    return WaitSet(list.data(), count).Run(milliseconds);
 }
 
 } // namespace plat

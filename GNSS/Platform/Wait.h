@@ -9,7 +9,7 @@
 namespace plat {
 
 constexpr uint32_t WAIT_OBJECT_0 = 0;
-constexpr uint32_t WAIT_ABANDONED_0 = 0x80; // a named mutex whose owner process died; now owned
+constexpr uint32_t WAIT_ABANDONED_0 = 0x80; // a mutex whose owner thread or process ended; now owned
 constexpr uint32_t WAIT_TIMEOUT = 258;
 constexpr uint32_t WAIT_FAILED = 0xFFFFFFFFu;
 constexpr uint32_t MAXIMUM_WAIT_OBJECTS = 64;
@@ -19,9 +19,9 @@ constexpr uint32_t MAXIMUM_WAIT_OBJECTS = 64;
 uint32_t WaitForSingleObject(const Handle& object, uint32_t milliseconds);
 
 // Waits until any one of `count` objects can be taken and returns WAIT_OBJECT_0 + its index (the
-// lowest index when several can), or WAIT_ABANDONED_0 + index, or WAIT_TIMEOUT. The objects are
-// unnamed ones and named ones of one data root. Waiting for all of them is not offered: `waitAll`
-// true fails with ERROR_NOT_SUPPORTED.
+// lowest index when several can), or WAIT_ABANDONED_0 + index, or WAIT_TIMEOUT. Unnamed and named
+// objects may be mixed. Waiting for all of them is not offered: `waitAll` true fails with
+// ERROR_NOT_SUPPORTED.
 uint32_t WaitForMultipleObjects(uint32_t count, const Handle* objects, bool waitAll, uint32_t milliseconds);
 
 } // namespace plat

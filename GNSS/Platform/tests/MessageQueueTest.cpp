@@ -106,6 +106,40 @@ TEST(MessageQueue, SizesAndEndsAreChecked)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// The read and write heads wrap: ten times the depth passes through one queue in order, in bursts
+// that end at every slot.
+TEST(MessageQueue, ManyTimesItsDepthPassInOrder)
+{
+    olixtest::TempDataRoot root;
+    QueuePair q = MakeQueue(4, 4);
+    uint32_t written = 0;
+    uint32_t read = 0;
+    for (int burst = 0; read < 40; ++burst) {
+        for (int i = 0; i <= burst % 4; ++i, ++written)
+            ASSERT_TRUE(WriteMsgQueue(q.writer, &written, 4, 0, 0)) << written;
+        for (uint32_t message = 0, got = 0; read < written; ++read) {
+            ASSERT_TRUE(ReadMsgQueue(q.reader, &message, 4, &got, 0, nullptr)) << read;
+            EXPECT_EQ(message, read);
+        }
+    }
+}
+
+// A queue of exactly 64 MiB of slots (each a length word and the message, in 4-byte steps) is the
+// largest; one 4 bytes over is refused.
+TEST(MessageQueue, SixtyFourMebibytesIsTheLargestQueue)
+{
+    olixtest::TempDataRoot root;
+    constexpr uint32_t kMiBSlot = (1u << 20) - 4;   // 64 slots of 1 MiB
+    constexpr uint32_t kOddSlot = 691844 - 4;       // 97 slots of 691,844 bytes: 64 MiB + 4
+    Handle largest = CreateMsgQueue({}, MsgQueueOptions{MSGQUEUE_ALLOW_BROKEN, 64, kMiBSlot, true});
+    ASSERT_TRUE(largest);
+    MsgQueueInfo info{};
+    ASSERT_TRUE(GetMsgQueueInfo(largest, &info));
+    EXPECT_EQ(info.maxMessages, 64u);
+    EXPECT_FALSE(CreateMsgQueue({}, MsgQueueOptions{MSGQUEUE_ALLOW_BROKEN, 97, kOddSlot, true}));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST(MessageQueue, NoLimitMeansTheDefaultDepth)
 {
     olixtest::TempDataRoot root;

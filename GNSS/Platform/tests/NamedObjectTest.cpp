@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -181,6 +184,70 @@ TEST(NamedObject, CrashedHolderLeavesNoAlreadyExists)
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
 
+bool BlockExists(const std::string& posixName)
+{
+    struct stat status {};
+    return ::stat(("/dev/shm" + posixName).c_str(), &status) == 0;
+}
+
+// Blocks that only a killed process held are swept when the namespace is next opened; a block that a
+// live process holds stays.
+TEST(NamedObject, BlocksOfKilledHoldersAreSweptWhenTheNamespaceOpens)
+{
+    olixtest::TempDataRoot root;
+    ChildProcess live({kPeer, "hold-event", "Sweep:Live"});
+    ASSERT_EQ(live.ReadLine(), "ready");
+    {
+        ChildProcess crashed({kPeer, "hold-mutex", "Sweep:Crashed"});
+        ASSERT_EQ(crashed.ReadLine(), "ready");
+        crashed.Kill();
+        EXPECT_EQ(crashed.Wait(), -1);
+    }
+    ASSERT_TRUE(BlockExists(PosixObjectName("Sweep:Crashed")));
+    Handle opener = CreateEvent(false, false, "Sweep:Opener"); // this process's first named object
+    ASSERT_TRUE(opener);
+    EXPECT_FALSE(BlockExists(PosixObjectName("Sweep:Crashed")));
+    EXPECT_TRUE(BlockExists(PosixObjectName("Sweep:Live")));
+    Handle shared = CreateEvent(false, false, "Sweep:Live");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+}
+
+// A block whose size does not fit its object's state is refused, not mapped short.
+TEST(NamedObject, BlockTooShortForItsStateIsRefused)
+{
+    olixtest::TempDataRoot root;
+    struct Case {
+        const char* hold;
+        const char* name;
+        std::function<Handle()> open;
+    };
+    const Case cases[] = {
+        {"hold-event", "Short:Event", [] { return CreateEvent(false, false, "Short:Event"); }},
+        {"hold-queue", "Short:Queue", [] { return OpenNamedMsgQueue("Short:Queue", false); }},
+    };
+    for (const Case& c : cases) {
+        ChildProcess holder({kPeer, c.hold, c.name});
+        ASSERT_EQ(holder.ReadLine(), "ready") << c.name;
+        const int fd = ::shm_open(PosixObjectName(c.name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0) << c.name;
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        ASSERT_EQ(::ftruncate(fd, status.st_size - 8), 0); // the state's last word is gone
+        ::close(fd);
+        EXPECT_FALSE(c.open()) << c.name;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << c.name;
+    }
+}
+
+// Two threads whose first platform calls meet both start from the one data root (ThreadSanitizer
+// sees a race otherwise).
+TEST(NamedObject, FirstCallsOfTwoThreadsStartTheDataRootOnce)
+{
+    olixtest::TempDataRoot root; // exported to the child as OLIX_ROOT
+    EXPECT_EQ(RunChild({kPeer, "first-calls", "Race:Event"}), 0);
+}
+
+// The owner is killed and left unreaped: a zombie must count as dead.
 TEST(NamedObject, MutexOfADeadOwnerIsAbandonedToTheNextWaiter)
 {
     olixtest::TempDataRoot root;
@@ -190,9 +257,9 @@ TEST(NamedObject, MutexOfADeadOwnerIsAbandonedToTheNextWaiter)
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT); // initial ownership ignored
     holder.Kill();
-    EXPECT_EQ(holder.Wait(), -1);
     EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(holder.Wait(), -1);
 }
 
 // The child of a fork is another owner, even though the parent used the mutex before it forked.
@@ -201,15 +268,24 @@ TEST(NamedObject, MutexTakenByAForkedChildIsAbandonedWhenItDies)
     olixtest::TempDataRoot root;
     Handle mutex = CreateMutex(true, "Fork:Mutex");
     ASSERT_TRUE(ReleaseMutex(mutex));
+    int taken[2];
+    ASSERT_EQ(::pipe(taken), 0);
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
-    if (child == 0)
-        _exit(WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 ? 0 : 1); // dies holding it
+    if (child == 0) {
+        const char outcome = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 ? 'y' : 'n';
+        _exit(::write(taken[1], &outcome, 1) == 1 ? 0 : 1); // dies holding it
+    }
+    ::close(taken[1]);
+    char outcome = 0;
+    ASSERT_EQ(::read(taken[0], &outcome, 1), 1);
+    ::close(taken[0]);
+    ASSERT_EQ(outcome, 'y');
+    EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0); // the child is not reaped yet
+    EXPECT_TRUE(ReleaseMutex(mutex));
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0);
-    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(NamedObject, SemaphoreCountIsSharedAndKeepsItsMaximum)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -162,6 +163,29 @@ TEST_F(SerialDeviceTest, ALineWhoseFarEndIsGoneCannotBeQueried)
     EXPECT_EQ(events, EV_ERR);
     uint32_t errors = 0;
     EXPECT_FALSE(ClearCommError(device.get(), &errors, nullptr));
+}
+
+// With every read time-out 0 a read waits for all it asks; an abort of pending reads ends it with
+// what is queued.
+TEST_F(SerialDeviceTest, AReadWithoutTimeOutsEndsWhenReadsAreAborted)
+{
+    const COMMTIMEOUTS none;
+    ASSERT_TRUE(SetCommTimeouts(device.get(), &none));
+    std::atomic<int32_t> got{-1};
+    std::thread reader([&] {
+        char buffer[10];
+        got = device->Read(buffer, sizeof buffer);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got < 0 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(PurgeComm(device.get(), PURGE_RXABORT)); // again until the reader is asleep
+        std::this_thread::yield();
+    }
+    if (got < 0) { // never woken: end the read the one other way
+        EXPECT_EQ(::write(master, "0123456789", 10), 10);
+    }
+    reader.join();
+    EXPECT_EQ(got, 0);
 }
 
 TEST(LineMarks, BreaksAndErroredBytesComeOutOfTheStreamWhereverAReadSplitsThem)

@@ -1,10 +1,13 @@
+#include "ChildProcess.h"
 #include "Platform/LastError.h"
 #include "Platform/SharedSection.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -31,6 +34,19 @@ TEST(SharedSection, OpenersShareOneZeroedBlockUntilTheLastCloses)
     second.Close();
     ASSERT_TRUE(first.Open(".TEST_", 4096));
     EXPECT_EQ(static_cast<uint32_t*>(first.Data())[1023], 0u); // the last close let it go
+}
+
+TEST(SharedSection, AnotherProcessMapsTheSameBlock)
+{
+    olixtest::TempDataRoot root;
+    SharedSection section;
+    ASSERT_TRUE(section.Open(".TEST_", 4096));
+    auto* words = static_cast<uint32_t*>(section.Data());
+    words[1023] = 0xA5A5A5A5;
+    std::string output;
+    EXPECT_EQ(olixtest::RunChild({KERNEL_PEER, "touch-section", ".TEST_"}, &output), 0);
+    EXPECT_EQ(output, "a5a5a5a5\n");                              // the child read this process's word
+    EXPECT_EQ(std::atomic_ref<uint32_t>(words[0]).load(), 0x5A5A5A5Au); // and wrote one back
 }
 
 TEST(SharedSection, AnotherSizeOrNoNameIsRefused)

@@ -1,4 +1,5 @@
 #include "Platform/CriticalSection.h"
+#include "Platform/Event.h"
 #include "Platform/Interlocked.h"
 #include "Platform/LastError.h"
 #include "Platform/Mutex.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -88,6 +91,39 @@ TEST(Mutex, ExcludesAndWakesUnderContention)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(guarded, kThreads * kRounds);
+}
+
+// A thread that ends while it owns a mutex abandons it to the next waiter, unnamed or named, whether
+// the waiter was asleep already or comes later.
+TEST(Mutex, ThreadThatEndsOwningItAbandonsIt)
+{
+    olixtest::TempDataRoot root;
+    for (const char* name : {"", "Abandon:Thread"}) {
+        Handle mutex = CreateMutex(false, name);
+        Handle owned = CreateEvent(true, false);
+        Handle end = CreateEvent(true, false);
+        std::thread owner([&] {
+            EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+            EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // held twice
+            SetEvent(owned);
+            WaitForSingleObject(end, 60000);
+        });
+        ASSERT_EQ(WaitForSingleObject(owned, 60000), WAIT_OBJECT_0);
+        std::atomic<uint32_t> asleep{WAIT_FAILED};
+        std::thread waiter([&] {
+            asleep = WaitForSingleObject(mutex, 60000);
+            ReleaseMutex(mutex);
+        });
+        SetEvent(end);
+        owner.join();
+        waiter.join();
+        EXPECT_EQ(asleep, WAIT_ABANDONED_0) << name;
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << name; // one release freed it
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        std::thread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); }).join();
+        EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_ABANDONED_0) << name; // the later waiter
+        EXPECT_TRUE(ReleaseMutex(mutex));
+    }
 }
 
 struct ReleaseCase {
@@ -173,6 +209,16 @@ TEST(Interlocked, ReturnsNewOrOldValuesAsThePlatformDoes)
     EXPECT_EQ(word, 12);
     EXPECT_EQ(InterlockedCompareExchange(&word, 1, 12), 12);
     EXPECT_EQ(word, 1);
+}
+
+TEST(Interlocked, IncrementAndDecrementWrapAround)
+{
+    int32_t top = INT32_MAX;
+    EXPECT_EQ(InterlockedIncrement(&top), INT32_MIN);
+    EXPECT_EQ(InterlockedDecrement(&top), INT32_MAX);
+    uint32_t zero = 0;
+    EXPECT_EQ(InterlockedDecrement(&zero), UINT32_MAX);
+    EXPECT_EQ(InterlockedIncrement(&zero), 0u);
 }
 
 TEST(Interlocked, ClaimsFromManyThreadsAreExclusive)

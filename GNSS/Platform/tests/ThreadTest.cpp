@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -61,15 +66,46 @@ TEST(Thread, StackIsAtLeastTheMinimumOrTheRequest)
     }
 }
 
-TEST(Thread, PriorityIsCheckedAndKept)
+int NiceOf(uint32_t threadId)
+{
+    return ::getpriority(PRIO_PROCESS, threadId);
+}
+
+// Takes from the calling thread what lets it raise a priority: the capability (per thread) and the
+// nice limit.
+bool DropNicePrivilege()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NICE, &limit);
+    limit.rlim_cur = 0;
+    return ::syscall(SYS_capset, &header, data) == 0 && ::setrlimit(RLIMIT_NICE, &limit) == 0;
+}
+
+// The priority reported is the one the thread runs at: a lowered thread runs lower, and a raise the
+// system refuses fails and changes neither.
+TEST(Thread, PriorityReportedIsThePriorityApplied)
 {
     olixtest::TempDataRoot root;
     Probe probe;
-    Handle thread = CreateThread(0, ProbeThread, &probe);
-    for (int priority : {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_NORMAL}) {
-        EXPECT_TRUE(SetThreadPriority(thread, priority));
-        EXPECT_EQ(GetThreadPriority(thread), priority);
-    }
+    uint32_t id = 0;
+    Handle thread = CreateThread(0, ProbeThread, &probe, &id);
+    std::thread([&] {
+        ASSERT_TRUE(DropNicePrivilege());
+        const int normal = NiceOf(id);
+        ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_IDLE));
+        EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_IDLE);
+        const int lowered = NiceOf(id);
+        EXPECT_GT(lowered, normal);
+        EXPECT_FALSE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_IDLE);
+        EXPECT_EQ(NiceOf(id), lowered);
+    }).join();
     for (int priority : {-1, 8}) {
         EXPECT_FALSE(SetThreadPriority(thread, priority));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +98,45 @@ TEST(Wait, ManySignallersManyWaitersNoLostWakeUp)
     for (auto& w : waiters)
         w.join();
     EXPECT_EQ(taken, kRounds);
+}
+
+long VoluntarySwitchesOfThisThread()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A wait sleeps through changes of objects it does not watch: two other threads hand an unnamed
+// event back and forth thousands of times while a wait for a named and an unnamed event sleeps.
+TEST(Wait, ChangesOfUnwatchedObjectsDoNotWakeAWait)
+{
+    olixtest::TempDataRoot root;
+    constexpr int kHandOffs = 5000;
+    Handle watched[] = {CreateEvent(false, false), CreateEvent(false, false, "Wake:Named")};
+    std::atomic<long> wakeUps{-1};
+    std::thread watcher([&] {
+        const long before = VoluntarySwitchesOfThisThread();
+        EXPECT_EQ(WaitForMultipleObjects(2, watched, false, 60000), WAIT_OBJECT_0 + 1);
+        wakeUps = VoluntarySwitchesOfThisThread() - before;
+    });
+    Handle quit = CreateEvent(true, false);
+    Handle ping = CreateEvent(false, false);
+    Handle pong = CreateEvent(false, false);
+    std::thread ponger([&] {
+        Handle both[] = {quit, ping};
+        while (WaitForMultipleObjects(2, both, false, 60000) == WAIT_OBJECT_0 + 1)
+            SetEvent(pong);
+    });
+    for (int i = 0; i < kHandOffs; ++i) {
+        ASSERT_TRUE(SetEvent(ping));
+        ASSERT_EQ(WaitForSingleObject(pong, 60000), WAIT_OBJECT_0);
+    }
+    SetEvent(quit);
+    ponger.join();
+    SetEvent(watched[1]);
+    watcher.join();
+    EXPECT_LT(wakeUps, 25); // its one wake-up, and what the scheduler adds
 }
 
 } // namespace
