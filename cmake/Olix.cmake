@@ -49,17 +49,25 @@ function(olix_add_test name)
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
-# olix_add_fuzzer(NAME SOURCES src... [LIBS lib...] [CORPUS dir])
+# olix_add_fuzzer(NAME SOURCES src... [LIBS lib...] CORPUS dir MAX_LEN bytes)
 # With OLIX_FUZZ a libFuzzer binary; otherwise a replay program that runs every file of the seed
 # corpus through the same entry point as an ordinary test, so the seeds stay green under ASan.
+# MAX_LEN is the target's input limit, above the largest unit its format allows (libFuzzer's
+# default of 4096 would cut larger units, and their faults, away). The fuzz build writes it beside
+# the binary as NAME.max_len, which scripts/test passes as -max_len; the replay refuses a seed
+# longer than it, since libFuzzer would cut that seed.
 function(olix_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_MAX_LEN)
+    message(FATAL_ERROR "olix_add_fuzzer(${name}) needs MAX_LEN")
+  endif()
   if(OLIX_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY OLIX_FUZZERS ${name})
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.max_len "${F_MAX_LEN}\n")
     if(F_CORPUS)
       file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/${name}.seeds)
       file(COPY ${F_CORPUS}/ DESTINATION ${CMAKE_BINARY_DIR}/fuzz/${name}.seeds)
@@ -67,8 +75,7 @@ function(olix_add_fuzzer name)
   elseif(OLIX_TESTS)
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
-    set(dir "${F_CORPUS}")
-    add_test(NAME ${name}.seeds COMMAND ${name} ${dir})
+    add_test(NAME ${name}.seeds COMMAND ${name} ${F_MAX_LEN} "${F_CORPUS}")
     set_tests_properties(${name}.seeds PROPERTIES LABELS "unit;fuzz-seeds")
   endif()
 endfunction()

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+CReceiveRing::CReceiveRing(plat::Handle dataEvent) : m_dataEvent(std::move(dataEvent))
+{
+    (void)plat::SetEvent(m_dataEvent);
+}
+
 uint32_t CReceiveRing::Store(const uint8_t* data, uint32_t count)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -30,7 +35,7 @@ uint32_t CReceiveRing::Take(uint8_t* buffer, uint32_t count)
         m_count -= run;
         taken += run;
     }
-    if (m_count == 0)
+    if (m_count == 0 && !m_closed)
         (void)plat::ResetEvent(m_dataEvent);
     return taken;
 }
@@ -44,6 +49,25 @@ uint32_t CReceiveRing::Count()
 void CReceiveRing::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    EmptyLocked();
+}
+
+void CReceiveRing::Open()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_closed = false;
+    EmptyLocked();
+}
+
+void CReceiveRing::Close()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_closed = true;
+    EmptyLocked();
+}
+
+void CReceiveRing::EmptyLocked()
+{
     m_readIndex = m_writeIndex = m_count = 0;
-    (void)plat::ResetEvent(m_dataEvent);
+    (void)(m_closed ? plat::SetEvent(m_dataEvent) : plat::ResetEvent(m_dataEvent));
 }

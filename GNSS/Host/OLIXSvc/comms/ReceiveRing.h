@@ -1,7 +1,8 @@
 #pragma once
 // The fixed receive ring of a serial port: one writer (the port's read thread) and one reader. The
-// data-available event is set and reset under the ring's lock, so it is set exactly while bytes wait
-// and a reader woken by it never finds the ring empty.
+// data-available event is set and reset under the ring's lock, so while the port is open it is set
+// exactly while bytes wait and a reader woken by it never finds the ring empty. While the port is
+// closed the event stays set, so no reader can go to sleep on a closed port, whatever the order.
 #include "Platform/Event.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ class CReceiveRing {
 public:
     static constexpr uint32_t kSize = 5120;
 
-    explicit CReceiveRing(plat::Handle dataEvent) : m_dataEvent(std::move(dataEvent)) {}
+    explicit CReceiveRing(plat::Handle dataEvent);
 
     // Stores what fits, oldest bytes kept; the rest is dropped. Returns the number stored.
     uint32_t Store(const uint8_t* data, uint32_t count);
@@ -19,12 +20,19 @@ public:
     uint32_t Take(uint8_t* buffer, uint32_t count);
     uint32_t Count();
     void Clear();
+    // Empties the ring; the event follows the bytes from now on.
+    void Open();
+    // Empties the ring and sets the event until the next Open.
+    void Close();
 
 private:
+    void EmptyLocked();
+
     std::mutex m_lock;
     plat::Handle m_dataEvent;
     uint8_t m_bytes[kSize];
     uint32_t m_readIndex = 0;
     uint32_t m_writeIndex = 0;
     uint32_t m_count = 0;
+    bool m_closed = true;
 };

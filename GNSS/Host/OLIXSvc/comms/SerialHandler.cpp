@@ -54,7 +54,6 @@ bool CSerialHandler::Open(uint8_t portNumber, uint32_t baudRate, uint8_t dataBit
     if (m_open)
         return true;
 
-    (void)plat::ResetEvent(m_dataEvent);
     (void)plat::ResetEvent(m_writeStopEvent);
     m_portNumber = portNumber;
     m_deviceName = MakeDeviceName(portNumber, prefix);
@@ -66,10 +65,13 @@ bool CSerialHandler::Open(uint8_t portNumber, uint32_t baudRate, uint8_t dataBit
             error = plat::ERROR_NOT_SUPPORTED;
         else if (!Configure(baudRate, dataBits, parity, stopBits))
             error = plat::ERROR_INVALID_PARAMETER;
-        else
+        else {
+            m_ring.Open();
             m_open = StartThreads();
+        }
     }
     if (!m_open) {
+        m_ring.Close();
         plat::SetLastError(error);
         plat::OutputDebugFormat("CSerialHandler::Open Failed %d\r\n", static_cast<int>(error));
         m_device.reset();
@@ -252,14 +254,14 @@ bool CSerialHandler::Close()
     if (!m_open)
         return false;
     m_open = false;
-    (void)plat::SetEvent(m_dataEvent); // a reader blocked in WaitForData returns at once
+    m_ring.Close(); // every reader in WaitForData returns at once, and any that comes later
     StopThreads();
     plat::Device* device = m_device.get();
     (void)plat::SetCommTimeouts(device, &m_savedTimeouts);
     (void)plat::PurgeComm(device, kPurgeAll);
     (void)plat::EscapeCommFunction(device, plat::CLRRTS);
     m_device.reset();
-    m_ring.Clear();
+    m_ring.Clear(); // what the read thread stored before it stopped
     plat::OutputDebugString("CSerialHandler::Close\r\n");
     return true;
 }

@@ -24,6 +24,11 @@ constexpr uint32_t kNewerReceivedLimit = 8192;
 
 constexpr uint8_t NewerHigh(uint32_t value) { return static_cast<uint8_t>(((value >> 6) & 63) << 1); }
 constexpr uint8_t NewerLow(uint32_t value) { return static_cast<uint8_t>((value & 63) << 1); }
-constexpr uint32_t FromNewerHalves(uint8_t high, uint8_t low) { return (static_cast<uint32_t>(high) << 5) | (low >> 1); }
+// Reads back the 12-bit value of two halves; the bits a half cannot hold are ignored, so whatever a
+// client sends, the value is at most 4095.
+constexpr uint32_t FromNewerHalves(uint8_t high, uint8_t low)
+{
+    return (static_cast<uint32_t>((high >> 1) & 63) << 6) | ((low >> 1) & 63);
+}
 
 } // namespace zempframe

@@ -46,7 +46,8 @@ FrameResult ZEMPPacketParser::EndNewerFrame()
         return eFrameBadChecksum;
     if (m_dleCount % 2 == 0)
         return eFrameBadDleCount;
-    // The length field holds at most 4095, so the data always fits the output record.
+    // The length field reads at most 4095 and matched the bytes received, so the data fits the record.
+    static_assert(kNewerMaxData <= OLIXRawPacket::kDataCapacity);
     m_output.id = b[1] == kNewerShortId ? b[0] : (static_cast<uint32_t>(b[0]) << 8) | b[1];
     m_output.subId = kNoPacketId;
     m_output.tag = 0;

@@ -121,27 +121,27 @@ TEST_F(CommManagerTest, EachKindReachesOnlyPortsOfItsOutputProtocol)
 
 TEST_F(CommManagerTest, ABroadcastReachesEveryMatchingPortOnceAndFreesThePacketOnce)
 {
+    for (uint32_t p : {4u, 5u, 6u}) { // every port open, the module port (7) included
+        table[p].portType = ePortTypeGPSer2;
+        table[p].portFlags = 0;
+    }
     Make();
     Run(eCommHost);
-    for (uint32_t matching : {0u, 1u, 2u, 3u}) {
-        // Ports 1 and 3 output NMEA by default; take them away one by one and add port 0.
-        comm->SetOutputProtocol(0, matching >= 3 ? eProtocolNMEA : eProtocolZEMP);
-        comm->SetOutputProtocol(1, matching >= 1 ? eProtocolNMEA : eProtocolZEMP);
-        comm->SetOutputProtocol(3, matching >= 2 ? eProtocolNMEA : eProtocolZEMP);
-        size_t before[4];
-        for (uint32_t p = 0; p < 4; ++p)
+    // Each port alone outputs NMEA, then all of them.
+    for (uint32_t matching = 0; matching <= 8; ++matching) {
+        size_t before[8];
+        for (uint32_t p = 0; p < 8; ++p) {
+            comm->SetOutputProtocol(p, matching == 8 || p == matching ? eProtocolNMEA : eProtocolZEMP);
             before[p] = Port(p).Memory()->Written().size();
+        }
         auto out = Out(eKindNMEA, {'$', 'G', 'P', '\r', '\n'});
         out->References().AddRef(); // a second holder: the broadcast must give up exactly one
         comm->SendPacket(out.get(), CCommInterface::kAllPorts);
-        uint32_t reached = 0;
-        for (uint32_t p = 0; p < 4; ++p) {
+        for (uint32_t p = 0; p < 8; ++p) {
             const size_t written = Port(p).Memory()->Written().size() - before[p];
-            EXPECT_TRUE(written == 0 || written == 5) << p;
-            reached += written == 5;
+            EXPECT_EQ(written, matching == 8 || p == matching ? 5u : 0u) << "port " << p << ", matching " << matching;
         }
-        EXPECT_EQ(reached, matching);
-        EXPECT_EQ(out->References().Count(), 1) << matching << " matching ports";
+        EXPECT_EQ(out->References().Count(), 1) << matching;
     }
     auto out = Out(eKindNMEA, {1});
     comm->SendPacket(out.get(), 8);

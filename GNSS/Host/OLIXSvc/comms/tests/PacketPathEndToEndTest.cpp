@@ -8,6 +8,7 @@
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
+#include "Host/OLIXSvc/wire/tests/OversizedFrame.h"
 #include "LogLines.h"
 #include "Platform/Intervals.h"
 #include "Platform/PathMapper.h"
@@ -148,6 +149,21 @@ TEST_F(PacketPathEndToEnd, ModuleFramesRequestsAndBroadcastsTakeTheirRoads)
     for (auto* out : {nmea.get(), zemp.get(), second.get()})
         EXPECT_TRUE(out->References().IsFree());
     EXPECT_TRUE(modulePort->Module().Received().empty()) << "no module-kind packet was sent";
+    EXPECT_TRUE(AllPooledFree());
+}
+
+// A hostile program on the ZEMP channel: a frame whose length bytes claim more data than a record
+// holds is dropped without harm, and the proper frame behind it is served.
+TEST_F(PacketPathEndToEnd, AnOversizedClientFrameIsDroppedAndTheNextIsServed)
+{
+    porttest::PtyClient client(devices::BoardDriver::ClientPath(kCOM3));
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Write(Text(hostile::OversizedNewerFrame())));
+    ASSERT_TRUE(client.Write(Text(ZEMPWire(true, 0xBC, {4}))));
+    CPacket* request = Next();
+    ASSERT_NE(request, nullptr) << LogText(log);
+    EXPECT_EQ(request->GetId(), 0xBCu) << "the first packet is the proper frame's";
+    request->Release();
     EXPECT_TRUE(AllPooledFree());
 }
 

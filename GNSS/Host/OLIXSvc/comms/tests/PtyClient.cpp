@@ -1,5 +1,6 @@
 #include "PtyClient.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,9 +17,23 @@ PtyClient::~PtyClient()
         ::close(m_fd);
 }
 
-bool PtyClient::Write(const std::string& bytes)
+bool PtyClient::Write(const std::string& bytes, int timeoutMs)
 {
-    return ::write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written = ::write(m_fd, bytes.data() + sent, bytes.size() - sent);
+        if (written > 0) {
+            sent += static_cast<size_t>(written);
+            continue;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if ((written < 0 && errno != EAGAIN) || left.count() <= 0)
+            return false;
+        pollfd p{m_fd, POLLOUT, 0};
+        (void)::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return true;
 }
 
 std::string PtyClient::Read(size_t count, int timeoutMs)

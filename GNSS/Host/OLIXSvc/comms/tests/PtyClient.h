@@ -15,7 +15,8 @@ public:
     PtyClient& operator=(const PtyClient&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    bool Write(const std::string& bytes);
+    // Writes all of `bytes`, waiting while the terminal is full, for at most `timeoutMs`.
+    bool Write(const std::string& bytes, int timeoutMs = 10000);
     // Reads until `count` bytes came or `timeoutMs` passed.
     std::string Read(size_t count, int timeoutMs = 10000);
 

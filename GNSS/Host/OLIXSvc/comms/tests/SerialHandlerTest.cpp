@@ -3,6 +3,7 @@
 
 #include "Devices/VirtualSerialLine.h"
 #include "Platform/Intervals.h"
+#include "Platform/Wait.h"
 #include "PortTestSupport.h"
 #include "PtyClient.h"
 #include "support/TempDataRoot.h"
@@ -263,6 +264,21 @@ TEST_F(SerialHandlerTest, CloseWakesABlockedReaderAtOnce)
     ASSERT_TRUE(port.Close());
     reader.join();
     EXPECT_EQ(result, -1);
+}
+
+// A reader that found the port open and only then starts to wait must not sleep on a closed port:
+// the wait in WaitForData is a wait on the data event, which stays set from Close to the next Open,
+// whatever empties the ring meanwhile.
+TEST_F(SerialHandlerTest, AReaderArrivingAfterCloseIsNotPutToSleep)
+{
+    Send({1, 2, 3});
+    Receive(3);
+    ASSERT_TRUE(port.Close());
+    EXPECT_EQ(plat::WaitForSingleObject(port.GetRxEvent(), 0), plat::WAIT_OBJECT_0);
+    port.Purge(CSerialHandler::kPurgeAll);
+    EXPECT_EQ(plat::WaitForSingleObject(port.GetRxEvent(), 0), plat::WAIT_OBJECT_0);
+    ASSERT_TRUE(port.Open(2, 230400, 8, plat::ODDPARITY, plat::ONESTOPBIT, "IUA"));
+    EXPECT_EQ(plat::WaitForSingleObject(port.GetRxEvent(), 0), plat::WAIT_TIMEOUT);
 }
 
 // A stream read while it arrives: the reader is woken only while bytes wait (a wake-up that found the

@@ -142,6 +142,14 @@ const RequestCase kCases[] = {
     {"0x3901 with a missing mask byte fails", kNewer, 0x3901, {1, 1, 2, 5}, false},
     {"0x3901 keeps 39 of 40 mask bytes", kNewer, 0x3901, Concat({{1, 1, 40}, Repeat(1, 39), {2}}), true, 0x3901, 1,
         kSet, [](const CZEMPPacket& p) { EXPECT_EQ(As<ZEMPSVMaskRequest>(p).systems[0].satellites[38], 1); }},
+    {"0x3901 with six systems, the most that fit", kNewer, 0x3901,
+        Concat({{6}, {1, 1, 5}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 2, 8, 9}}), true, 0x3901, 6, kSet,
+        [](const CZEMPPacket& p) {
+            const auto& f = As<ZEMPSVMaskRequest>(p);
+            EXPECT_EQ(f.systemCount, 6);
+            EXPECT_EQ(f.systems[5].system, 6);
+            EXPECT_EQ(f.systems[5].satellites[1], 9);
+        }},
     {"0x3901 with more systems than fit fails", kNewer, 0x3901, Concat({{7}, Repeat(0, 14)}), false},
     // Satellite data and items.
     {"0x38 query", kClassic, 0x38, {1, 3, 9}, true, 0x38, kNone, kQuery,
@@ -238,7 +246,19 @@ const RequestCase kCases[] = {
             EXPECT_EQ(As<ZEMPSVList>(p).count, 2);
             EXPECT_EQ(As<ZEMPSVList>(p).satellites[1], 130);
         }},
+    {"0x9600 satellites at the ends of both ranges", kNewer, 0x9600, {4, 0, 1, 11, 2, 120, 3, 158, 4}, true,
+        0x8EA500, 4, kSet,
+        [](const CZEMPPacket& p) {
+            const auto& f = As<ZEMPSVList>(p);
+            EXPECT_EQ(f.count, 4);
+            EXPECT_EQ(f.satellites[1], 11);
+            EXPECT_EQ(f.satellites[2], 120);
+            EXPECT_EQ(f.satellites[3], 158);
+            EXPECT_EQ(f.values[3], 4);
+        }},
     {"0x9600 satellite 12 fails", kNewer, 0x9600, {1, 12, 0xA}, false},
+    {"0x9600 satellite 119 fails", kNewer, 0x9600, {1, 119, 0xA}, false},
+    {"0x9600 satellite 159 fails", kNewer, 0x9600, {1, 159, 0xA}, false},
     {"0x9600 more pairs than fit fails", kNewer, 0x9600, Concat({{40}, Repeat(1, 80)}), false},
     {"0x9600 query", kNewer, 0x9600, {}, true, 0x8EA500, kNone, kQuery},
     // Raw correction block.

@@ -183,6 +183,22 @@ TEST(FileWriter, FailedOpenFreesRecordAndSlot)
     EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
 }
 
+// "folder\name" fills the path at 259 characters (the terminator makes the capacity); one more is
+// refused, since a cut path would name another file.
+TEST(FileWriter, APathOfTheFullCapacityIsWrittenAndOneCharacterMoreIsRefused)
+{
+    olixtest::TempDataRoot root;
+    auto manager = std::make_unique<CFileManager>();
+    const std::string folder = "\\Folder";
+    const std::string longest(CFileLogger::kPathCapacity - 1 - folder.size() - 1, 'n');
+    CLogFile* file = manager->CreateFile(5);
+    ASSERT_TRUE(file->Open(folder.c_str(), longest.c_str()));
+    EXPECT_TRUE(file->WriteText("fits\r\n"));
+    EXPECT_FALSE(manager->CreateFile(5)->Open(folder.c_str(), (longest + "n").c_str()));
+    manager.reset();
+    EXPECT_EQ(logtest::ReadFile(root.Path() / "Folder" / longest), "fits\r\n");
+}
+
 TEST(FileWriter, CloseOfNeverWrittenFileFreesSlotQuietly)
 {
     olixtest::TempDataRoot root;

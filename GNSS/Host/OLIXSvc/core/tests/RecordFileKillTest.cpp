@@ -46,15 +46,23 @@ TEST(RecordFileKill, FilesReadableUpToTheLastWholeRecord)
     }
     ASSERT_GT(child, 0);
     fs::path dir = root.Path() / "Rec";
-    ASSERT_TRUE(logtest::WaitFor([&] {
+    // Until both files are well filled, or the child ends on its own: a crashed writer fails at once.
+    int status = 0;
+    bool ended = false;
+    const bool filled = logtest::WaitFor([&] {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return ended = true;
         std::error_code ea, eb;
         auto a = fs::file_size(dir / "a.bin", ea);
         auto b = fs::file_size(dir / "b.bin", eb);
         return !ea && !eb && a > 200000 && b > 20000;
-    }, std::chrono::seconds(120))); // a loaded machine runs the sanitized child slowly
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    }, std::chrono::seconds(120)); // a loaded machine runs the sanitized child slowly
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_FALSE(ended) << "the writer ended before it was killed, wait status " << status;
+    ASSERT_TRUE(filled);
 
     for (const char* name : {"a.bin", "b.bin"}) {
         std::string listing = logtest::Run("/usr/bin/python3 " OLIX_CORE_TEST_SCRIPTS "/decode_binary_records.py '" +

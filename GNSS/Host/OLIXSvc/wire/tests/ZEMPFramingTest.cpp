@@ -1,6 +1,7 @@
 // ZEMP frames in both framings: the writer's golden vectors, and the frame parser fed whole, byte
 // by byte, split at every boundary, and with garbage, truncation and damaged frames around them.
 #include "FrameFeeding.h"
+#include "OversizedFrame.h"
 #include "ReferenceDecoder.h"
 
 #include "Host/OLIXSvc/wire/ByteWriter.h"
@@ -128,16 +129,17 @@ TEST(ZEMPFraming, DamagedNewerFramesAreDroppedSilentlyAndTheNextIsRead)
         {"checksum", badChecksum, eFrameBadChecksum},
         // A lone 0x80 before 0x42, with a length and checksum that count only what was kept.
         {"lone 0x80", {0x80, 0x12, 0x34, 0x00, 0x02, 0x80, 0x42, 0x04, 0x14, 0x80, 0x01}, eFrameBadDleCount},
+        {"more data than the record holds", hostile::OversizedNewerFrame(), eFrameBadLength},
     };
     for (const Damage& c : cases) {
         feeding::LogCapture log;
-        ZEMPPacketParser parser(true);
+        auto parser = std::make_unique<ZEMPPacketParser>(true); // on the heap, where an overrun shows
         const Bytes& bad = c.bad;
         uint32_t consumed = 0;
-        EXPECT_EQ(parser.ParseData(bad.data(), bad.size(), &consumed), nullptr) << c.name;
-        EXPECT_EQ(parser.LastResult(), c.result) << c.name;
+        EXPECT_EQ(parser->ParseData(bad.data(), bad.size(), &consumed), nullptr) << c.name;
+        EXPECT_EQ(parser->LastResult(), c.result) << c.name;
         EXPECT_EQ(consumed, bad.size()) << c.name;
-        EXPECT_EQ(feeding::Feed(parser, kGolden[4].wire), std::vector<Unit>{kGolden[4].parsed}) << c.name;
+        EXPECT_EQ(feeding::Feed(*parser, kGolden[4].wire), std::vector<Unit>{kGolden[4].parsed}) << c.name;
         EXPECT_TRUE(log.Lines().empty()) << c.name;
     }
 }
@@ -203,6 +205,17 @@ TEST(ZEMPFraming, WriterRefusesNewerFramesItCannotCarry)
     EXPECT_FALSE(ok) << "past the buffer";
     Write(true, 0x12, Bytes(4095, 0x55), false, &ok);
     EXPECT_TRUE(ok);
+}
+
+TEST(ZEMPFraming, TheLongestNewerFrameIsDeliveredWhole)
+{
+    Bytes data(4093, 0x55);
+    data[0] = data[4092] = 0x80; // doubled on the wire: 4095 data bytes as sent, the most the field holds
+    bool ok = false;
+    const Bytes wire = Write(true, 0x1234, data, false, &ok);
+    ASSERT_TRUE(ok);
+    auto parser = std::make_unique<ZEMPPacketParser>(true);
+    EXPECT_EQ(feeding::Feed(*parser, wire), (std::vector<Unit>{{0x1234, kNone, data}}));
 }
 
 TEST(ZEMPFraming, RandomFramesRoundTripThroughWriterReferenceAndParser)
