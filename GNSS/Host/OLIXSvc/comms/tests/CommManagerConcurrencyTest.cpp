@@ -52,6 +52,11 @@ struct TeardownCase {
     uint32_t copyPort; // the port whose object the module's reader writes into
 };
 
+void PrintTo(const TeardownCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CommManagerTeardown : public CommManagerConcurrencyTest, public testing::WithParamInterface<TeardownCase> {};
 
 // The copy port has a lower index than the module port, so a teardown in index order would delete
