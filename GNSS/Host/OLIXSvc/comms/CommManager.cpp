@@ -18,8 +18,6 @@ namespace {
 
 constexpr int32_t kLazyAttempts = 30;
 constexpr uint32_t kLazyRetryMs = 1000;
-constexpr uint32_t kLazyStopStepMs = 100;
-constexpr uint32_t kLazyStopLimitMs = 5000;
 constexpr uint32_t kBootBaudIndex = 11;
 constexpr uint32_t kOptionsReadLimit = 512;
 constexpr uint32_t kReadBinaryKind = 6;
@@ -59,12 +57,7 @@ PortOptionRecord OptionRecordOf(const PortEntry& entry)
 
 bool InRange(const CommPortSettings& s)
 {
-    // Wider values than a record byte holds are out of range before they are narrowed.
-    if (s.dataBitsIndex > 0xFF || s.parityIndex > 0xFF || s.stopBitsIndex > 0xFF || s.flowControl > 0xFF)
-        return false;
-    PortEntry entry{};
-    ApplySettings(entry, s);
-    return IsValidPortSetting(OptionRecordOf(entry));
+    return AreValidSerialSettings(s.baudIndex, s.dataBitsIndex, s.parityIndex, s.stopBitsIndex, s.flowControl);
 }
 
 } // namespace
@@ -79,22 +72,20 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry>
     m_bWaitForGo = 0;
 
     m_portCount = static_cast<uint32_t>(std::min<size_t>(configuration.size(), kPortCount));
-    std::copy_n(configuration.begin(), m_portCount, m_configuration);
+    std::copy_n(configuration.begin(), m_portCount, m_tableEntries);
     for (uint32_t port = 0; port < kPortCount; ++port)
         m_endpoints[port] = factory();
     CopyConfiguration();
     (void)LoadPortOptions();
 
     m_lazyOpenEvent = plat::CreateEvent(false, false);
-    m_lazyStopEvent = plat::CreateEvent(false, false);
-    m_lazyOpening = 0;
     (void)Start();
 
     for (uint32_t port = 0; port < m_portCount; ++port) {
         PortEntry& current = m_endpoints[port]->Current();
-        current = m_configured[port];
+        current = m_configuredEntries[port];
         current.portIndex = port;
-        const uint32_t flags = m_configured[port].portFlags;
+        const uint32_t flags = m_configuredEntries[port].portFlags;
         if (flags & ePortFlagModule)
             m_modulePort = port;
         if (flags & ePortFlagBoot)
@@ -103,7 +94,7 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry>
             m_port80 = port;
         if (flags & ePortFlagPartner)
             m_partnerPort = port;
-        const uint32_t type = m_configured[port].portType;
+        const uint32_t type = m_configuredEntries[port].portType;
         if ((flags & ePortFlagMirror) && (type == ePortTypeSerial || type == ePortTypeFile))
             m_mirrorPort = port;
     }
@@ -113,17 +104,23 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry>
 CCommManager::~CCommManager()
 {
     RequestStop();
-    (void)plat::SetEvent(m_lazyStopEvent);
+    (void)plat::SetEvent(m_lazyOpenEvent);
     (void)Stop(false);
-    for (auto& endpoint : m_endpoints)
-        endpoint.reset();
+    // A reader may still copy into another port's object (a mirror, the passthrough partner), so
+    // the ports close as ClosePort closes them, and the module port, whose reader feeds them, last.
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    for (uint32_t port = 0; port < m_portCount; ++port)
+        if (port != m_modulePort)
+            (void)CloseEndpoint(port);
+    if (IsValidPort(m_modulePort))
+        (void)CloseEndpoint(m_modulePort);
 }
 
 void CCommManager::CopyConfiguration()
 {
-    std::copy_n(m_configuration, m_portCount, m_configured);
+    std::copy_n(m_tableEntries, m_portCount, m_configuredEntries);
     for (uint32_t port = 0; port < m_portCount; ++port)
-        m_configured[port].portIndex = port;
+        m_configuredEntries[port].portIndex = port;
 }
 
 bool CCommManager::GetPacket(CPacket*& packet, uint32_t waitMs)
@@ -169,11 +166,12 @@ bool CCommManager::SavePortOptions()
 {
     if (!m_fileManager)
         return false;
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
     PortOptionRecord records[kMaxPortOptionRecords];
     uint32_t count = 0;
     for (uint32_t port = 0; port < m_portCount; ++port)
-        if (Saved(m_configured[port]))
-            records[count++] = OptionRecordOf(m_configured[port]);
+        if (Saved(m_configuredEntries[port]))
+            records[count++] = OptionRecordOf(m_configuredEntries[port]);
     uint8_t data[kMaxPortOptionRecords * kPortOptionRecordSize];
     const uint32_t length = EncodePortOptions(records, count, data);
     CLogFile* file = m_fileManager->CreateFile(kWriteBinaryKind);
@@ -198,13 +196,14 @@ bool CCommManager::LoadPortOptions()
     }
     PortOptionRecord records[kMaxPortOptionRecords];
     uint32_t count = 0;
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
     bool sound = DecodePortOptions(data, length, records, count);
     for (uint32_t i = 0; sound && i < count; ++i) {
         const PortOptionRecord& r = records[i];
-        sound = IsValidPort(r.portIndex) && Saved(m_configured[r.portIndex]);
+        sound = IsValidPort(r.portIndex) && Saved(m_configuredEntries[r.portIndex]);
         if (!sound)
             break;
-        PortEntry& entry = m_configured[r.portIndex];
+        PortEntry& entry = m_configuredEntries[r.portIndex];
         ApplySettings(entry, {entry.portNumber, r.baudIndex, r.dataBitsIndex, r.parityIndex, r.stopBitsIndex,
                                  r.flowControl});
         entry.inputProtocol = r.inputProtocol;
@@ -222,6 +221,7 @@ bool CCommManager::GetPortSettings(uint32_t port, CommPortSettings& settings)
 {
     if (!IsValidPort(port))
         return false;
+    std::shared_lock<std::shared_mutex> guard(m_endpointLock);
     settings = SettingsOf(m_endpoints[port]->Current());
     return true;
 }
@@ -238,21 +238,22 @@ bool CCommManager::SetPortSettings(uint32_t port, const CommPortSettings& settin
     }
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     CCommEndpoint& endpoint = *m_endpoints[port];
-    ApplySettings(endpoint.Current(), settings);
     bool applied = true;
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
+        ApplySettings(endpoint.Current(), settings);
         if (endpoint.GetPort() && endpoint.Current().portType == ePortTypeSerial)
             applied = endpoint.Reconfigure();
     }
     // Settings of a temporary mode (break, monitor) never become the configured ones.
     if (applied && !HasTemporarySettings(port))
-        ApplySettings(m_configured[port], settings);
+        ApplySettings(m_configuredEntries[port], settings);
     return true;
 }
 
 uint32_t CCommManager::GetPortType(uint32_t port)
 {
+    std::shared_lock<std::shared_mutex> guard(m_endpointLock);
     return IsValidPort(port) ? m_endpoints[port]->Current().portType : 0;
 }
 
@@ -284,7 +285,7 @@ bool CCommManager::SetInputProtocol(uint32_t port, uint32_t protocol)
         endpoint.Current().inputProtocol = protocol;
     }
     if (attached && protocol != eProtocolNone && !HasTemporarySettings(port))
-        m_configured[port].inputProtocol = protocol;
+        m_configuredEntries[port].inputProtocol = protocol;
     return attached;
 }
 
@@ -298,24 +299,24 @@ bool CCommManager::SetOutputProtocol(uint32_t port, uint32_t protocol)
         m_endpoints[port]->Current().outputProtocol = protocol;
     }
     if (protocol != eProtocolNone && !HasTemporarySettings(port))
-        m_configured[port].outputProtocol = protocol;
+        m_configuredEntries[port].outputProtocol = protocol;
     return true;
 }
 
 bool CCommManager::GetPortFlag20(uint32_t port)
 {
-    return IsValidPort(port) && (m_configured[port].portFlags & ePortFlagDetect);
+    return IsValidPort(port) && (m_configuredEntries[port].portFlags & ePortFlagDetect);
 }
 
 bool CCommManager::GetPortFlag40(uint32_t port)
 {
     constexpr uint32_t kLocked = ePortFlagClientLocked | ePortFlagModule | ePortFlagBoot;
-    return IsValidPort(port) && (m_configured[port].portFlags & kLocked);
+    return IsValidPort(port) && (m_configuredEntries[port].portFlags & kLocked);
 }
 
 bool CCommManager::GetPortFlag200(uint32_t port)
 {
-    return IsValidPort(port) && (m_configured[port].portFlags & ePortFlagReducedNMEA);
+    return IsValidPort(port) && (m_configuredEntries[port].portFlags & ePortFlagReducedNMEA);
 }
 
 void CCommManager::SaveTemporarySettings(uint32_t port, const CommPortSettings& settings, uint32_t inputProtocol,
@@ -408,7 +409,8 @@ bool CCommManager::GetDeviceName(uint32_t port, char* buffer, size_t size)
 {
     if (!IsValidPort(port) || size < 4)
         return false;
-    const PortEntry& entry = m_configured[port];
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    const PortEntry& entry = m_configuredEntries[port];
     (void)plat::FormatText(buffer, size, "%s%u:", entry.devicePrefix, entry.portNumber);
     return true;
 }
@@ -432,51 +434,38 @@ bool CCommManager::GetPortQuiet(uint32_t port)
 
 bool CCommManager::TakesPart(uint32_t port, bool lazyOnly) const
 {
-    return !lazyOnly || (m_configured[port].portFlags & ePortFlagLazy);
+    return !lazyOnly || (m_configuredEntries[port].portFlags & ePortFlagLazy);
 }
 
 uint32_t CCommManager::SetMode(uint32_t mode, bool lazyOnly)
 {
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     m_mode = mode;
-    switch (mode) {
-    case eCommOff:
-        for (uint32_t port = 0; port < m_portCount; ++port) {
-            if (TakesPart(port, lazyOnly)) {
-                (void)SetInputProtocol(port, eProtocolNone);
-                (void)SetOutputProtocol(port, eProtocolNone);
-            }
-        }
-        if (!lazyOnly)
-            m_packetManager.Reset();
-        break;
-    case eCommHost:
-        if (!lazyOnly)
-            m_packetManager.Reset();
-        for (uint32_t port = 0; port < m_portCount; ++port) {
-            if (TakesPart(port, lazyOnly)) {
-                (void)SetInputProtocol(port, m_configured[port].inputProtocol);
-                (void)SetOutputProtocol(port, m_configured[port].outputProtocol);
-            }
-        }
+    if (mode > eCommPassthrough)
+        return 1;
+    // Host and passthrough start from empty pools; off empties them once no port parses any more.
+    if (!lazyOnly && mode != eCommOff)
+        m_packetManager.Reset();
+    SetProtocols(lazyOnly, mode == eCommHost ? kConfiguredProtocols : eProtocolNone);
+    if (!lazyOnly && mode == eCommOff)
+        m_packetManager.Reset();
+    if (mode == eCommHost)
         MirrorModulePort();
-        break;
-    case eCommPassthrough:
-        if (!lazyOnly)
-            m_packetManager.Reset();
-        for (uint32_t port = 0; port < m_portCount; ++port) {
-            if (TakesPart(port, lazyOnly)) {
-                (void)SetInputProtocol(port, eProtocolNone);
-                (void)SetOutputProtocol(port, eProtocolNone);
-            }
-        }
-        if (!lazyOnly)
-            CrossConnect();
-        break;
-    default:
-        break;
-    }
+    if (mode == eCommPassthrough && !lazyOnly)
+        CrossConnect();
     return 1;
+}
+
+void CCommManager::SetProtocols(bool lazyOnly, uint32_t protocol)
+{
+    for (uint32_t port = 0; port < m_portCount; ++port) {
+        if (!TakesPart(port, lazyOnly))
+            continue;
+        const PortEntry& configured = m_configuredEntries[port];
+        const bool own = protocol == kConfiguredProtocols;
+        (void)SetInputProtocol(port, own ? configured.inputProtocol : protocol);
+        (void)SetOutputProtocol(port, own ? configured.outputProtocol : protocol);
+    }
 }
 
 void CCommManager::MirrorModulePort()
@@ -484,7 +473,7 @@ void CCommManager::MirrorModulePort()
     // Only an open module port can be read into a mirror.
     if (!IsValidPort(m_mirrorPort) || !IsValidPort(m_modulePort) || !m_endpoints[m_modulePort]->GetPort())
         return;
-    const uint32_t protocol = m_configured[m_modulePort].inputProtocol;
+    const uint32_t protocol = m_configuredEntries[m_modulePort].inputProtocol;
     Reattach(m_modulePort, m_endpoints[m_mirrorPort]->GetPort(), protocol, &m_packetManager);
 }
 
@@ -501,18 +490,17 @@ void CCommManager::CrossConnect()
 
 bool CCommManager::OpenRemainingPorts()
 {
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
     bool opened = true;
-    {
-        std::lock_guard<std::recursive_mutex> control(m_controlLock);
-        for (uint32_t port = 0; port < m_portCount; ++port) {
-            const PortEntry& entry = m_configured[port];
-            if (port != m_modulePort && entry.portType != ePortTypeNone && !(entry.portFlags & ePortFlagLazy))
-                opened = OpenEndpoint(port) && opened;
-        }
+    for (uint32_t port = 0; port < m_portCount; ++port) {
+        const PortEntry& entry = m_configuredEntries[port];
+        if (port != m_modulePort && entry.portType != ePortTypeNone && !(entry.portFlags & ePortFlagLazy))
+            opened = OpenEndpoint(port) && opened;
     }
-    // The lazy opener can only be waited for while its thread runs.
+    // The lazy ports can only be opened while the opener's thread runs.
     if (m_hThread) {
-        m_lazyOpening = 1;
+        m_lazyOpening = true;
+        m_lazyAttemptsLeft = kLazyAttempts;
         (void)plat::SetEvent(m_lazyOpenEvent);
     }
     return opened;
@@ -520,13 +508,12 @@ bool CCommManager::OpenRemainingPorts()
 
 bool CCommManager::CloseClientPorts()
 {
-    (void)plat::SetEvent(m_lazyStopEvent);
-    const uint32_t limitMs = plat::IntervalMs("LazyOpenerStop", kLazyStopLimitMs);
-    for (uint32_t waited = 0; m_hThread && m_lazyOpening && waited < limitMs; waited += kLazyStopStepMs)
-        plat::Sleep(kLazyStopStepMs);
+    // Under the control lock a pass under way has finished, and one still to come opens nothing.
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    m_lazyOpening = false;
+    (void)plat::SetEvent(m_lazyOpenEvent); // the opener stops waiting to retry
     for (uint32_t port = 0; port < m_portCount; ++port) {
-        if (port == m_modulePort || m_configured[port].portType == ePortTypeNone)
+        if (port == m_modulePort || m_configuredEntries[port].portType == ePortTypeNone)
             continue;
         if (!CloseEndpoint(port))
             return false;
@@ -542,13 +529,13 @@ bool CCommManager::OpenModuleEndpoint(uint32_t port, const CommPortSettings& set
     CCommEndpoint& endpoint = *m_endpoints[port];
     if (endpoint.GetPort())
         return false;
-    ApplySettings(endpoint.Current(), settings);
-    endpoint.Current().portIndex = port;
     CReporter::LogInfo(logFormat, settings.portNumber, settings.baudIndex, settings.dataBitsIndex,
         settings.parityIndex, settings.stopBitsIndex);
     bool opened;
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
+        ApplySettings(endpoint.Current(), settings);
+        endpoint.Current().portIndex = port;
         opened = endpoint.Open();
     }
     if (opened)
@@ -560,58 +547,48 @@ bool CCommManager::OpenOLIXPort()
 {
     if (!IsValidPort(m_modulePort))
         return false;
-    return OpenModuleEndpoint(m_modulePort, SettingsOf(m_configured[m_modulePort]), "CM:OpenOLIXPort %u %u %u %u %u");
+    return OpenModuleEndpoint(m_modulePort, SettingsOf(m_configuredEntries[m_modulePort]), "CM:OpenOLIXPort %u %u %u %u %u");
 }
 
 bool CCommManager::OpenBootPort()
 {
     if (!IsValidPort(m_bootPort))
         return false;
-    CommPortSettings settings = SettingsOf(m_configured[m_bootPort]);
+    CommPortSettings settings = SettingsOf(m_configuredEntries[m_bootPort]);
     settings.baudIndex = kBootBaudIndex;
     settings.parityIndex = 0;
     return OpenModuleEndpoint(m_bootPort, settings, "CM:OpenBootPort %u %u %u %u %u");
 }
 
-void CCommManager::LazyOpenPass(int32_t& attempts, uint32_t& waitMs)
+uint32_t CCommManager::LazyOpenPass()
 {
-    if (attempts-- <= 0) {
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    if (!m_lazyOpening)
+        return plat::INFINITE;
+    if (m_lazyAttemptsLeft-- <= 0) {
         CReporter::LogError("CCommManager timed out opening lazy ports.");
-        waitMs = plat::INFINITE;
-        return;
+        m_lazyOpening = false;
+        return plat::INFINITE;
     }
     bool opened = true;
-    {
-        std::lock_guard<std::recursive_mutex> control(m_controlLock);
-        for (uint32_t port = 0; port < m_portCount; ++port) {
-            const PortEntry& entry = m_configured[port];
-            if (port != m_modulePort && entry.portType != ePortTypeNone && (entry.portFlags & ePortFlagLazy))
-                opened = OpenEndpoint(port) && opened;
-        }
-        if (opened)
-            SetMode(m_mode, true);
+    for (uint32_t port = 0; port < m_portCount; ++port) {
+        const PortEntry& entry = m_configuredEntries[port];
+        if (port != m_modulePort && entry.portType != ePortTypeNone && (entry.portFlags & ePortFlagLazy))
+            opened = OpenEndpoint(port) && opened;
     }
-    waitMs = opened ? plat::INFINITE : plat::IntervalMs("LazyOpenRetry", kLazyRetryMs);
+    if (!opened)
+        return plat::IntervalMs("LazyOpenRetry", kLazyRetryMs);
+    SetMode(m_mode, true);
+    m_lazyOpening = false;
+    return plat::INFINITE;
 }
 
 void CCommManager::Run()
 {
     uint32_t waitMs = plat::INFINITE;
-    int32_t attempts = 0;
-    const plat::Handle events[2] = {m_lazyOpenEvent, m_lazyStopEvent};
     while (!m_bStop) {
-        if (waitMs == plat::INFINITE)
-            m_lazyOpening = 0;
-        const uint32_t woken = plat::WaitForMultipleObjects(2, events, false, waitMs);
-        if (m_bStop)
-            break;
-        if (woken == plat::WAIT_OBJECT_0 + 1) {
-            waitMs = plat::INFINITE;
-            continue;
-        }
-        if (woken == plat::WAIT_OBJECT_0)
-            attempts = kLazyAttempts;
-        LazyOpenPass(attempts, waitMs);
+        (void)plat::WaitForSingleObject(m_lazyOpenEvent, waitMs);
+        if (!m_bStop)
+            waitMs = LazyOpenPass();
     }
-    m_lazyOpening = 0;
 }

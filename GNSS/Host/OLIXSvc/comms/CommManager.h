@@ -69,14 +69,14 @@ public:
     uint32_t GetMode() const { return m_mode; }
     // Opens every client port that is not lazy (all are tried), then wakes the lazy opener.
     bool OpenRemainingPorts();
-    // Stops the lazy opener and closes every client port in index order, up to the first failure;
-    // false when a close failed.
+    // Cancels the lazy opening (a pass under way finishes first) and closes every client port in
+    // index order, up to the first failure; false when a close failed.
     bool CloseClientPorts();
     // Opens the module port with its configured settings, or the boot port at 115200 without parity.
     bool OpenOLIXPort();
     bool OpenBootPort();
     // The configured settings of a port (what host mode gives it), for tests and the option file.
-    const PortEntry& Configured(uint32_t port) const { return m_configured[port]; }
+    const PortEntry& Configured(uint32_t port) const { return m_configuredEntries[port]; }
     CCommEndpoint& Endpoint(uint32_t port) { return *m_endpoints[port]; }
 
     void Run() override;
@@ -92,6 +92,10 @@ private:
     bool TakesPart(uint32_t port, bool lazyOnly) const;
     bool Saved(const PortEntry& entry) const;
     void CopyConfiguration();
+    // Gives every port that takes part `protocol` for input and output (kConfiguredProtocols: the
+    // port's configured ones).
+    static constexpr uint32_t kConfiguredProtocols = 0xFFFFFFFFu;
+    void SetProtocols(bool lazyOnly, uint32_t protocol);
     // Attaches the port's reader again (with `mirror`) and gives it `protocol`.
     void Reattach(uint32_t port, CPort* mirror, uint32_t protocol, CPacketManager* packetManager);
     void MirrorModulePort();
@@ -100,20 +104,32 @@ private:
     bool CloseEndpoint(uint32_t port);
     bool OpenEndpoint(uint32_t port);
     bool OpenModuleEndpoint(uint32_t port, const CommPortSettings& settings, const char* logFormat);
-    void LazyOpenPass(int32_t& attempts, uint32_t& waitMs);
+    // One try at the lazy ports; returns how long to wait before the next.
+    uint32_t LazyOpenPass();
 
-    plat::Handle m_lazyOpenEvent;
-    plat::Handle m_lazyStopEvent;
-    std::atomic<uint8_t> m_lazyOpening{0};
+    // Made before the endpoints and gone after them: their readers feed it.
     CPacketManager m_packetManager;
-    PortEntry m_configuration[kPortCount]; // as the port configuration gives them
-    PortEntry m_configured[kPortCount];
+
+    // The two locks: m_controlLock is taken first and m_endpointLock inside it, never the other way.
+    //
+    // Mode changes, opening and closing, settings and protocol changes, the option file and the
+    // lazy opener's passes take turns under the control lock. It guards the entries and the
+    // lazy-opening state below; the ports' flags never change after construction.
+    std::recursive_mutex m_controlLock;
+    PortEntry m_tableEntries[kPortCount];      // as the port configuration gives them
+    PortEntry m_configuredEntries[kPortCount]; // what host mode gives a port: the table with the saved options
     TemporarySettings m_temporary;
+    // Lazy ports are wanted open: from OpenRemainingPorts until the opener has opened them, given up,
+    // or CloseClientPorts cancelled them; with the tries left.
+    bool m_lazyOpening = false;
+    int32_t m_lazyAttemptsLeft = 0;
+
+    // Each endpoint's current settings, port object and reader: readers of them (senders, the
+    // getters) share the endpoint lock; a change takes it alone.
+    std::shared_mutex m_endpointLock;
     std::unique_ptr<CCommEndpoint> m_endpoints[kPortCount];
+
+    plat::Handle m_lazyOpenEvent; // wakes the lazy opener: a request, a cancel or the stop
     std::atomic<uint32_t> m_mode{eCommOff};
     CFileManager* m_fileManager;
-    // Mode changes, opening and closing: the service's threads and the lazy opener take turns.
-    std::recursive_mutex m_controlLock;
-    // Senders share it; changing an endpoint's port object or reader takes it alone.
-    std::shared_mutex m_endpointLock;
 };

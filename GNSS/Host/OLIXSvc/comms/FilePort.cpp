@@ -37,10 +37,14 @@ bool CFilePort::Open(const char* name)
     if (!m_wakeEvent)
         m_wakeEvent = plat::CreateEvent(false, false);
     const std::string path = std::string("\\") + name + ".bin";
-    errno = ENOENT; // a path that leaves the data root opens nothing
-    m_open = m_wakeEvent && m_file.Open(path.c_str(), "w+b");
-    if (!m_open)
+    // The hold comes first: a port that finds the file held must not replace it.
+    if (!m_wakeEvent || !m_hold.Take(path))
+        return false;
+    m_open = m_file.Open(path.c_str(), "w+b");
+    if (!m_open) {
         plat::SetLastError(ErrorOf(errno));
+        m_hold.Release();
+    }
     return m_open;
 }
 
@@ -65,5 +69,6 @@ bool CFilePort::Close()
     std::lock_guard<std::mutex> guard(m_fileLock);
     m_open = false;
     (void)m_file.Close();
+    m_hold.Release();
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A write-only port that records every byte written to it into "\<name>.bin" in the root folder. The
-// file is replaced at each open. Reading it never delivers anything.
+// file is replaced at each open; it is opened without sharing, so a second port of the same name
+// fails to open while the first holds it. Reading it never delivers anything.
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Host/OLIXSvc/core/PlainFile.h"
+#include "Platform/FileHold.h"
 #include "Platform/Handle.h"
 
 #include <atomic>
@@ -28,6 +30,7 @@ public:
 
 private:
     std::mutex m_fileLock; // writers of several threads, and Close
+    plat::ExclusiveFileHold m_hold; // taken before the file is replaced, kept while it is open
     CPlainFile m_file;
     std::atomic<bool> m_open{false};
     plat::Handle m_wakeEvent; // made by the first open, kept until destruction

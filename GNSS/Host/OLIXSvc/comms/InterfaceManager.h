@@ -6,7 +6,6 @@
 #include "Host/OLIXSvc/wire/PacketParser.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
 #include "Host/OLIXSvc/comms/PortRates.h"
-#include "Host/OLIXSvc/comms/PortReader.h"
 #include "Host/OLIXSvc/core/SyncLock.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
@@ -20,7 +19,7 @@ class CPacketManager;
 class CPort;
 class OLIXPacketOut;
 
-class CInterfaceManager : public CThreadedClass, public CPortReader {
+class CInterfaceManager : public CThreadedClass {
 public:
     static constexpr uint32_t kChunkBytes = 5120;
     static constexpr uint32_t kNoPortIndex = 0xFFFFFFFFu;
@@ -35,18 +34,18 @@ public:
     // meanwhile is read without its parser.
     bool AttachPort(CPort* port, uint32_t portIndex, CPort* mirror, uint32_t protocol, CPacketManager* packetManager);
     // Stops the thread, drops the parser and forgets the ports; returns false (not attached).
-    bool DetachPort() override;
+    bool DetachPort();
     // Installs the parser of `protocol` (a ProtocolMask bit); units go to `packetManager`.
     void SetProtocol(uint32_t protocol, CPacketManager* packetManager);
     // Writes the out-packet's bytes to the port (nothing while quiet) and releases one reference.
-    bool SendPacket(OLIXPacketOut* packet) override;
+    bool SendPacket(OLIXPacketOut* packet);
     // Frames received bytes; runs in the manager's thread (and in tests).
     void HandleRxData(const uint8_t* bytes, uint32_t count);
     void Run() override;
 
     // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
     void ResetParser();
-    bool IsAttached() const override { return m_attached.load(); }
+    bool IsAttached() const { return m_attached.load(); }
     // Whether `port` is this manager's mirror port (a port that is closing must not stay one).
     bool MirrorsTo(const CPort* port);
     uint32_t GetProtocol() const { return m_inputProtocol.load(); }

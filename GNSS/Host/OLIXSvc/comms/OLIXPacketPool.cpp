@@ -4,6 +4,7 @@
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -66,6 +67,7 @@ COLIXPacketBase* COLIXPacketPool::GetFreePacket(uint32_t id, uint32_t subId)
 {
     const uint32_t required = RequiredSubId(id);
     if (required == kAnySubId || required == subId) {
+        std::shared_lock<std::shared_mutex> taking(m_rebuildLock);
         for (auto& object : ArrayOf(id).objects) {
             if (object->TryTake()) {
                 object->SetSubId(subId);
@@ -93,9 +95,11 @@ COLIXPacketBase* COLIXPacketPool::ParsePacket(const OLIXRawPacket& raw)
 
 void COLIXPacketPool::Reset()
 {
+    std::unique_lock<std::shared_mutex> rebuilding(m_rebuildLock);
     for (Array& array : m_arrays)
         for (auto& object : array.objects)
-            array.rebuild(*object);
+            if (object->TryTake())
+                array.rebuild(*object); // free again
 }
 
 uint32_t COLIXPacketPool::ObjectCount(uint32_t id) const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 class COLIXPacketBase;
@@ -23,7 +24,7 @@ public:
     COLIXPacketBase* GetFreePacket(uint32_t id, uint32_t subId);
     // An object that parsed the frame, or null (logged; the object is free again).
     COLIXPacketBase* ParsePacket(const OLIXRawPacket& raw);
-    // Every object back to its constructed state, whatever its count.
+    // Every free object back to its constructed state; a held one is left to its holder.
     void Reset();
 
     // The objects of one id's array (the plain base objects for ids without a class).
@@ -49,6 +50,8 @@ private:
     Array& ArrayOf(uint32_t id);
     const Array& ArrayOf(uint32_t id) const;
 
+    // A rebuild rewrites the whole object, its count too: takes wait for it (they share the lock).
+    std::shared_mutex m_rebuildLock;
     std::vector<Array> m_arrays; // the last one holds the plain base objects
     uint8_t m_arrayOfId[256];    // module ids are one byte
 };

@@ -73,7 +73,9 @@ bool CPacketManager::GetPacket(CPacket*& packet, uint32_t waitMs)
 
 void CPacketManager::Reset()
 {
-    m_queue.Clear();
+    CPacket* queued = nullptr;
+    while (m_queue.Remove(queued, 0))
+        queued->Release();
     m_olixPool.Reset();
     m_zempPool.Reset();
     m_correctionsPool.Reset();

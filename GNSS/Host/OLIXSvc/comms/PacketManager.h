@@ -35,8 +35,9 @@ public:
     // The oldest queued packet, waiting up to `waitMs` while the queue is empty; the caller owns its
     // reference.
     bool GetPacket(CPacket*& packet, uint32_t waitMs);
-    // Empties the queue and returns every pooled object to its constructed state, held or not; only
-    // while no other thread holds or takes packets (a change of the communication mode).
+    // Empties the queue, releasing what it held, and returns every free pooled object to its
+    // constructed state; packets that are held stay with their holders. Port threads may take
+    // packets meanwhile.
     void Reset();
 
     COLIXPacketPool& OLIXPool() { return m_olixPool; }

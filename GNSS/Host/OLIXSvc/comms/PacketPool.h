@@ -1,12 +1,15 @@
 #pragma once
 // A fixed pool of received-packet objects of one class, built once on the heap. Any thread takes
 // the first free object (one compare-exchange per object, no lock); a holder gives it back through
-// its reference count. A reset returns every object to its constructed state, held or not.
+// its reference count. A reset returns every free object to its constructed state; a held one is
+// left to its holder.
 #include "Host/OLIXSvc/wire/Packet.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 template <class T, uint32_t N>
 class CPacketPool {
@@ -20,6 +23,7 @@ public:
     // The first free object with its count taken, or null (logged).
     T* Get()
     {
+        std::shared_lock<std::shared_mutex> taking(m_rebuildLock);
         for (uint32_t i = 0; i < N; ++i)
             if (m_objects[i].TryTake())
                 return &m_objects[i];
@@ -44,15 +48,20 @@ public:
 
     void Reset()
     {
+        std::unique_lock<std::shared_mutex> rebuilding(m_rebuildLock);
         for (uint32_t i = 0; i < N; ++i) {
+            if (!m_objects[i].TryTake())
+                continue;
             std::destroy_at(&m_objects[i]);
-            std::construct_at(&m_objects[i]);
+            std::construct_at(&m_objects[i]); // free again
         }
     }
 
     T& At(uint32_t index) { return m_objects[index]; }
 
 private:
+    // A rebuild rewrites the whole object, its count too: takes wait for it (they share the lock).
+    std::shared_mutex m_rebuildLock;
     std::unique_ptr<T[]> m_objects;
     const char* m_name;
 };

@@ -26,11 +26,17 @@ bool IsConfigurableProtocol(uint32_t protocol)
     }
 }
 
+bool AreValidSerialSettings(uint32_t baudIndex, uint32_t dataBitsIndex, uint32_t parityIndex, uint32_t stopBitsIndex,
+    uint32_t flowControl)
+{
+    const bool flowKnown = flowControl == 0 || flowControl == 1 || flowControl == 2 || flowControl == 4 ||
+                           flowControl == 8;
+    return baudIndex <= 13 && dataBitsIndex <= 3 && parityIndex <= 5 && stopBitsIndex <= 1 && flowKnown;
+}
+
 bool IsValidPortSetting(const PortOptionRecord& r)
 {
-    const bool flowKnown = r.flowControl == 0 || r.flowControl == 1 || r.flowControl == 2 || r.flowControl == 4 ||
-                           r.flowControl == 8;
-    return r.baudIndex <= 13 && r.dataBitsIndex <= 3 && r.parityIndex <= 5 && r.stopBitsIndex <= 1 && flowKnown &&
+    return AreValidSerialSettings(r.baudIndex, r.dataBitsIndex, r.parityIndex, r.stopBitsIndex, r.flowControl) &&
            IsConfigurableProtocol(r.inputProtocol) && IsConfigurableProtocol(r.outputProtocol);
 }
 

@@ -28,7 +28,10 @@ uint32_t EncodePortOptions(const PortOptionRecord* records, uint32_t count, uint
 // 8 records, or a value lies outside its table. The port index is the caller's to check.
 bool DecodePortOptions(const uint8_t* data, uint32_t length, PortOptionRecord* records, uint32_t& count);
 
-// Whether each setting lies in its table: baud 0..13, data bits 0..3, parity 0..5, stop bits 0..1,
-// flow control 0, 1, 2, 4 or 8, and a protocol that a configuration can name (or none).
+// Whether each serial setting lies in its table: baud 0..13, data bits 0..3, parity 0..5, stop bits
+// 0..1, flow control 0, 1, 2, 4 or 8.
+bool AreValidSerialSettings(uint32_t baudIndex, uint32_t dataBitsIndex, uint32_t parityIndex, uint32_t stopBitsIndex,
+    uint32_t flowControl);
+// The serial settings as above, and a protocol that a configuration can name (or none).
 bool IsValidPortSetting(const PortOptionRecord& record);
 bool IsConfigurableProtocol(uint32_t protocol);

@@ -158,6 +158,24 @@ TEST_F(CommPortTest, AFilePortReplacesItsFileInTheRootFolderAtEachOpen)
     EXPECT_EQ(endpoint->GetPort()->GetRxCount(), 0);
 }
 
+TEST_F(CommPortTest, ASecondFilePortOfTheSameNameFailsWhileTheFirstHoldsTheFile)
+{
+    Configure(4);
+    endpoint->Current().portType = ePortTypeFile;
+    std::snprintf(endpoint->Current().devicePrefix, kDevicePrefixSize, "Trace");
+    std::unique_ptr<CCommEndpoint> second = CCommPort::Make();
+    second->Current() = endpoint->Current();
+    ASSERT_TRUE(endpoint->Open());
+    ASSERT_TRUE(endpoint->GetPort()->Write(reinterpret_cast<const uint8_t*>("kept"), 4));
+    EXPECT_FALSE(second->Open());
+    EXPECT_EQ(log.Count("File Open failed (32)"), 1u);
+    EXPECT_EQ(FileText("\\Trace.bin"), "kept") << "the failed open must not replace the file";
+
+    ASSERT_TRUE(endpoint->Close());
+    EXPECT_TRUE(second->Open()) << "the file is free once its holder closed it";
+    EXPECT_EQ(FileText("\\Trace.bin"), "");
+}
+
 TEST_F(CommPortTest, AFilePortOutsideTheDataRootDoesNotOpen)
 {
     Configure(4);

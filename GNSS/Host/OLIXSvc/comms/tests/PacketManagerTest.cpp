@@ -1,5 +1,5 @@
 // The packet manager: which pool each protocol reaches, the pools' limits and their log lines, the
-// receive queue's limit, and the reset that frees everything.
+// receive queue's limit, and the reset that frees what nobody holds.
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
@@ -188,19 +188,21 @@ TEST_F(PacketManagerTest, AFailedRequestParseIsLoggedWithItsIdAndLength)
     EXPECT_TRUE(AllFree());
 }
 
-TEST_F(PacketManagerTest, ResetFreesHeldAndQueuedPacketsAndRestoresThemAsBuilt)
+TEST_F(PacketManagerTest, ResetRebuildsQueuedAndFreePacketsAndLeavesHeldOnesToTheirHolder)
 {
     ASSERT_EQ(manager->DecodePacket(*ModuleRecord(AckFrame()), eProtocolMonitor, 7), 1u);
     ASSERT_EQ(manager->DecodePacket(*ModuleRecord(AckFrame()), eProtocolOLIX, 7), 1u);
     ASSERT_EQ(manager->DecodePacket(*ZEMPRecord(true, 0xBC, {4}), eProtocolZEMP, 3), 1u);
-    CPacket* held = Next(); // the monitor-marked acknowledgement, still held
+    CPacket* held = Next(); // the monitor-marked acknowledgement, object 0, still held
     ASSERT_NE(held, nullptr);
     ASSERT_EQ(held->GetKind(), eKindMonitor);
 
     manager->Reset();
     EXPECT_EQ(Next(), nullptr) << "the queue is empty";
-    EXPECT_TRUE(AllFree());
-    auto& ack = static_cast<CAckPacket&>(manager->OLIXPool().Object(17, 0));
+    EXPECT_FALSE(held->IsFree());
+    EXPECT_EQ(held->GetKind(), eKindMonitor) << "a held packet is never rebuilt under its holder";
+    EXPECT_EQ(held->GetSourcePort(), 7u);
+    auto& ack = static_cast<CAckPacket&>(manager->OLIXPool().Object(17, 1)); // was queued
     EXPECT_EQ(ack.GetKind(), eKindOLIX);
     EXPECT_EQ(ack.GetSourcePort(), 0u);
     EXPECT_EQ(ack.GetReceiveTime(), 0.0);
@@ -210,11 +212,14 @@ TEST_F(PacketManagerTest, ResetFreesHeldAndQueuedPacketsAndRestoresThemAsBuilt)
     EXPECT_EQ(request.GetPayloadLength(), 48u);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(request.Fields()));
 
-    // The pools work as before.
+    // The pools work as before, around the held object, and it returns with its release.
     ASSERT_EQ(manager->DecodePacket(*ModuleRecord(AckFrame()), eProtocolOLIX, 7), 1u);
     CPacket* again = Next();
     ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, held);
     again->Release();
+    held->Release();
+    EXPECT_TRUE(AllFree());
 }
 
 } // namespace

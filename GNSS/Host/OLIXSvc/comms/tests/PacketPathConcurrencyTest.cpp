@@ -1,5 +1,6 @@
 // The packet path with many port threads at once: no packet lost or delivered twice, and the
-// exhausted pools and the full queue recover once the consumer drains them.
+// exhausted pools and the full queue recover once the consumer drains them, and resets meet takers
+// and holders safely.
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
@@ -122,6 +123,43 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
     for (auto& reader : readers)
         reader->DetachPort();
     ThreadGoFlag = 0;
+}
+
+// Line breaks take break packets in serial read threads while the mode changes reset the pools: a
+// packet that is taken stays its taker's until released, whatever the resets.
+TEST(PacketPathConcurrency, ResetsNeverRebuildAPacketUnderItsTaker)
+{
+    TempDataRoot root;
+    ::LogCapture log;
+    auto manager = std::make_unique<CPacketManager>();
+    std::atomic<bool> running{true};
+    std::atomic<int> spoiled{0};
+    std::atomic<int> taken{0};
+    std::vector<std::thread> takers;
+    for (uint32_t t = 1; t <= 4; ++t) { // fewer takers than break packets: a take never fails
+        takers.emplace_back([&, t] {
+            while (running) {
+                CBreakPacket* packet = manager->GetBreakPool().Get();
+                if (!packet)
+                    continue;
+                packet->SetSourcePort(t);
+                std::this_thread::yield();
+                if (packet->GetSourcePort() != t || packet->IsFree())
+                    ++spoiled;
+                packet->Release();
+                ++taken;
+            }
+        });
+    }
+    for (int i = 0; i < 2000 || taken < 2000; ++i)
+        manager->Reset();
+    running = false;
+    for (auto& taker : takers)
+        taker.join();
+    EXPECT_EQ(spoiled, 0);
+    EXPECT_FALSE(LoggedPart(log, "Error retrieving"));
+    for (uint32_t i = 0; i < CPacketManager::BreakPool::kCount; ++i)
+        EXPECT_TRUE(manager->GetBreakPool().At(i).IsFree()) << i;
 }
 
 } // namespace

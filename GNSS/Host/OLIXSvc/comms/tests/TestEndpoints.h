@@ -20,6 +20,8 @@ public:
     {
         Close();
         ++openAttempts;
+        if (barred && *barred)
+            ++*opensWhileBarred;
         if (failOpens > 0) {
             --failOpens;
             return false;
@@ -62,6 +64,10 @@ public:
     std::atomic<int> reconfigures{0};
     std::atomic<int> raised{0};
     CommPortSettings openedWith;
+    // Opens that come while `*barred` is set are counted in `*opensWhileBarred` (both outlive the
+    // endpoint; set them before any thread may open it).
+    std::atomic<bool>* barred = nullptr;
+    std::atomic<int>* opensWhileBarred = nullptr;
 
 private:
     CInterfaceManager reader; // made before the port and gone after it
