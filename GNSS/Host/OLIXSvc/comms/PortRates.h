@@ -17,14 +17,22 @@ struct PortRates {
         totalBytes += bytes;
         windowBytes += bytes;
         if (seconds > 0.0)
-            averageRate = static_cast<uint32_t>(totalBytes / seconds);
+            averageRate = Rate(totalBytes, seconds);
         if (seconds - windowStart >= 1.0) {
-            windowRate = static_cast<uint32_t>(windowBytes / (seconds - windowStart));
+            windowRate = Rate(windowBytes, seconds - windowStart);
             windowStart = seconds;
             windowBytes = 0;
             if (windowRate > peakRate)
                 peakRate = windowRate;
         }
+    }
+
+    // Bytes per second, held at the largest count: a moment after the time base began, a few bytes
+    // make a rate beyond any 32-bit number.
+    static uint32_t Rate(uint32_t bytes, double seconds)
+    {
+        const double rate = bytes / seconds;
+        return rate < 4294967295.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
     }
 };
 

@@ -4,6 +4,13 @@
 #include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
+namespace {
+
+// Far more than any settings file holds (Config.txt is a few kilobytes); a larger file is read
+// only this far, rather than taking whatever memory its size asks for.
+constexpr uint32_t kMaxFileBytes = 64 * 1024;
+
+} // namespace
 
 CConfigFile::CConfigFile(const char* folder, const char* fileName, const char* version)
     : m_configVersion("CONFIG_VERSION", "Config file version", "0.0"),
@@ -29,7 +36,12 @@ bool CConfigFile::Load()
     std::string text;
     std::string path(m_folder);
     path.append(m_fileName);
-    bool read = ReadWholeFile(path, text);
+    bool whole = true;
+    bool read = ReadFileStart(path, kMaxFileBytes, text, whole);
+    if (read && !whole) {
+        text.resize(text.rfind('\n') + 1); // whole lines only: a cut value would read as another
+        CReporter::LogError("%s is longer than %u bytes: the rest is ignored", m_fileName, kMaxFileBytes);
+    }
     if (read)
         Parse(text);
     Dump();

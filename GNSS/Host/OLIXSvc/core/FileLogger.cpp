@@ -23,9 +23,7 @@ CFileLogger::CFileLogger()
 CFileLogger::~CFileLogger()
 {
     // The thread goes first: nothing may use a slot or the queue once they are being torn down.
-    RequestStop();
-    (void)m_RecordQueue.Push(FileCommand{nullptr, -1, eFileQuit, 0}); // a full queue wakes it anyway
-    Stop(false);
+    Quit();
     ReleaseQueued();
     for (int32_t i = 0; i < kMaxFiles; ++i) {
         if (m_slots[i].file)
@@ -33,13 +31,7 @@ CFileLogger::~CFileLogger()
     }
 }
 
-bool CFileLogger::IsLive(const FileSlot& slot, uint32_t generation) const
-{
-    return slot.inUse && (generation == kAnyGeneration || slot.generation == generation);
-}
-
-int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags,
-                                  uint32_t& generation)
+int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags)
 {
     char path[kPathCapacity];
     int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
@@ -57,11 +49,8 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
             std::memcpy(slot.path, path, sizeof path);
             std::snprintf(slot.mode, sizeof slot.mode, "%s", mode);
             slot.flags = flags;
-            slot.generation = m_nextGeneration++;
-            if (m_nextGeneration == kAnyGeneration)
-                m_nextGeneration = 1;
+            slot.openFailing = false;
             slot.inUse = true;
-            generation = slot.generation;
             index = i;
         }
     }
@@ -73,9 +62,9 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
     return index;
 }
 
-bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot, uint32_t generation)
+bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot)
 {
-    if (m_RecordQueue.Push(FileCommand{record, slot, eFileWrite, generation}))
+    if (m_RecordQueue.Push(FileCommand{record, slot, eFileWrite}))
         return true;
     // Given back before the line is logged: the line itself needs a record of the same kind.
     const char* kind = record->KindName();
@@ -84,42 +73,41 @@ bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot, uint32_t generat
     return false;
 }
 
-bool CFileLogger::OpenOnDemand(FileSlot& slot)
+bool CFileLogger::OpenOnDemand(FileSlot& slot, bool& reported)
 {
     slot.file = OpenPooledFile(slot.path, slot.mode, slot.flags);
+    reported = !slot.openFailing;
+    slot.openFailing = !slot.file;
     if (slot.file)
         CReporter::LogNotice("CFileLogger: opened file %s", slot.path);
-    else
+    else if (reported)
         CReporter::LogNotice("CFileLogger - can't open file %s", slot.path);
     return slot.file != nullptr;
 }
 
 void CFileLogger::Write(const FileCommand& command)
 {
-    bool live = false;
-    bool openFailed = false;
-    bool written = false;
+    bool report = false;
     if (command.fileIndex >= 0 && command.fileIndex < kMaxFiles) {
         FileSlot& slot = m_slots[command.fileIndex];
         std::lock_guard<std::mutex> guard(slot.lock);
-        live = IsLive(slot, command.generation);
-        if (live && !slot.file)
-            openFailed = !OpenOnDemand(slot);
-        uint32_t count = 0;
-        if (live && slot.file)
-            written = command.record->Serialize(m_buffer, kBufferSize, count) && slot.file->Write(m_buffer, count, 0);
+        // A record for a slot no longer registered is dropped quietly.
+        if (slot.inUse) {
+            bool reportFailure = true; // not for a repeated failure to open
+            uint32_t count = 0;
+            const bool written = (slot.file || OpenOnDemand(slot, reportFailure)) &&
+                                 command.record->Serialize(m_buffer, kBufferSize, count) &&
+                                 slot.file->Write(m_buffer, count, 0);
+            report = !written && reportFailure;
+        }
     }
-    if (openFailed)
-        CloseFile(command.fileIndex, command.generation);
-    // A record for a registration that has ended is dropped quietly: its file was reported when it
-    // failed, and a line for every late record would feed on itself when the file is the log.
-    if (live && !written)
+    if (report)
         CReporter::LogError("Error writing record to disk!");
     if (command.record)
         command.record->Release();
 }
 
-bool CFileLogger::CloseFile(int32_t index, uint32_t generation)
+bool CFileLogger::CloseFile(int32_t index)
 {
     if (index == -1)
         return true;
@@ -127,7 +115,7 @@ bool CFileLogger::CloseFile(int32_t index, uint32_t generation)
         return false;
     FileSlot& slot = m_slots[index];
     std::lock_guard<std::mutex> guard(slot.lock);
-    if (!IsLive(slot, generation))
+    if (!slot.inUse)
         return true;
     bool closed = true;
     if (slot.file) {
@@ -143,33 +131,25 @@ bool CFileLogger::CloseFile(int32_t index, uint32_t generation)
     return closed;
 }
 
-bool CFileLogger::ReadRecord(CLogRecord& record, int32_t index, uint32_t generation)
+bool CFileLogger::ReadRecord(CLogRecord& record, int32_t index)
 {
     if (index < 0 || index >= kMaxFiles)
         return false;
     // The reader has its own buffer: the writer thread may be serialising into its buffer now.
     uint8_t buffer[kBufferSize];
     FileSlot& slot = m_slots[index];
-    bool openFailed = false;
-    bool result = false;
-    {
-        std::lock_guard<std::mutex> guard(slot.lock);
-        if (!IsLive(slot, generation))
-            return false;
-        if (!slot.file)
-            openFailed = !OpenOnDemand(slot);
-        uint32_t header = record.GetHeaderSize();
-        // Only whole parts count: a file cut inside a record yields no record.
-        if (slot.file && header > 0 && header <= kBufferSize &&
-            slot.file->Read(buffer, header, 0) == static_cast<int32_t>(header) && record.ParseHeader(buffer, header)) {
-            uint32_t body = record.GetBodySize();
-            result = body > 0 && body <= kBufferSize &&
-                     slot.file->Read(buffer, body, 0) == static_cast<int32_t>(body) && record.ParseBody(buffer, body);
-        }
-    }
-    if (openFailed)
-        CloseFile(index, generation);
-    return result;
+    std::lock_guard<std::mutex> guard(slot.lock);
+    bool reported = false;
+    if (!slot.inUse || (!slot.file && !OpenOnDemand(slot, reported)))
+        return false;
+    uint32_t header = record.GetHeaderSize();
+    // Only whole parts count: a file cut inside a record yields no record.
+    if (header == 0 || header > kBufferSize || slot.file->Read(buffer, header, 0) != static_cast<int32_t>(header) ||
+        !record.ParseHeader(buffer, header))
+        return false;
+    uint32_t body = record.GetBodySize();
+    return body > 0 && body <= kBufferSize && slot.file->Read(buffer, body, 0) == static_cast<int32_t>(body) &&
+           record.ParseBody(buffer, body);
 }
 
 bool CFileLogger::PushWaiting(const FileCommand& command)
@@ -183,16 +163,19 @@ bool CFileLogger::PushWaiting(const FileCommand& command)
     return true;
 }
 
-void CFileLogger::QueueClose(int32_t slot, uint32_t generation)
+void CFileLogger::QueueClose(int32_t slot)
 {
-    if (!m_running || !PushWaiting(FileCommand{nullptr, slot, eFileClose, generation}))
-        CloseFile(slot, generation);
+    if (!m_running || !PushWaiting(FileCommand{nullptr, slot, eFileClose}))
+        CloseFile(slot);
 }
 
-void CFileLogger::QueueQuit()
+void CFileLogger::Quit()
 {
-    if (m_running && !PushWaiting(FileCommand{nullptr, -1, eFileQuit, 0}))
+    if (!m_hThread)
+        return;
+    if (m_running && !PushWaiting(FileCommand{nullptr, -1, eFileQuit}))
         RequestStop();
+    Stop(false);
 }
 
 void CFileLogger::ReleaseQueued()
@@ -219,7 +202,7 @@ void CFileLogger::Run()
             Write(command);
             break;
         case eFileClose:
-            CloseFile(command.fileIndex, command.generation);
+            CloseFile(command.fileIndex);
             break;
         case eFileQuit:
             return;

@@ -4,9 +4,9 @@
 // into one fixed buffer, writes it and gives the record back to its pool. Nobody but this thread
 // writes the files, and no producer ever waits for the disk.
 //
-// A registration is identified by its slot index and a generation number: a slot freed (say after a
-// failed open) may be claimed by another file, and commands still queued for the old registration
-// must not reach the new file.
+// A slot stays registered until its owner closes it, also when its file cannot be opened (all pooled
+// files busy, say): the next write opens it again, and no other file can take the slot while
+// records for it are still queued.
 #include "Host/OLIXSvc/core/FileObject.h"
 #include "Host/OLIXSvc/core/LogRecord.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
@@ -26,7 +26,6 @@ struct FileCommand {
     CLogRecord* record;
     int32_t fileIndex;
     uint32_t command;
-    uint32_t generation;
 };
 
 class CFileLogger : public CThreadedClass {
@@ -35,29 +34,28 @@ public:
     static constexpr uint32_t kBufferSize = 5120;
     static constexpr size_t kPathCapacity = 260; // characters, the terminator included
     static constexpr size_t kModeCapacity = 10;
-    static constexpr uint32_t kAnyGeneration = 0;
 
     // Starts the "FileLogger" thread.
     CFileLogger();
     ~CFileLogger() override;
 
     // Claims the first free slot for folder\name (nothing is opened yet) and creates the folder.
-    // -1 when all 32 are in use or the path does not fit. `generation` names this registration.
-    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags,
-                         uint32_t& generation);
+    // -1 when all 32 are in use or the path does not fit.
+    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags);
     // Queues a filled record for the slot. When the queue is full the record goes back to its pool
     // at once and false is returned.
-    bool WriteRecord(CLogRecord* record, int32_t slot, uint32_t generation);
+    bool WriteRecord(CLogRecord* record, int32_t slot);
     // Reads the slot's next record into `record`, in the caller's thread; true only when a whole
     // header and body were read and accepted.
-    bool ReadRecord(CLogRecord& record, int32_t slot, uint32_t generation);
+    bool ReadRecord(CLogRecord& record, int32_t slot);
     // Closes the slot's file (when open) and frees the slot; -1 is accepted and returns true.
-    bool CloseFile(int32_t slot, uint32_t generation = kAnyGeneration);
-    // Queue a close of one registration, or the thread's quit. A full queue is waited on (the
-    // thread drains it); should it not drain in time, the close is done here and the quit is
-    // replaced by a stop request.
-    void QueueClose(int32_t slot, uint32_t generation);
-    void QueueQuit();
+    bool CloseFile(int32_t slot);
+    // Queues the close of the slot behind its records. A full queue is waited on (the thread drains
+    // it); should it not drain in time, or the thread have ended, the close is done here.
+    void QueueClose(int32_t slot);
+    // When the thread exists: lets it carry out what is queued, then ends it (a stop request
+    // instead when the queue does not drain in time).
+    void Quit();
 
 protected:
     void Run() override;
@@ -70,12 +68,14 @@ private:
         char mode[kModeCapacity] = {};
         std::mutex lock;
         uint32_t flags = 0;
-        uint32_t generation = 0;
+        // Set while the file cannot be opened: the failure is reported once until an open succeeds,
+        // for when the file is the log its own report would otherwise feed on itself.
+        bool openFailing = false;
     };
 
-    bool IsLive(const FileSlot& slot, uint32_t generation) const;
-    // Under the slot's lock.
-    bool OpenOnDemand(FileSlot& slot);
+    // Under the slot's lock. False when the open failed; `reported` tells whether this failure
+    // was the first of its run.
+    bool OpenOnDemand(FileSlot& slot, bool& reported);
     void Write(const FileCommand& command);
     bool PushWaiting(const FileCommand& command);
     void ReleaseQueued();
@@ -83,7 +83,6 @@ private:
     uint8_t m_buffer[kBufferSize] = {};
     FileSlot m_slots[kMaxFiles];
     std::mutex m_registerLock;
-    uint32_t m_nextGeneration = 1;
     std::atomic<bool> m_running{false}; // false once Run has returned: nobody takes commands then
-    CLogRecordQueue<FileCommand> m_RecordQueue{FileCommand{nullptr, -1, 0, 0}};
+    CLogRecordQueue<FileCommand> m_RecordQueue{FileCommand{nullptr, -1, 0}};
 };

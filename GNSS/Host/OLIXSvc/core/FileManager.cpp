@@ -43,21 +43,21 @@ CLogFile* CFileManager::MakeFile(uint32_t kind)
         uint32_t flags;
     };
     static const Plain kPlainKinds[] = {
-        {"rt", "Log", ".txt", 0},                        // 4
-        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // 5
-        {"rb", "Bin", "bin", 0},                         // 6
-        {"wb", "Bin", ".bin", 0},                        // 7
-        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // 8
+        {"rt", "Log", ".txt", 0},                        // eFileTextRead
+        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileTextWrite
+        {"rb", "Bin", "bin", 0},                         // eFileBinaryRead
+        {"wb", "Bin", ".bin", 0},                        // eFileBinaryWrite
+        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileErrorText
     };
     if (kind >= kFirstPluggedKind && kind <= kLastPluggedKind)
         return m_pluggedKinds[kind] ? m_pluggedKinds[kind]->MakeFile(*this) : nullptr;
-    if (kind < 4 || kind > 8)
+    if (kind < eFileTextRead || kind > eFileErrorText)
         return nullptr;
-    const Plain& k = kPlainKinds[kind - 4];
+    const Plain& k = kPlainKinds[kind - eFileTextRead];
     CLogRecordPool* pool = &m_textPool;
-    if (kind == 6 || kind == 7)
+    if (kind == eFileBinaryRead || kind == eFileBinaryWrite)
         pool = &m_binaryPool;
-    else if (kind == 8)
+    else if (kind == eFileErrorText)
         pool = &m_reservedTextPool;
     return new (std::nothrow) CLogFile(m_fileWriter, kind, k.mode, k.prefix, k.extension, *pool, k.flags);
 }
@@ -91,8 +91,7 @@ int32_t CFileManager::ReleaseFile(CLogFile* file)
 
 int32_t CFileManager::CloseAll()
 {
-    m_fileWriter.QueueQuit();
-    m_fileWriter.Stop(false);
+    m_fileWriter.Quit();
     std::lock_guard<std::mutex> guard(m_filesLock);
     for (CLogFile*& slot : m_files) {
         if (slot) {

@@ -1,11 +1,7 @@
 #pragma once
 // Everything record files need: the file writer with its thread, up to 32 log-file objects, and
-// the fixed record pools they take from. Kinds 1 to 3 (module-frame and ".dat" files) belong to
-// other subsystems and plug in through RegisterRecordFileKind; kinds 4 to 8 are built here.
-//
-// Kinds: 1 module frames, reading   2 module frames, writing   3 ".dat"
-//        4 text, reading            5 text, writing            6 binary, reading
-//        7 binary, writing          8 text, writing, from the reserved pool (the error log)
+// the fixed record pools they take from. The module-frame and ".dat" kinds belong to other
+// subsystems and plug in through RegisterRecordFileKind; the text and binary kinds are built here.
 #include "Host/OLIXSvc/core/BinaryRecord.h"
 #include "Host/OLIXSvc/core/FileLogger.h"
 #include "Host/OLIXSvc/core/LogFile.h"
@@ -18,6 +14,18 @@
 
 class CFileManager;
 class COLIXPacketPool;
+
+// What a file holds and which way it goes; the number is the kind a log-file object reports.
+enum LogFileKind : uint32_t {
+    eFileModuleFramesRead = 1,
+    eFileModuleFramesWrite = 2,
+    eFileDat = 3,
+    eFileTextRead = 4,
+    eFileTextWrite = 5,
+    eFileBinaryRead = 6,
+    eFileBinaryWrite = 7,
+    eFileErrorText = 8, // text, writing, with the manager's reserved pool: the error log
+};
 
 // The part of a file kind that another subsystem supplies: its own record pool (one per file
 // manager) and the making of its log-file objects.
@@ -32,14 +40,14 @@ using RecordFileKindFactory = std::unique_ptr<CRecordFileKind> (*)();
 class CFileManager {
 public:
     static constexpr int32_t kMaxFiles = 32;
-    static constexpr uint32_t kFirstPluggedKind = 1;
-    static constexpr uint32_t kLastPluggedKind = 3;
+    static constexpr uint32_t kFirstPluggedKind = eFileModuleFramesRead;
+    static constexpr uint32_t kLastPluggedKind = eFileDat;
 
     using TextPool = CRecordPool<CTextRecord, 128>;
     using ReservedTextPool = CRecordPool<CTextRecord, 4>;
     using BinaryPool = CRecordPool<CBinaryRecord, 15>;
 
-    // Process-wide: every file manager built afterwards makes kind `kind` (1..3) through it.
+    // Process-wide: every file manager built afterwards makes kind `kind` (a plugged kind) through it.
     static void RegisterRecordFileKind(uint32_t kind, RecordFileKindFactory factory);
 
     // Starts the file writer's thread. Large: build it on the heap.
@@ -65,12 +73,14 @@ public:
 private:
     CLogFile* MakeFile(uint32_t kind);
 
-    CFileLogger m_fileWriter;
-    std::mutex m_filesLock; // slots are claimed and freed by more than one owner thread
-    CLogFile* m_files[kMaxFiles] = {};
-    COLIXPacketPool* m_modulePacketPool = nullptr;
+    // The pools come before the file writer, so they outlive it: records still queued when its
+    // thread ends go back to pools that exist.
     TextPool m_textPool{ShortageReport::eOnce, "Error retrieving log record!"};
     ReservedTextPool m_reservedTextPool{ShortageReport::eSilent, ""};
     std::unique_ptr<CRecordFileKind> m_pluggedKinds[kLastPluggedKind + 1];
     BinaryPool m_binaryPool{ShortageReport::eEvery, "Error retrieving binary record packet!"};
+    CFileLogger m_fileWriter;
+    std::mutex m_filesLock; // slots are claimed and freed by more than one owner thread
+    CLogFile* m_files[kMaxFiles] = {};
+    COLIXPacketPool* m_modulePacketPool = nullptr;
 };

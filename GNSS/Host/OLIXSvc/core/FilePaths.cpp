@@ -51,12 +51,14 @@ bool FileExists(const char* path, uint32_t flags)
     return plat::FileExists(path) || plat::FolderExists(path);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text)
+bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole)
 {
     CFileObject* file = OpenPooledFile(path.c_str(), "rb", kFileFlagPlainFileSystem);
     if (!file)
         return false;
-    text.resize(file->GetSize());
+    const uint32_t size = file->GetSize();
+    whole = size <= limit;
+    text.resize(whole ? size : limit);
     int32_t got = text.empty() ? 0 : file->Read(text.data(), static_cast<uint32_t>(text.size()), 0);
     file->Close();
     if (got < 0)

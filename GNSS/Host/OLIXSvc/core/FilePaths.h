@@ -20,5 +20,6 @@ bool RemoveFile(const char* path, uint32_t flags);
 // True for an existing file or folder.
 bool FileExists(const char* path, uint32_t flags);
 
-// The whole content of a file through a pooled file object; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& text);
+// At most `limit` bytes from the start of a file, through a pooled file object; `whole` tells
+// whether that was all of it. False when it cannot be opened or read.
+bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole);

@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/core/BinaryRecord.h"
 #include "Host/OLIXSvc/core/FileLogger.h"
+#include "Host/OLIXSvc/core/GPSWeekTime.h"
 #include "Host/OLIXSvc/core/TextRecord.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
 
@@ -16,6 +17,12 @@ void CopyBounded(char* to, size_t capacity, const char* from)
     std::snprintf(to, capacity, "%s", from);
 }
 
+// Whole seconds of a time of week; a time outside the week, or none (NaN), names second 0.
+int WholeSecondsOfWeek(double timeOfWeek)
+{
+    return timeOfWeek >= 0.0 && timeOfWeek < kSecondsPerWeek ? static_cast<int>(timeOfWeek) : 0;
+}
+
 } // namespace
 
 CLogFile::CLogFile(CFileLogger& writer, uint32_t kind, const char* mode, const char* prefix, const char* extension,
@@ -25,18 +32,6 @@ CLogFile::CLogFile(CFileLogger& writer, uint32_t kind, const char* mode, const c
     CopyBounded(m_mode, sizeof m_mode, mode);
     CopyBounded(m_prefix, sizeof m_prefix, prefix);
     CopyBounded(m_extension, sizeof m_extension, extension);
-    SetRegistration(-1, 0);
-}
-
-CLogFile::SlotRegistration CLogFile::Registration() const
-{
-    uint64_t word = m_registration.load();
-    return {static_cast<int32_t>(static_cast<uint32_t>(word)), static_cast<uint32_t>(word >> 32)};
-}
-
-void CLogFile::SetRegistration(int32_t slot, uint32_t generation)
-{
-    m_registration.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(slot));
 }
 
 bool CLogFile::Open(const char* folder, const char* name)
@@ -65,19 +60,17 @@ bool CLogFile::Register(const char* folder, const char* name, const char* mode)
         CopyBounded(m_fileName, sizeof m_fileName, name);
     else
         MakeFileName(m_prefix, m_extension);
-    uint32_t generation = 0;
-    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, m_writerFlags, generation);
-    SetRegistration(slot, generation);
+    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, m_writerFlags);
+    m_slot = slot;
     m_openingTime = static_cast<uint32_t>(CTimeBase::GetInstance()->GetElapsedSeconds());
     return slot != -1;
 }
 
 void CLogFile::Close()
 {
-    SlotRegistration registration = Registration();
-    if (m_open && registration.slot != -1)
-        m_writer.QueueClose(registration.slot, registration.generation);
-    SetRegistration(-1, 0);
+    int32_t slot = m_slot.exchange(-1);
+    if (m_open && slot != -1)
+        m_writer.QueueClose(slot);
     m_open = false;
     m_headerWritten = false;
 }
@@ -86,7 +79,7 @@ void CLogFile::MakeFileName(const char* prefix, const char* extension)
 {
     CTimeBase* time = CTimeBase::GetInstance();
     std::snprintf(m_fileName, sizeof m_fileName, "%s_%d_%d%s", prefix, static_cast<int>(time->GetWeek() & 0xFFFF),
-                  static_cast<int>(time->GetReportedTimeOfWeek()), extension);
+                  WholeSecondsOfWeek(time->GetReportedTimeOfWeek()), extension);
 }
 
 void CLogFile::CheckRotation()
@@ -102,17 +95,17 @@ void CLogFile::CheckRotation()
 
 bool CLogFile::Queue(CLogRecord* record)
 {
-    SlotRegistration registration = Registration();
-    if (registration.slot == -1) {
+    int32_t slot = m_slot.load();
+    if (slot == -1) {
         record->Release();
         return false;
     }
-    return m_writer.WriteRecord(record, registration.slot, registration.generation);
+    return m_writer.WriteRecord(record, slot);
 }
 
-bool CLogFile::WriteTextFrom(CLogRecordPool& pool, const char* text)
+bool CLogFile::WriteText(const char* text)
 {
-    CLogRecord* record = pool.TakeRecord();
+    CLogRecord* record = m_pool.TakeRecord();
     if (!record)
         return false;
     if (record->Kind() != eRecordText) {
@@ -123,16 +116,6 @@ bool CLogFile::WriteTextFrom(CLogRecordPool& pool, const char* text)
     bool queued = Queue(record);
     CheckRotation();
     return queued;
-}
-
-bool CLogFile::WriteText(const char* text)
-{
-    return WriteTextFrom(m_pool, text);
-}
-
-bool CLogFile::WriteTextReserved(const char* text)
-{
-    return WriteTextFrom(m_pool, text);
 }
 
 bool CLogFile::WriteBinary(const void* bytes, uint32_t count)
@@ -161,11 +144,11 @@ bool CLogFile::WriteRecord(CLogRecord* record)
 
 uint32_t CLogFile::ReadBinary(void* buffer, uint32_t size)
 {
-    SlotRegistration registration = Registration();
-    if (registration.slot == -1)
+    int32_t slot = m_slot.load();
+    if (slot == -1)
         return 0;
     auto record = std::make_unique<CBinaryRecord>();
-    if (!m_writer.ReadRecord(*record, registration.slot, registration.generation))
+    if (!m_writer.ReadRecord(*record, slot))
         return 0;
     uint32_t count = std::min<uint32_t>(record->Length(), size);
     std::memcpy(buffer, record->Data(), count);

@@ -37,10 +37,9 @@ public:
     // extension.
     virtual void MakeFileName(const char* prefix, const char* extension);
 
-    // One line as a text record (at most 255 characters).
+    // One line as a text record (at most 255 characters) from the object's pool: the manager's
+    // text pool, or the error log's own four records.
     bool WriteText(const char* text);
-    // The same from the object's reserved pool (the error log's own four records).
-    bool WriteTextReserved(const char* text);
     // One block of at most 4096 bytes as a binary record; a longer block is refused.
     bool WriteBinary(const void* bytes, uint32_t count);
     // The data of the file's next binary record, at most `size` bytes of it; 0 when there is none.
@@ -56,7 +55,7 @@ public:
     const char* FileName() const { return m_fileName; }
     const char* Folder() const { return m_folder; }
     const char* Mode() const { return m_mode; }
-    int32_t Slot() const { return Registration().slot; }
+    int32_t Slot() const { return m_slot.load(); }
     bool IsOpen() const { return m_open.load(); }
     CLogRecordPool& Pool() { return m_pool; }
 
@@ -64,14 +63,7 @@ protected:
     bool m_headerWritten = false;
 
 private:
-    struct SlotRegistration {
-        int32_t slot;
-        uint32_t generation;
-    };
-    SlotRegistration Registration() const;
-    void SetRegistration(int32_t slot, uint32_t generation);
     bool Register(const char* folder, const char* name, const char* mode);
-    bool WriteTextFrom(CLogRecordPool& pool, const char* text);
     bool Queue(CLogRecord* record);
 
     CFileLogger& m_writer;
@@ -85,7 +77,8 @@ private:
     uint32_t m_openingTime = 0;
     uint32_t m_writerFlags;
     std::atomic<bool> m_open{false};
-    // Slot and generation in one word: read by every producer thread, changed by open and close.
-    std::atomic<uint64_t> m_registration;
+    // The file writer's slot, -1 while not registered; read by every producer thread. The slot stays
+    // this object's until it closes it, so its records never reach another file.
+    std::atomic<int32_t> m_slot{-1};
     CLogRecordPool& m_pool;
 };

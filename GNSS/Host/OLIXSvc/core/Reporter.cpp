@@ -15,30 +15,14 @@ namespace {
 
 std::mutex g_instanceLock;
 std::atomic<CReporter*> g_instance{nullptr};
-std::atomic<bool> g_deleting{false};
-std::atomic<int> g_callsUnderWay{0};
+bool g_deleting = false; // under g_instanceLock
+CCallsUnderWay g_logCalls;
 
 // A log call made while this thread is already inside one (a file writer reporting its full queue,
 // a pool reporting its shortage) is carried out once more; one level deeper it is dropped, so a
 // full queue or an empty pool can never recurse through the log.
 thread_local int t_depth = 0;
 constexpr int kMaxDepth = 2;
-
-void Forward(ReportLevel level, bool prefix, const char* format, va_list args)
-{
-    if (t_depth >= kMaxDepth)
-        return;
-    ++t_depth;
-    ++g_callsUnderWay;
-    if (!g_deleting) {
-        CReporter* log = g_instance.load();
-        if (!log)
-            log = CReporter::GetInstance();
-        log->Report(level, prefix, format, args);
-    }
-    --g_callsUnderWay;
-    --t_depth;
-}
 
 // "YYYY-MM-DD hh:mm:ss " of the platform's UTC clock.
 void FormatUtcStamp(char* out, size_t size)
@@ -53,8 +37,13 @@ void FormatUtcStamp(char* out, size_t size)
 
 CReporter* CReporter::GetInstance()
 {
+    return Instance(false);
+}
+
+CReporter* CReporter::Instance(bool forLogCall)
+{
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance) {
+    if (!g_instance && !(forLogCall && g_deleting)) {
         // Published before its thread starts, so that the thread's own first line finds the log;
         // the wait for the thread keeps that line ahead of anything the caller does next.
         CReporter* log = new CReporter;
@@ -72,10 +61,26 @@ void CReporter::DeleteInstance()
         log = g_instance.exchange(nullptr);
         g_deleting = true;
     }
-    while (g_callsUnderWay.load() != 0)
-        std::this_thread::yield();
+    g_logCalls.WaitForEarlierCalls();
     delete log;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
     g_deleting = false;
+}
+
+void CReporter::Forward(ReportLevel level, bool prefix, const char* format, va_list args)
+{
+    if (t_depth >= kMaxDepth)
+        return;
+    ++t_depth;
+    {
+        CCallsUnderWay::Call call(g_logCalls);
+        CReporter* log = g_instance.load();
+        if (!log)
+            log = Instance(true);
+        if (log)
+            log->Report(level, prefix, format, args);
+    }
+    --t_depth;
 }
 
 #define OLIX_FORWARD(level, prefix)       \
@@ -112,6 +117,7 @@ CReporter::~CReporter()
     ReportRecord wake{};
     (void)m_queue.Add(wake); // a full queue wakes the thread all the same
     Stop(false);
+    delete m_listener.load();
 }
 
 void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_list args)
@@ -130,10 +136,13 @@ void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_li
         (void)plat::FormatText(record.text, kLineRoom, "%s", message);
     std::strcat(record.text, "\r\n");
 
-    if (Listener listener = m_listener.load())
-        listener(m_listenerContext.load(), level, record.text);
-    if (!m_bStop)
-        WriteToFiles(level, record.text);
+    {
+        CCallsUnderWay::Call call(m_lineCalls);
+        if (const ListenerBinding* binding = m_listener.load())
+            binding->listener(binding->context, level, record.text);
+        if (!m_bStop)
+            WriteToFiles(level, record.text);
+    }
     if (!m_queue.Add(record))
         m_lost = 1;
 }
@@ -149,7 +158,7 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line)
     if (!error || (level != eReportError && level != eReportErrorRaw))
         return;
     if (level == eReportErrorRaw) {
-        error->WriteTextReserved(line);
+        error->WriteText(line);
         return;
     }
     // The date goes in front; the line is cut before its CR LF, never after, so that a long error
@@ -160,13 +169,24 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line)
     size_t room = ReportRecord::kTextCapacity - 1 - std::strlen(stamp) - 1 - 2;
     char errorLine[ReportRecord::kTextCapacity];
     (void)plat::FormatText(errorLine, sizeof errorLine, "%s %.*s\r\n", stamp, static_cast<int>(std::min(body, room)), line);
-    error->WriteTextReserved(errorLine);
+    error->WriteText(errorLine);
 }
 
 void CReporter::SetListener(Listener listener, void* context)
 {
-    m_listenerContext = context;
-    m_listener = listener;
+    std::lock_guard<std::mutex> guard(m_listenerLock);
+    const ListenerBinding* earlier = m_listener.exchange(listener ? new ListenerBinding{listener, context} : nullptr);
+    if (earlier) {
+        m_lineCalls.WaitForEarlierCalls();
+        delete earlier;
+    }
+}
+
+void CReporter::Replace(std::atomic<CLogFile*>& target, CLogFile* file)
+{
+    CLogFile* earlier = target.exchange(file);
+    if (earlier && earlier != file)
+        m_lineCalls.WaitForEarlierCalls();
 }
 
 void CReporter::Hold(bool hold)

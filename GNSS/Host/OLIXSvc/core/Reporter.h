@@ -4,6 +4,7 @@
 // with the seconds since the time base began, ended with CR LF, and queued as a text record to up
 // to three log files (main, diagnostic, error) whose file writer puts it on disk. A copy goes
 // through the log's own queue to its "Reporter" thread, which reports copies the queue refused.
+#include "Host/OLIXSvc/core/CallsUnderWay.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
@@ -37,7 +38,8 @@ public:
 
     // The log, made (and its thread started) on first use.
     static CReporter* GetInstance();
-    // Ends the log; log calls made meanwhile are dropped, and it waits for those under way.
+    // Ends the log; it waits for the log calls under way, and those made meanwhile are dropped
+    // (they never make a new log).
     static void DeleteInstance();
 
     static void LogDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -47,12 +49,14 @@ public:
     static void LogErrorRaw(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     void Report(ReportLevel level, bool prefix, const char* format, va_list args);
-    void SetListener(Listener listener, void* context);
 
+    // The setters below return once no log call uses what they replaced, so the caller may then
+    // free it; they must not be called from inside a log call (a listener).
+    void SetListener(Listener listener, void* context);
     // The files the lines go to; set by the service once it has opened them, null for none.
-    void SetMainLog(CLogFile* file) { m_mainLog = file; }
-    void SetErrorLog(CLogFile* file) { m_errorLog = file; }
-    void SetDiagnosticLog(CLogFile* file) { m_diagnosticLog = file; }
+    void SetMainLog(CLogFile* file) { Replace(m_mainLog, file); }
+    void SetErrorLog(CLogFile* file) { Replace(m_errorLog, file); }
+    void SetDiagnosticLog(CLogFile* file) { Replace(m_diagnosticLog, file); }
 
     // Holds the "Reporter" thread before it takes its next record, or lets it go on (tests and
     // diagnostics of the lost-copy report).
@@ -67,17 +71,29 @@ private:
     CReporter();
     ~CReporter() override;
 
+    // The log, made unless it exists or (for a log call) is being deleted.
+    static CReporter* Instance(bool forLogCall);
+    static void Forward(ReportLevel level, bool prefix, const char* format, va_list args);
+
+    // A listener with its context, published as one.
+    struct ListenerBinding {
+        Listener listener;
+        void* context;
+    };
+
     void StartAndWait();
+    void Replace(std::atomic<CLogFile*>& target, CLogFile* file);
     void WriteToFiles(ReportLevel level, const char* line);
     void WaitWhileHeld();
 
     CRecordQueue<ReportRecord, 128> m_queue;
     std::atomic<uint32_t> m_lost{0};
+    CCallsUnderWay m_lineCalls; // calls passing a line to the listener and the files
     std::atomic<CLogFile*> m_mainLog{nullptr};
     std::atomic<CLogFile*> m_errorLog{nullptr};
     std::atomic<CLogFile*> m_diagnosticLog{nullptr};
-    std::atomic<Listener> m_listener{nullptr};
-    std::atomic<void*> m_listenerContext{nullptr};
+    std::mutex m_listenerLock; // one SetListener at a time
+    std::atomic<const ListenerBinding*> m_listener{nullptr};
     std::mutex m_holdLock;
     std::condition_variable m_holdChanged;
     bool m_held = false;

@@ -10,16 +10,16 @@ ServiceLogs OpenServiceLogs(CFileManager& manager)
     const char* folder = config->m_LogFileDir.Value();
     ServiceLogs logs;
     if (config->m_LogFileEnable.Value()) {
-        if ((logs.main = manager.CreateFile(5))) {
+        if ((logs.main = manager.CreateFile(eFileTextWrite))) {
             if (FileExists("\\Windows\\Quellbench.exe", 0))
                 logs.main->OpenAppend(folder, nullptr);
             else
                 logs.main->Open(folder, nullptr);
         }
-        if (config->m_DiagEnable.Value() == 1 && (logs.diagnostic = manager.CreateFile(5)))
+        if (config->m_DiagEnable.Value() == 1 && (logs.diagnostic = manager.CreateFile(eFileTextWrite)))
             logs.diagnostic->Open(folder, "DiagLog.txt");
     }
-    if ((logs.error = manager.CreateFile(8)))
+    if ((logs.error = manager.CreateFile(eFileErrorText)))
         logs.error->OpenAppend(folder, "ErrorLog.txt");
     CReporter* log = CReporter::GetInstance();
     log->SetMainLog(logs.main);

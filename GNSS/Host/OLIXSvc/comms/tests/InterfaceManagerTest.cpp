@@ -181,4 +181,11 @@ TEST(PortRatesTest, WindowsAverageAndPeak)
     EXPECT_EQ(rates.averageRate, 129u);
 }
 
+TEST(PortRatesTest, RateJustAfterTheStartIsHeldAtTheLargestCount)
+{
+    PortRates rates;
+    rates.Count(5120, 1e-9);
+    EXPECT_EQ(rates.averageRate, UINT32_MAX);
+}
+
 } // namespace

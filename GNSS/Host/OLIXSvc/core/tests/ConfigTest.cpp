@@ -153,6 +153,29 @@ TEST(Config, ReadsConfigTxtUnderTheDataRoot)
     CConfigManager::DeleteInstance();
 }
 
+// A settings file is read only as far as its first 64 KiB, in whole lines; the cut is logged.
+TEST(Config, OnlyTheStartOfAnOversizedFileIsRead)
+{
+    olixtest::TempDataRoot root;
+    auto folder = root.Path() / "Windows" / "OLIXData";
+    std::filesystem::create_directories(folder);
+    constexpr size_t kCap = 64 * 1024;
+    const std::string straddling = "BRACKEL_DIAG_LEVEL = 12\n"; // the cap falls between 1 and 2
+    std::string text = "OLIX_MEAS_RATE = 5\n#";
+    text += std::string(kCap - straddling.find('2') - text.size() - 1, '-') + "\n";
+    text += straddling + "DIAG_ENABLE = 1\n";
+    ASSERT_EQ(text.find(straddling), kCap - straddling.find('2'));
+    std::ofstream(folder / "Config.txt", std::ios::binary) << text;
+
+    LogCapture capture;
+    CConfigManager* config = CConfigManager::GetInstance();
+    EXPECT_EQ(config->m_OLIXMeasRate.Value(), 5u);
+    EXPECT_EQ(config->m_BrackelDiagLevel.Value(), 0u);
+    EXPECT_EQ(config->m_DiagEnable.Value(), 0u);
+    EXPECT_EQ(capture.Count("Config.txt is longer than 65536 bytes: the rest is ignored"), 1u);
+    CConfigManager::DeleteInstance();
+}
+
 TEST(Config, FiftyFirstItemIsLeftOut)
 {
     olixtest::TempDataRoot root;

@@ -1,5 +1,6 @@
 // The file writer and the file manager: full queue, empty pools, failed opens, slots and kinds.
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/FilePool.h"
 
 #include "LogCapture.h"
 #include "LogTestSupport.h"
@@ -93,10 +94,10 @@ TEST(FileWriter, FullQueueRefusesWithoutRecursionAndKeepsOrder)
     HeldFile held(root.Path(), "held.txt");
     auto manager = std::make_unique<CFileManager>();
     auto pool = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eOnce, "out of records");
-    auto file = std::make_unique<CLogFile>(manager->FileWriter(), 5, "wb", "Log", ".txt", *pool, 1);
+    auto file = std::make_unique<CLogFile>(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1);
     ASSERT_TRUE(file->Open("\\", "held.txt"));
     // The log writes to the same writer, so the full-queue line meets the full queue again.
-    CLogFile* main = manager->CreateFile(5);
+    CLogFile* main = manager->CreateFile(eFileTextWrite);
     ASSERT_TRUE(main->Open("\\", "main.txt"));
     CReporter::GetInstance()->SetMainLog(main);
 
@@ -132,7 +133,7 @@ TEST(FileWriter, EmptyTextPoolReportsOnceWithoutRecursion)
     LogCapture capture;
     HeldFile held(root.Path(), "held.txt");
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* file = manager->CreateFile(5);
+    CLogFile* file = manager->CreateFile(eFileTextWrite);
     ASSERT_TRUE(file->Open("\\", "held.txt"));
     CReporter::GetInstance()->SetMainLog(file); // the shortage line needs the pool that is empty
     auto& pool = manager->GetTextPool();
@@ -158,29 +159,58 @@ TEST(FileWriter, EmptyTextPoolReportsOnceWithoutRecursion)
     EXPECT_NE(held.Text().find("again\r\n"), std::string::npos);
 }
 
-TEST(FileWriter, FailedOpenFreesRecordAndSlot)
+// Every plain file of the process-wide pool held open, as busy writers would hold them.
+class BusyFilePool {
+public:
+    BusyFilePool()
+    {
+        for (int i = 0; i < CFilePool::kPlainFiles; ++i)
+            m_files.push_back(CFilePool::GetInstance().OpenPlainFile(("\\busy" + std::to_string(i)).c_str(), "wb"));
+        EXPECT_EQ(CFilePool::GetInstance().OpenPlainFile("\\one-more", "wb"), nullptr);
+    }
+    ~BusyFilePool() { Release(); }
+    void Release()
+    {
+        for (CFileObject* file : m_files)
+            if (file)
+                file->Close();
+        m_files.clear();
+    }
+
+private:
+    std::vector<CFileObject*> m_files;
+};
+
+TEST(FileWriter, FailedOpenKeepsTheSlotAndTheNextWriteOpensAgain)
 {
     olixtest::TempDataRoot root;
     LogCapture capture;
     auto manager = std::make_unique<CFileManager>();
-    std::ofstream(root.Path() / "plain") << "a file, not a folder";
-    CLogFile* file = manager->CreateFile(5);
-    ASSERT_TRUE(file->Open("\\plain", "x.txt"));
-    int32_t slot = file->Slot();
+    CLogFile* file = manager->CreateFile(eFileTextWrite);
+    ASSERT_TRUE(file->Open("\\", "x.txt"));
+    auto& pool = manager->GetTextPool();
+
+    BusyFilePool busy;
     ASSERT_TRUE(file->WriteText("lost\r\n"));
     ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk!") == 1; }));
-    EXPECT_EQ(capture.Count("CFileLogger - can't open file \\plain\\x.txt"), 1u);
-    ASSERT_TRUE(WaitFor([&] { return manager->GetTextPool().FreeCount() == 128; }));
+    EXPECT_EQ(capture.Count("CFileLogger - can't open file \\\\x.txt"), 1u);
+    // While the open keeps failing it is reported once; the records go back all the same.
+    ASSERT_TRUE(file->WriteText("lost too\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
+    EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
 
-    // The freed slot goes to the next file; the first object's late records never reach it.
-    CLogFile* other = manager->CreateFile(5);
+    // The slot is still the file's: another file gets another one.
+    CLogFile* other = manager->CreateFile(eFileTextWrite);
     ASSERT_TRUE(other->Open("\\", "other.txt"));
-    EXPECT_EQ(other->Slot(), slot);
-    EXPECT_TRUE(file->WriteText("late\r\n"));
+    EXPECT_NE(other->Slot(), file->Slot());
+
+    busy.Release();
+    EXPECT_TRUE(file->WriteText("kept\r\n"));
     EXPECT_TRUE(other->WriteText("mine\r\n"));
     manager.reset();
+    EXPECT_EQ(logtest::ReadFile(root.Path() / "x.txt"), "kept\r\n");
     EXPECT_EQ(logtest::ReadFile(root.Path() / "other.txt"), "mine\r\n");
-    EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
+    EXPECT_EQ(capture.Count("CFileLogger: opened file \\\\x.txt"), 1u);
 }
 
 // "folder\name" fills the path at 259 characters (the terminator makes the capacity); one more is
@@ -203,12 +233,12 @@ TEST(FileWriter, CloseOfNeverWrittenFileFreesSlotQuietly)
 {
     olixtest::TempDataRoot root;
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* file = manager->CreateFile(5);
+    CLogFile* file = manager->CreateFile(eFileTextWrite);
     ASSERT_TRUE(file->Open("\\", "never.txt"));
     int32_t slot = file->Slot();
     LogCapture capture;
     file->Close();
-    CLogFile* next = manager->CreateFile(5);
+    CLogFile* next = manager->CreateFile(eFileTextWrite);
     ASSERT_TRUE(WaitFor([&] {
         next->Close();
         return next->Open("\\", "next.txt") && next->Slot() == slot;
@@ -227,8 +257,9 @@ TEST(FileManager, KindsAndTheirObjects)
         const char* mode;
         const char* name; // made from the GPS time: prefix and extension
     };
-    for (const Kind& k : {Kind{4, "rt", "Log_0_0.txt"}, Kind{5, "wb", "Log_0_0.txt"}, Kind{6, "rb", "Bin_0_0bin"},
-                          Kind{7, "wb", "Bin_0_0.bin"}, Kind{8, "wb", "Log_0_0.txt"}}) {
+    for (const Kind& k : {Kind{eFileTextRead, "rt", "Log_0_0.txt"}, Kind{eFileTextWrite, "wb", "Log_0_0.txt"},
+                          Kind{eFileBinaryRead, "rb", "Bin_0_0bin"}, Kind{eFileBinaryWrite, "wb", "Bin_0_0.bin"},
+                          Kind{eFileErrorText, "wb", "Log_0_0.txt"}}) {
         CLogFile* file = manager->CreateFile(k.kind);
         ASSERT_NE(file, nullptr) << k.kind;
         EXPECT_STREQ(file->Mode(), k.mode);
@@ -237,7 +268,7 @@ TEST(FileManager, KindsAndTheirObjects)
         manager->ReleaseFile(file);
     }
     for (uint32_t kind : {0u, 1u, 2u, 3u, 9u})
-        EXPECT_EQ(manager->CreateFile(kind), nullptr) << kind; // kinds 1..3 are not plugged in here
+        EXPECT_EQ(manager->CreateFile(kind), nullptr) << kind; // the plugged kinds are not plugged in here
     EXPECT_EQ(manager->ReleaseFile(nullptr), 1);
 }
 
@@ -248,11 +279,11 @@ TEST(FileManager, ThirtyThirdFileIsRefused)
     auto manager = std::make_unique<CFileManager>();
     std::vector<CLogFile*> files;
     for (int i = 0; i < 32; ++i)
-        files.push_back(manager->CreateFile(7));
-    EXPECT_EQ(manager->CreateFile(7), nullptr);
+        files.push_back(manager->CreateFile(eFileBinaryWrite));
+    EXPECT_EQ(manager->CreateFile(eFileBinaryWrite), nullptr);
     EXPECT_EQ(capture.Count("CFileManager::CreateFile() -> Exceeded MAX FILES!"), 1u);
     manager->ReleaseFile(files[5]);
-    EXPECT_NE(manager->CreateFile(7), nullptr);
+    EXPECT_NE(manager->CreateFile(eFileBinaryWrite), nullptr);
 }
 
 TEST(FileManager, ThirtyThirdRegistrationIsRefused)
@@ -263,7 +294,7 @@ TEST(FileManager, ThirtyThirdRegistrationIsRefused)
     auto pool = std::make_unique<CRecordPool<CTextRecord, 4>>(ShortageReport::eSilent, "");
     std::vector<std::unique_ptr<CLogFile>> files;
     for (int i = 0; i < 33; ++i) {
-        files.push_back(std::make_unique<CLogFile>(manager->FileWriter(), 5, "wb", "Log", ".txt", *pool, 1));
+        files.push_back(std::make_unique<CLogFile>(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1));
         EXPECT_EQ(files.back()->Open("\\", ("f" + std::to_string(i)).c_str()), i < 32);
     }
     EXPECT_EQ(capture.Count("RegisterFile() -> exceeded max number of files!"), 1u);
@@ -278,17 +309,27 @@ class TestFrameKind : public CRecordFileKind {
 public:
     CLogFile* MakeFile(CFileManager& manager) override
     {
-        return new CLogFile(manager.FileWriter(), 2, "wb", "OLIX", ".olx", m_pool, 0);
+        return new CLogFile(manager.FileWriter(), eFileModuleFramesWrite, "wb", "OLIX", ".olx", m_pool, 0);
     }
     CRecordPool<CTextRecord, 35> m_pool{ShortageReport::eSilent, ""};
+};
+
+// The frame kind plugged in while it lives.
+struct PluggedFrameKind {
+    PluggedFrameKind()
+    {
+        CFileManager::RegisterRecordFileKind(eFileModuleFramesWrite,
+                                             [] { return std::unique_ptr<CRecordFileKind>(new TestFrameKind); });
+    }
+    ~PluggedFrameKind() { CFileManager::RegisterRecordFileKind(eFileModuleFramesWrite, nullptr); }
 };
 
 TEST(FileManager, PluggedKindWritesThroughTheWriter)
 {
     olixtest::TempDataRoot root;
-    CFileManager::RegisterRecordFileKind(2, [] { return std::unique_ptr<CRecordFileKind>(new TestFrameKind); });
+    PluggedFrameKind plugged;
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* file = manager->CreateFile(2);
+    CLogFile* file = manager->CreateFile(eFileModuleFramesWrite);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Open("\\", nullptr));
     EXPECT_STREQ(file->FileName(), "OLIX_0_0.olx");
@@ -297,8 +338,33 @@ TEST(FileManager, PluggedKindWritesThroughTheWriter)
     static_cast<CTextRecord*>(record)->SetText("frame");
     EXPECT_TRUE(file->WriteRecord(record));
     manager.reset();
-    CFileManager::RegisterRecordFileKind(2, nullptr);
     EXPECT_EQ(logtest::ReadFile(root.Path() / "OLIX_0_0.olx"), "frame");
+}
+
+TEST(FileManager, RecordsLeftInTheQueueGoBackToLivePools)
+{
+    olixtest::TempDataRoot root;
+    PluggedFrameKind plugged;
+    auto manager = std::make_unique<CFileManager>();
+    CLogFile* file = manager->CreateFile(eFileModuleFramesWrite);
+    ASSERT_TRUE(file->Open("\\", nullptr));
+    manager->FileWriter().Quit();
+    // Queued behind the quit: never written, still taken when the manager goes.
+    EXPECT_TRUE(file->WriteRecord(file->Pool().TakeRecord()));
+    manager.reset();
+}
+
+TEST(FileManager, TheWriterEndsOnceAtEachTeardown)
+{
+    olixtest::TempDataRoot root;
+    for (bool closeFirst : {false, true}) {
+        LogCapture capture;
+        auto manager = std::make_unique<CFileManager>();
+        if (closeFirst)
+            manager->CloseAll();
+        manager.reset();
+        EXPECT_EQ(capture.Count("Thread \"FileLogger\" exit suceeded."), 1u) << closeFirst;
+    }
 }
 
 } // namespace

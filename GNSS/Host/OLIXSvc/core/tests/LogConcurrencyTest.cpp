@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
@@ -85,24 +87,139 @@ TEST(LogConcurrency, RacingTakesNeverShareARecord)
     EXPECT_EQ(pool->FreeCount(), 16u);
 }
 
+// Threads that log over and over until the object goes.
+class LoggingThreads {
+public:
+    LoggingThreads(int count, void (*logOnce)(int thread))
+    {
+        for (int t = 0; t < count; ++t) {
+            m_threads.emplace_back([this, t, logOnce] {
+                while (!m_stop)
+                    logOnce(t);
+            });
+        }
+    }
+    ~LoggingThreads()
+    {
+        m_stop = true;
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+void LogBusy(int) { CReporter::LogInfo("busy"); }
+
 TEST(LogConcurrency, LogDeletedWhileThreadsLog)
 {
     olixtest::TempDataRoot root;
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            while (!stop)
-                CReporter::LogInfo("busy");
-        });
-    }
+    LoggingThreads threads(4, LogBusy);
     for (int round = 0; round < 20; ++round) {
         CReporter::GetInstance();
         CReporter::DeleteInstance();
     }
-    stop = true;
-    for (auto& thread : threads)
+}
+
+// Threads log through the files while the service opens and closes them: a close returns only
+// once no call still writes through the files it gives back.
+TEST(LogConcurrency, LogFilesCloseWhileThreadsLog)
+{
+    olixtest::TempDataRoot root;
+    fs::create_directories(root.Path() / "Windows" / "OLIXData");
+    std::ofstream(root.Path() / "Windows" / "OLIXData" / "Config.txt") << "LOG_FILE_ENABLE = 1\nDIAG_ENABLE = 1\n";
+    auto manager = std::make_unique<CFileManager>();
+    {
+        LoggingThreads threads(4, [](int t) {
+            CReporter::LogError("thread %d", t);
+            CReporter::LogDiagnostic("thread %d", t);
+        });
+        for (int round = 0; round < 50; ++round) {
+            ServiceLogs logs = OpenServiceLogs(*manager);
+            CloseServiceLogs(*manager, logs);
+        }
+    }
+    manager.reset();
+    CConfigManager::DeleteInstance();
+}
+
+// A context that knows whether it is bound to the log now.
+struct ListenerContext {
+    std::atomic<bool> bound{false};
+};
+std::atomic<int> g_misuses{0};
+
+void CheckContext(void* context, uint32_t, const char*)
+{
+    auto* c = static_cast<ListenerContext*>(context);
+    if (!c || !c->bound)
+        ++g_misuses;
+}
+
+// Listeners are bound and unbound while threads log: a listener is called only with its own
+// context, and never once its binding has been removed.
+TEST(LogConcurrency, AListenerIsOnlyCalledWithItsOwnContext)
+{
+    olixtest::TempDataRoot root;
+    CReporter* log = CReporter::GetInstance();
+    ListenerContext contexts[2];
+    {
+        LoggingThreads threads(3, LogBusy);
+        for (int i = 0; i < 20000; ++i) {
+            ListenerContext& context = contexts[i % 2];
+            context.bound = true;
+            log->SetListener(&CheckContext, &context);
+            log->SetListener(nullptr, nullptr);
+            context.bound = false;
+        }
+    }
+    EXPECT_EQ(g_misuses.load(), 0);
+}
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The listener of the log's first line keeps making log calls of its own (nested in that first
+// one, so under way for the whole deletion) until the log is being deleted, and a while after.
+struct NestedCaller {
+    static void OnLine(void* context, uint32_t, const char*)
+    {
+        thread_local bool inside = false;
+        if (inside)
+            return;
+        inside = true;
+        auto* self = static_cast<NestedCaller*>(context);
+        self->entered = true;
+        for (int after = 0; after < 2000;) {
+            CReporter::LogInfo("nested");
+            after += self->deleting;
+        }
+        inside = false;
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> deleting{false};
+};
+
+TEST(LogConcurrency, CallsUnderWayNeverMakeANewLogWhileItIsDeleted)
+{
+    olixtest::TempDataRoot root;
+    const size_t threadsBefore = ThreadCount();
+    for (int round = 0; round < 300; ++round) {
+        NestedCaller caller;
+        CReporter::GetInstance()->SetListener(&NestedCaller::OnLine, &caller);
+        std::thread thread([] { CReporter::LogInfo("outer"); });
+        ASSERT_TRUE(logtest::WaitFor([&] { return caller.entered.load(); }));
+        caller.deleting = true;
+        CReporter::DeleteInstance();
         thread.join();
+        // No log, so no thread of one, is left behind (a finished thread leaves the list soon after).
+        ASSERT_TRUE(logtest::WaitFor([&] { return ThreadCount() == threadsBefore; })) << "round " << round;
+    }
 }
 
 } // namespace

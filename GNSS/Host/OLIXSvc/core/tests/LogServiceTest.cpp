@@ -12,6 +12,7 @@
 
 #include "Platform/ManualClock.h"
 
+#include <limits>
 #include <memory>
 #include <regex>
 
@@ -232,7 +233,7 @@ TEST(LogService, NamesFollowGpsTimeAndRotate)
 {
     olixtest::TempDataRoot root;
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* file = manager->CreateFile(5);
+    CLogFile* file = manager->CreateFile(eFileTextWrite);
     ASSERT_NE(file, nullptr);
     CTimeBase::GetInstance()->SetWeekTime(296430.9, 1818, 0.0);
     ASSERT_TRUE(file->Open("\\Logs", nullptr));
@@ -253,5 +254,39 @@ TEST(LogService, NamesFollowGpsTimeAndRotate)
     EXPECT_NE(ReadFile(logs / "Log_818_296500.txt").find("after\r\n"), std::string::npos);
     CTimeBase::DeleteInstance();
 }
+
+struct NameCase {
+    const char* name;
+    double timeOfWeek;
+    const char* fileName;
+};
+
+// A time of week outside the week, or none at all, names second 0.
+const NameCase kNames[] = {
+    {"whole_seconds", 296430.9, "Log_1818_296430.txt"},
+    {"start_of_week", 0.0, "Log_1818_0.txt"},
+    {"last_second", 604799.99, "Log_1818_604799.txt"},
+    {"end_of_week", 604800.0, "Log_1818_0.txt"},
+    {"negative", -3.0, "Log_1818_0.txt"},
+    {"huge", 1e300, "Log_1818_0.txt"},
+    {"infinite", std::numeric_limits<double>::infinity(), "Log_1818_0.txt"},
+    {"not_a_number", std::numeric_limits<double>::quiet_NaN(), "Log_1818_0.txt"},
+};
+
+class FileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNames, CarryTheWeekAndTheWholeSecondsOfTheWeek)
+{
+    olixtest::TempDataRoot root;
+    auto manager = std::make_unique<CFileManager>();
+    CLogFile* file = manager->CreateFile(eFileTextWrite);
+    CTimeBase::GetInstance()->SetWeekTime(GetParam().timeOfWeek, 1818, 0.0);
+    file->MakeFileName("Log", ".txt");
+    EXPECT_STREQ(file->FileName(), GetParam().fileName);
+    CTimeBase::DeleteInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(LogService, FileNames, ::testing::ValuesIn(kNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

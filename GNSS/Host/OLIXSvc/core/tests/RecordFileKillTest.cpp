@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 TEST(RecordFileKill, DISABLED_ChildWritesUntilKilled)
 {
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* a = manager->CreateFile(7);
-    CLogFile* b = manager->CreateFile(7);
+    CLogFile* a = manager->CreateFile(eFileBinaryWrite);
+    CLogFile* b = manager->CreateFile(eFileBinaryWrite);
     ASSERT_TRUE(a->Open("\\Rec", "a.bin"));
     ASSERT_TRUE(b->Open("\\Rec", "b.bin"));
     std::vector<uint8_t> data(4096);
@@ -70,7 +70,7 @@ TEST(RecordFileKill, FilesReadableUpToTheLastWholeRecord)
         EXPECT_EQ(listing.find("bad"), std::string::npos) << name;
         // The service's own reader finds the same records.
         auto manager = std::make_unique<CFileManager>();
-        CLogFile* in = manager->CreateFile(6);
+        CLogFile* in = manager->CreateFile(eFileBinaryRead);
         ASSERT_TRUE(in->Open("\\Rec", name));
         std::vector<uint8_t> buffer(4096);
         size_t read = 0;

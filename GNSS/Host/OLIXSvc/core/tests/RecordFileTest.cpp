@@ -96,7 +96,7 @@ TEST(BinaryFile, WrittenAndReadBackByteExact)
 {
     olixtest::TempDataRoot root;
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* out = manager->CreateFile(7);
+    CLogFile* out = manager->CreateFile(eFileBinaryWrite);
     ASSERT_TRUE(out->Open("\\Windows\\OLIXData\\RxState", "CommsPortOpt"));
     Bytes first{1, 2, 3};
     Bytes second(300, 0xFF);
@@ -111,7 +111,7 @@ TEST(BinaryFile, WrittenAndReadBackByteExact)
     EXPECT_EQ(Decode(path), "3 010203\n300 " + std::string(600, 'f') + "\n");
 
     manager = std::make_unique<CFileManager>();
-    CLogFile* in = manager->CreateFile(6);
+    CLogFile* in = manager->CreateFile(eFileBinaryRead);
     ASSERT_TRUE(in->Open("\\Windows\\OLIXData\\RxState", "CommsPortOpt"));
     uint8_t buffer[512];
     ASSERT_EQ(in->ReadBinary(buffer, sizeof buffer), 3u);
@@ -133,7 +133,7 @@ TEST(BinaryFile, ShortReadsYieldNoRecord)
             .write(reinterpret_cast<const char*>(whole.data()), whole.size())
             .write(reinterpret_cast<const char*>(next.data()), cut);
         auto manager = std::make_unique<CFileManager>();
-        CLogFile* in = manager->CreateFile(6);
+        CLogFile* in = manager->CreateFile(eFileBinaryRead);
         ASSERT_TRUE(in->Open("\\", path.filename().c_str()));
         uint8_t buffer[16];
         EXPECT_EQ(in->ReadBinary(buffer, sizeof buffer), 3u) << cut;
@@ -147,7 +147,7 @@ TEST(BinaryFile, LongBlocksAndEmptyPoolAreRefused)
     olixtest::TempDataRoot root;
     LogCapture capture;
     auto manager = std::make_unique<CFileManager>();
-    CLogFile* out = manager->CreateFile(7);
+    CLogFile* out = manager->CreateFile(eFileBinaryWrite);
     ASSERT_TRUE(out->Open("\\", "b.bin"));
     Bytes big(4097);
     EXPECT_FALSE(out->WriteBinary(big.data(), 4097));

@@ -1,57 +1,20 @@
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
-#include "Host/OLIXSvc/core/Reporter.h"
 #include "Platform/Event.h"
 #include "Platform/Intervals.h"
 #include "Platform/Wait.h"
 #include "support/TempDataRoot.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
-
-// Every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() { CReporter::GetInstance()->SetListener(&LogCapture::Take, this); }
-    ~LogCapture() { CReporter::GetInstance()->SetListener(nullptr, nullptr); }
-
-    bool Contains(const std::string& text) const { return Count(text) > 0; }
-
-    int Count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        int n = 0;
-        for (const auto& line : m_lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-    size_t Size() const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines.size();
-    }
-
-private:
-    static void Take(void* context, uint32_t, const char* text)
-    {
-        auto* self = static_cast<LogCapture*>(context);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        self->m_lines.emplace_back(text);
-    }
-
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
 
 // A worker whose Run waits for its own wake event and counts its calls; a "stubborn" one ignores the
 // stop request until it is let go.
@@ -140,13 +103,13 @@ TEST(ThreadedClass, SetPriorityNeedsAThreadAndAValidLevel)
     Worker worker("Prio");
     for (uint32_t level : {0u, 2u, 5u, 6u})
         EXPECT_FALSE(worker.SetPriority(level)) << level;
-    EXPECT_EQ(log.Size(), 0u); // no thread: refused without a line
+    EXPECT_TRUE(log.Lines().empty()); // no thread: refused without a line
     ASSERT_TRUE(worker.Start());
     for (uint32_t level : {0u, 1u, 2u, 3u, 4u, 5u})
         EXPECT_TRUE(worker.SetPriority(level)) << level;
     EXPECT_FALSE(log.Contains("CThreadedClass -"));
     EXPECT_FALSE(worker.SetPriority(6));
-    EXPECT_EQ(log.Count("CThreadedClass - invalid thread priority"), 1);
+    EXPECT_EQ(log.Count("CThreadedClass - invalid thread priority"), 1u);
 }
 
 TEST(ThreadedClass, RefusedPriorityChangeIsLogged)
@@ -161,7 +124,7 @@ TEST(ThreadedClass, RefusedPriorityChangeIsLogged)
         void Run() override {}
     } refused;
     EXPECT_FALSE(refused.SetPriority(3));
-    EXPECT_EQ(log.Count("CThreadedClass - error setting priority"), 1);
+    EXPECT_EQ(log.Count("CThreadedClass - error setting priority"), 1u);
 }
 
 TEST(ThreadedClass, WaitsForTheGoFlag)
@@ -207,10 +170,7 @@ TEST(ThreadedClass, LateThreadIsLoggedTerminatedAndStillAwaited)
         stopped = true;
     });
     // The stop gives up on the join time-out, logs, and keeps waiting for the thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!log.Contains("Thread \"Stubborn\" terminated.") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(log.Contains("Thread \"Stubborn\" terminated."));
+    ASSERT_TRUE(log.WaitFor("Thread \"Stubborn\" terminated."));
     EXPECT_FALSE(stopped);
     EXPECT_EQ(plat::WaitForSingleObject(thread, 0), plat::WAIT_TIMEOUT); // never killed
     worker.LetGo();

@@ -1,10 +1,11 @@
 #include "Host/OLIXSvc/core/TimeBase.h"
 
 #include "Host/OLIXSvc/core/LastUtcGpsOffset.h"
-#include "Host/OLIXSvc/core/Reporter.h"
 #include "Platform/ManualClock.h"
 #include "Platform/Registry.h"
 #include "support/TempDataRoot.h"
+
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,15 @@ class TimeBaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CReporter::GetInstance()->SetListener(&TimeBaseTest::Capture, this);
         CTimeBase::DeleteInstance(); // the log's first line made one; each case starts its own
     }
-    void TearDown() override
-    {
-        CTimeBase::DeleteInstance();
-        CReporter::GetInstance()->SetListener(nullptr, nullptr);
-    }
-    static void Capture(void* self, uint32_t, const char* text)
-    {
-        static_cast<TimeBaseTest*>(self)->m_lines.push_back(text);
-    }
+    void TearDown() override { CTimeBase::DeleteInstance(); }
     // A report at stopwatch time "now", as the receiver state store makes it.
     void Report(CTimeBase* tb, double tow, uint32_t week = kWeek) { tb->SetWeekTime(tow, week, tb->GetElapsedSeconds()); }
 
     olixtest::TempDataRoot m_root;
     plat::ManualClock m_clock;
-    std::vector<std::string> m_lines;
+    LogCapture m_log;
 };
 
 TEST_F(TimeBaseTest, ExtrapolatesTheTimeOfWeekFromTheStopwatch)
@@ -77,23 +69,23 @@ TEST_F(TimeBaseTest, SetsThePlatformClockOnlyWhenMoreThanHalfASecondOff)
     m_clock.SetHostUtc(UtcOf(kTow) + 4000000); // 0.4 s ahead
     Report(tb, kTow);
     EXPECT_EQ(plat::GetClockOffset(), 0);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 
     m_clock.SetHostUtc(UtcOf(kTow + 16) - 6000000); // 0.6 s behind, 16 GPS seconds later
     Report(tb, kTow + 16);
     EXPECT_EQ(plat::GetClockOffset(), 6000000);
     EXPECT_EQ(plat::GetSystemTimeAsFileTime(), UtcOf(kTow + 16));
-    ASSERT_EQ(m_lines.size(), 1u);
+    ASSERT_EQ(m_log.Lines().size(), 1u);
     char expected[96];
     std::snprintf(expected, sizeof expected, "Updating system time %u %u %d",
                   uint32_t((UtcOf(kTow + 16) - 6000000) / 10000), uint32_t(UtcOf(kTow + 16) / 10000), -600);
-    EXPECT_NE(m_lines[0].find(expected), std::string::npos) << m_lines[0];
+    EXPECT_NE(m_log.Lines()[0].text.find(expected), std::string::npos) << m_log.Lines()[0].text;
 
     m_clock.SetHostUtc(UtcOf(kTow + 31) + 20000000); // 2 s off, but within 15 GPS seconds of the last check
     Report(tb, kTow + 31);
-    EXPECT_EQ(m_lines.size(), 1u);
+    EXPECT_EQ(m_log.Lines().size(), 1u);
     Report(tb, kTow + 32); // the next check
-    ASSERT_EQ(m_lines.size(), 2u);
+    ASSERT_EQ(m_log.Lines().size(), 2u);
     EXPECT_EQ(plat::GetSystemTimeAsFileTime(), UtcOf(kTow + 32));
 }
 
@@ -105,7 +97,7 @@ TEST_F(TimeBaseTest, NeverSetsTheClockWithoutLeapSecondsOrWeek)
     tb->UpdateLeapSeconds({0.0f, 16, 1817, 1800, 1, 16});
     Report(tb, kTow, 0); // week 0 is no time
     EXPECT_EQ(plat::GetClockOffset(), 0);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 TEST_F(TimeBaseTest, LeapSecondsFollowTheAnnouncedChange)

@@ -4,61 +4,13 @@
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
-#include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
 #include "Platform/Intervals.h"
 #include "Platform/Registry.h"
 
-#include <chrono>
 #include <fstream>
 
 namespace spinetest {
-
-LogCapture::LogCapture()
-{
-    CReporter::GetInstance()->SetListener(&LogCapture::Receive, this);
-}
-
-LogCapture::~LogCapture()
-{
-    if (CReporter* log = CReporter::GetInstance())
-        log->SetListener(nullptr, nullptr);
-}
-
-void LogCapture::Receive(void* context, uint32_t, const char* text)
-{
-    auto* self = static_cast<LogCapture*>(context);
-    std::lock_guard<std::mutex> guard(self->m_lock);
-    self->m_lines.emplace_back(text);
-    self->m_arrived.notify_all();
-}
-
-bool LogCapture::WaitFor(const std::string& text)
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_arrived.wait_for(lock, std::chrono::seconds(30), [&] {
-        for (const auto& line : m_lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    });
-}
-
-size_t LogCapture::Count(const std::string& text, const std::string& settle)
-{
-    (void)WaitFor(settle);
-    std::lock_guard<std::mutex> guard(m_lock);
-    size_t count = 0;
-    for (const auto& line : m_lines)
-        count += line.find(text) != std::string::npos;
-    return count;
-}
-
-std::vector<std::string> LogCapture::Lines()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
-}
 
 SpineEnvironment::SpineEnvironment()
 {

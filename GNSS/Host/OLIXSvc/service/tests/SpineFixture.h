@@ -2,36 +2,27 @@
 // What the service spine's tests share: a fresh data root with the handheld's virtual LED and
 // module-line drivers and the module's serial line, short pauses, the status plug-in's key with templates, and the log lines.
 #include "Devices/VirtualSerialLine.h"
+#include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace spinetest {
 
-// Collects the service's log lines (they arrive in the log's own thread).
-class LogCapture {
+// The service's log lines, with the spine's one question of them.
+class LogCapture : public ::LogCapture {
 public:
-    LogCapture();
-    ~LogCapture();
-    // Whether a line containing `text` arrived within the generous deadline.
-    bool WaitFor(const std::string& text);
-    // How many lines containing `text` arrived so far (after waiting for `settle`, a line that must come last).
-    size_t Count(const std::string& text, const std::string& settle);
-    std::vector<std::string> Lines();
-
-private:
-    static void Receive(void* context, uint32_t level, const char* text);
-    std::mutex m_lock;
-    std::condition_variable m_arrived;
-    std::vector<std::string> m_lines;
+    // How many lines containing `text` arrived, once `settle` (a line that must come last) has.
+    size_t Count(const std::string& text, const std::string& settle)
+    {
+        (void)WaitFor(settle);
+        return CountContaining(text);
+    }
 };
 
 class SpineEnvironment {

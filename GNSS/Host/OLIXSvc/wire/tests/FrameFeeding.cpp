@@ -1,7 +1,5 @@
 #include "FrameFeeding.h"
 
-#include "Host/OLIXSvc/core/Reporter.h"
-
 #include <gtest/gtest.h>
 
 namespace feeding {
@@ -45,29 +43,6 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     for (const Bytes& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
-}
-
-LogCapture::LogCapture()
-{
-    CReporter::GetInstance()->SetListener(&LogCapture::OnLine, this);
-}
-
-LogCapture::~LogCapture()
-{
-    CReporter::GetInstance()->SetListener(nullptr, nullptr);
-}
-
-void LogCapture::OnLine(void* context, uint32_t, const char* text)
-{
-    static_cast<LogCapture*>(context)->m_lines.emplace_back(text);
-}
-
-bool LogCapture::Contains(const std::string& text) const
-{
-    for (const std::string& line : m_lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 } // namespace feeding

@@ -1,5 +1,6 @@
 #pragma once
 // Feeds byte streams to a stream parser the way a port thread does, and captures log lines.
+#include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/wire/PacketParser.h"
 
 #include <cstdint>
@@ -24,17 +25,6 @@ std::vector<Unit> FeedByteByByte(PacketParser& parser, const Bytes& stream);
 
 Bytes Concat(std::initializer_list<Bytes> parts);
 
-// Collects every log line while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string>& Lines() const { return m_lines; }
-    bool Contains(const std::string& text) const;
-
-private:
-    static void OnLine(void* context, uint32_t level, const char* text);
-    std::vector<std::string> m_lines;
-};
+using LogCapture = ::LogCapture;
 
 } // namespace feeding

@@ -130,7 +130,7 @@ TEST(ModuleFrame, DamagedFramesAreDroppedAndTheNextFrameIsRead)
             EXPECT_EQ(units, std::vector<Unit>{Expected(kGolden[4])}) << c.name;
             if (c.logged) {
                 ASSERT_EQ(log.Lines().size(), 1u) << c.name;
-                EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": " << log.Lines()[0];
+                EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": " << log.Lines()[0].text;
             } else {
                 EXPECT_TRUE(log.Lines().empty()) << c.name;
             }
