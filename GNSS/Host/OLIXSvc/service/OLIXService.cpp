@@ -36,9 +36,9 @@ void ShowInstallationProgress(uint32_t, uint32_t) {}
 
 } // namespace
 
-COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
+COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, const BootManagerFactory& bootManager)
     : m_CommManager(&m_FileManager, ConfiguredPorts(), endpoints),
-      m_BootManager(&m_CommManager, &m_MonitorSession, this),
+      m_BootManager(bootManager(&m_CommManager, &m_MonitorSession, this)),
       m_hModule(module)
 {
     std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
@@ -78,7 +78,7 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
     settings.scriptResources[1] = 104;
     settings.scriptResources[2] = 105;
     settings.folder = m_ModuleDir;
-    m_BootManager.Configure(settings);
+    m_BootManager->Configure(settings);
 }
 
 COLIXService::~COLIXService()

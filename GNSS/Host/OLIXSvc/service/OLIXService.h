@@ -5,7 +5,7 @@
 // state-machine thread changes it while that thread runs.
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/comms/CommPort.h"
-#include "Host/OLIXSvc/service/BootManager.h"
+#include "Host/OLIXSvc/service/InterimBootManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/service/ReceiverControl.h"
 #include "Host/OLIXSvc/service/RunModes.h"
@@ -19,12 +19,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class COLIXService : public CReceiverControl, public CThreadedClass {
 public:
-    // `endpoints` makes the port endpoints of the communication manager.
-    explicit COLIXService(const void* module, CommEndpointFactory endpoints = &CCommPort::Make);
+    // `endpoints` makes the port endpoints of the communication manager, `bootManager` the boot manager.
+    explicit COLIXService(const void* module, CommEndpointFactory endpoints = &CCommPort::Make,
+                          const BootManagerFactory& bootManager = &CPlatformBootManager::Make);
     ~COLIXService() override;
 
     // 0 when the thread runs (or already ran), 110 when it could not be created.
@@ -76,7 +78,7 @@ public:
     ServiceLogFiles m_Logs{m_FileManager};
     CCommManager m_CommManager; // built on m_FileManager, so declared after it
     CMonitorSession m_MonitorSession;
-    CPlatformBootManager m_BootManager;
+    std::unique_ptr<CBootManager> m_BootManager;
     COLIXServiceHost* m_pHost = nullptr;
     COLIXServicePassthru* m_pPassthru = nullptr;
     CSensorHost* m_pSensorHost = nullptr;
@@ -105,6 +107,8 @@ private:
     bool HandleError(uint8_t event, uint8_t parameter, uint32_t& proposed);
     uint32_t RunCheck(const char* stateName);
     uint32_t ExitRunMode();
+    // Runs the entry actions of `state`, then makes it the state and publishes it.
+    void ChangeState(uint32_t state);
     void EnterState(uint32_t state);
     void StopSensorHosts();
     bool EndThread();

@@ -368,7 +368,7 @@ uint32_t COLIXService::Initialize(const char* stateName)
     SetActivityMode(eActivityTransition);
     uint32_t result;
     uint8_t notInstalled = 0;
-    if (m_ValidateFlash && !m_BootManager.ValidateRxFlash(&notInstalled)) {
+    if (m_ValidateFlash && !m_BootManager->ValidateRxFlash(&notInstalled)) {
         CReporter::LogError("SM:Flash validate failed %s->eError", stateName);
         result = eError;
     } else {
@@ -417,7 +417,7 @@ uint32_t COLIXService::InvalidateFlash(const char*, uint32_t address)
 {
     UnattendedMode unattended;
     SetActivityMode(eActivityTransition);
-    (void)m_BootManager.InvalidateFlash(address);
+    (void)m_BootManager->InvalidateFlash(address);
     (void)SetRxPowerOff();
     (void)Uninitialize("eOff");
     SetActivityMode(eActivityIdle);

@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
 #include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
 #include "Platform/Intervals.h"
 #include "Platform/Registry.h"
@@ -103,6 +104,38 @@ void SpineEnvironment::InstallStatusPlugin(uint32_t updated)
         ASSERT_EQ(key.SetString("StatusUpgrading", "Upgrading"), plat::ERROR_SUCCESS);
         ASSERT_EQ(key.SetString("StatusError", "Error"), plat::ERROR_SUCCESS);
     }
+}
+
+BootManagerFactory ScriptedBootManager::Into(ScriptedBootManager*& handle)
+{
+    return [&handle](CCommManager*, CMonitorSession*, COLIXService*) {
+        auto manager = std::make_unique<ScriptedBootManager>();
+        handle = manager.get();
+        return std::unique_ptr<CBootManager>(std::move(manager));
+    };
+}
+
+uint32_t ScriptedBootManager::Initialize()
+{
+    ++bootAttempts;
+    SetGNSSIO(ePowerControl, 1);
+    SetGNSSIO(eSecondModuleLine, 1);
+    if (bootFailures == 0)
+        return 1;
+    --bootFailures;
+    return 0;
+}
+
+uint32_t ScriptedBootManager::ValidateRxFlash(uint8_t* notInstalled)
+{
+    *notInstalled = validation == eNotInstalled ? 1 : 0;
+    return validation == eFlashInvalid ? 0 : 1;
+}
+
+uint32_t ScriptedBootManager::InvalidateFlash(uint32_t address)
+{
+    invalidated.push_back(address);
+    return 1;
 }
 
 } // namespace spinetest
