@@ -66,9 +66,9 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, co
     m_ModuleDir = ServiceModuleFolder();
 
     if (!m_pSensorManager)
-        m_pSensorManager = new CSensorManager;
-    m_pSensorHost = new CSensorHost(m_pSensorManager);
-    m_pLaserHost = new CLaserHost(m_pSensorManager);
+        m_pSensorManager = std::make_unique<CSensorManager>();
+    m_pSensorHost = std::make_unique<CSensorHost>(m_pSensorManager.get());
+    m_pLaserHost = std::make_unique<CLaserHost>(m_pSensorManager.get());
 
     BootManagerSettings settings;
     settings.module = m_hModule;
@@ -83,12 +83,9 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, co
 
 COLIXService::~COLIXService()
 {
-    delete m_pSensorHost;
-    m_pSensorHost = nullptr;
-    delete m_pLaserHost;
-    m_pLaserHost = nullptr;
-    delete m_pSensorManager;
-    m_pSensorManager = nullptr;
+    m_pSensorHost.reset();
+    m_pLaserHost.reset();
+    m_pSensorManager.reset();
     (void)EndThread();
     plat::CloseHandle(m_hInitialOffEvent);
     plat::CloseHandle(m_hRunningEvent);
@@ -129,7 +126,6 @@ bool COLIXService::EndThread()
     (void)plat::SetEvent(m_hStopEvent);
     const bool ended = CThreadedClass::Stop(false);
     LeaveReceiver(); // the thread did it already, unless it never ran
-    m_State = eUninitialized;
     (void)ClearRunRequests();
     return ended;
 }

@@ -17,6 +17,7 @@
 #include "Platform/Handle.h"
 #include "Platform/Registry.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -81,9 +82,9 @@ public:
     std::unique_ptr<CBootManager> m_BootManager;
     COLIXServiceHost* m_pHost = nullptr;
     COLIXServicePassthru* m_pPassthru = nullptr;
-    CSensorHost* m_pSensorHost = nullptr;
-    CLaserHost* m_pLaserHost = nullptr;
-    CSensorManager* m_pSensorManager = nullptr;
+    std::unique_ptr<CSensorManager> m_pSensorManager; // declared first: the hosts are given it
+    std::unique_ptr<CSensorHost> m_pSensorHost;
+    std::unique_ptr<CLaserHost> m_pLaserHost;
     const void* m_hModule;
     uint8_t m_ValidateFlash = 1;
     uint8_t m_HostMode = 0;
@@ -110,6 +111,8 @@ private:
     // Runs the entry actions of `state`, then makes it the state and publishes it.
     void ChangeState(uint32_t state);
     void EnterState(uint32_t state);
+    // The sensor-board host, then the rangefinder host; null where one does not exist.
+    std::array<CHostThread*, 2> SensorHosts() const;
     void StopSensorHosts();
     bool EndThread();
     void LeaveReceiver();

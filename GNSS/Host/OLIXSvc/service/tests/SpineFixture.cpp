@@ -7,8 +7,10 @@
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
+#include "Platform/Event.h"
 #include "Platform/Intervals.h"
 #include "Platform/Registry.h"
+#include "Platform/Wait.h"
 
 #include <chrono>
 #include <fstream>
@@ -106,6 +108,27 @@ void SpineEnvironment::InstallStatusPlugin(uint32_t updated)
     }
 }
 
+bool Signalled(const char* name)
+{
+    plat::Handle event = plat::OpenEvent(name);
+    return plat::WaitForSingleObject(event, 0) == plat::WAIT_OBJECT_0;
+}
+
+std::string PluginStatus()
+{
+    plat::RegKey page;
+    std::string text;
+    if (page.Open(plat::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\CHome\\TalvikHome\\CondensedPage") == plat::ERROR_SUCCESS)
+        (void)page.GetString("Status", text, 128);
+    return text;
+}
+
+uint8_t LastLedCode()
+{
+    const auto records = devices::VirtualLed::Records();
+    return records.empty() ? 0xFF : records.back()[8];
+}
+
 BootManagerFactory ScriptedBootManager::Into(ScriptedBootManager*& handle)
 {
     return [&handle](CCommManager*, CMonitorSession*, COLIXService*) {
@@ -128,6 +151,8 @@ uint32_t ScriptedBootManager::Initialize()
 
 uint32_t ScriptedBootManager::ValidateRxFlash(uint8_t* notInstalled)
 {
+    if (onValidation)
+        onValidation();
     *notInstalled = validation == eNotInstalled ? 1 : 0;
     return validation == eFlashInvalid ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,8 +55,16 @@ private:
     std::shared_ptr<devices::VirtualSerialLine> m_moduleLine = devices::VirtualSerialLine::Create();
 };
 
+// Whether the named event is signalled (an auto-reset event is reset by the look).
+bool Signalled(const char* name);
+// The condensed page's current status text of the status plug-in.
+std::string PluginStatus();
+// The LED code of the last record sent to "LED1:"; 0xFF when none was sent.
+uint8_t LastLedCode();
+
 // The boot manager a test scripts: a boot powers the module on as the service's own does and fails
-// while `bootFailures` lasts; validation answers `validation`; invalidated addresses are kept.
+// while `bootFailures` lasts; validation answers `validation` after calling `onValidation`, when
+// given; invalidated addresses are kept.
 class ScriptedBootManager : public CBootManager {
 public:
     enum Validation { eFlashValid, eFlashInvalid, eNotInstalled };
@@ -70,6 +79,7 @@ public:
 
     uint32_t bootFailures = 0;
     Validation validation = eFlashValid;
+    std::function<void()> onValidation;
     uint32_t bootAttempts = 0;
     std::vector<uint32_t> invalidated;
 };

@@ -1,12 +1,15 @@
 // The roads through the state machine that one cell does not show: run requests adding up, boot
-// retries, failing validation and ports, resets, cold boot, the LED sequence and a stop while running.
+// retries, failing validation and ports, resets, cold boot and the stored configuration, the LED
+// sequence and a stop while running.
 #include "SpineFixture.h"
 
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/comms/CommPort.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
 #include "Platform/MessageQueue.h"
+#include "Platform/PersistentStore.h"
 #include "Platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +185,24 @@ TEST_F(StateMachineRoads, AModulePortThatDoesNotCloseEndsTheRunInError)
     EXPECT_EQ(m_service->m_pHost, nullptr) << "the error state exits the run mode";
 }
 
+TEST_F(StateMachineRoads, AResetWhoseShutdownFailsEntersTheErrorStateWithItsEntryActions)
+{
+    m_environment.InstallStatusPlugin();
+    MakeService(&StubbornEndpoint::Make);
+    m_service->StateMachine(1, 0);
+    m_service->StateMachine(2, 0);
+    ASSERT_EQ(m_service->m_State, eHostRun);
+    m_service->StateMachine(6, 1);
+    EXPECT_EQ(m_service->m_State, eError);
+    EXPECT_EQ(m_boot->bootAttempts, 1u) << "a run whose module port is still open is not entered again";
+    EXPECT_EQ(m_service->m_pHost, nullptr);
+    EXPECT_FALSE(devices::VirtualGnssLines::Powered());
+    EXPECT_EQ(RequestByte(), 0);
+    EXPECT_FALSE(spinetest::Signalled("GNSS/Receiver_Running"));
+    EXPECT_EQ(spinetest::LastLedCode(), 3);
+    EXPECT_EQ(spinetest::PluginStatus(), "Error");
+}
+
 TEST_F(StateMachineRoads, AFatalResetAsksForASoftResetOfTheRun)
 {
     m_service->StateMachine(1, 0);
@@ -228,6 +249,28 @@ TEST_F(StateMachineRoads, ColdBootOneClearsTheReceiverStateOnRunEntryAndOtherVal
     EXPECT_EQ(value, 0u);
     EXPECT_FALSE(std::filesystem::exists(RxStateFolder()));
     EXPECT_TRUE(m_log->WaitFor("Cold boot->RxState Removed"));
+}
+
+TEST_F(StateMachineRoads, ColdBootAndTheStoredConfigurationLookInThePersistentStore)
+{
+    m_service.reset();
+    std::ofstream(m_environment.Root() / "platform.txt", std::ios::app) << "persistent-store 1\n";
+    const auto stored = plat::PersistentStoreFolder() / "Windows" / "OLIXData" / "RxState";
+    std::filesystem::create_directories(stored / "Cfg");
+    std::ofstream(stored / "Cfg" / "Config19") << "saved";
+    MakeService();
+    CPellowHostManager* platform = CPellowHostManager::GetInstance();
+    m_service->StateMachine(1, 0);
+    m_service->StateMachine(2, 0);
+    ASSERT_EQ(m_service->m_State, eHostRun);
+    EXPECT_EQ(platform->GetConfigMissingFlag(), 0) << "the stored configuration was found";
+    m_service->StateMachine(3, 0);
+    plat::RegKey key;
+    ASSERT_EQ(key.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword("ColdBoot", 1), plat::ERROR_SUCCESS);
+    m_service->StateMachine(2, 0);
+    EXPECT_FALSE(std::filesystem::exists(stored)) << "the cold boot removed the stored receiver state";
+    EXPECT_EQ(platform->GetConfigMissingFlag(), 1);
 }
 
 TEST_F(StateMachineRoads, AReceiverStateFolderThatIsTheDataRootIsNeverDeleted)
