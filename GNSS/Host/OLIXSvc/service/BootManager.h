@@ -1,11 +1,11 @@
 #pragma once
 // The module boot manager as the service uses it: one boot attempt, flash validation and flash
-// invalidation, plus the settings the service gives it when it is built.
-#include <atomic>
+// invalidation, plus the settings the service gives it once it is built. The service makes its boot
+// manager through a factory, so that tests can give it one they script.
 #include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 class CCommManager;
 class COLIXService;
@@ -16,16 +16,6 @@ struct CMonitorSession {
     uint8_t hasCounter = 0;
 };
 
-class CBootManager {
-public:
-    virtual ~CBootManager() = default;
-    // One boot attempt; 1 when the module runs its application.
-    virtual uint32_t Initialize() = 0;
-    // 1 when the flash is valid; `notInstalled` 1 when the service or the firmware is missing.
-    virtual uint32_t ValidateRxFlash(uint8_t* notInstalled) = 0;
-    virtual uint32_t InvalidateFlash(uint32_t address) = 0;
-};
-
 struct BootManagerSettings {
     const void* module = nullptr;
     void (*log)(const char* text) = nullptr;
@@ -34,32 +24,17 @@ struct BootManagerSettings {
     std::string folder;
 };
 
-// Interim: stands in for the module boot and upgrade subsystem until it is built. A boot powers the
-// module on through "GNS1:" and succeeds unless a test told it to fail; validation answers as told;
-// invalidations are recorded.
-class CPlatformBootManager : public CBootManager {
+class CBootManager {
 public:
-    enum Validation : uint32_t { eFlashValid, eFlashInvalid, eNotInstalled };
-
-    CPlatformBootManager(CCommManager* ports, CMonitorSession* session, COLIXService* owner);
-
-    uint32_t Initialize() override;
-    uint32_t ValidateRxFlash(uint8_t* notInstalled) override;
-    uint32_t InvalidateFlash(uint32_t address) override;
-    void Configure(const BootManagerSettings& settings) { m_Settings = settings; }
-
-    // What a test tells it: the next `bootFailures` boots fail; validations answer `validation`.
-    std::atomic<uint32_t> m_BootFailures{0};
-    std::atomic<uint32_t> m_Validation{eFlashValid};
-    // What happened.
-    std::atomic<uint32_t> m_BootAttempts{0};
-    std::vector<uint32_t> InvalidatedAddresses() const;
-
-private:
-    [[maybe_unused]] CCommManager* m_pPorts; // used by the real boot sequence
-    [[maybe_unused]] CMonitorSession* m_pSession;
-    [[maybe_unused]] COLIXService* m_pOwner;
-    BootManagerSettings m_Settings;
-    mutable std::mutex m_lock;
-    std::vector<uint32_t> m_Invalidated;
+    virtual ~CBootManager() = default;
+    virtual void Configure(const BootManagerSettings& settings) = 0;
+    // One boot attempt; 1 when the module runs its application.
+    virtual uint32_t Initialize() = 0;
+    // 1 when the flash is valid; `notInstalled` 1 when the service or the firmware is missing.
+    virtual uint32_t ValidateRxFlash(uint8_t* notInstalled) = 0;
+    virtual uint32_t InvalidateFlash(uint32_t address) = 0;
 };
+
+// Makes the boot manager on the service's ports and monitor session, with the service as its owner.
+using BootManagerFactory =
+    std::function<std::unique_ptr<CBootManager>(CCommManager* ports, CMonitorSession* session, COLIXService* owner)>;

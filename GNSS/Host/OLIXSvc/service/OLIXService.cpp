@@ -36,9 +36,9 @@ void ShowInstallationProgress(uint32_t, uint32_t) {}
 
 } // namespace
 
-COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
+COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, const BootManagerFactory& bootManager)
     : m_CommManager(&m_FileManager, ConfiguredPorts(), endpoints),
-      m_BootManager(&m_CommManager, &m_MonitorSession, this),
+      m_BootManager(bootManager(&m_CommManager, &m_MonitorSession, this)),
       m_hModule(module)
 {
     std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
@@ -66,9 +66,9 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
     m_ModuleDir = ServiceModuleFolder();
 
     if (!m_pSensorManager)
-        m_pSensorManager = new CSensorManager;
-    m_pSensorHost = new CSensorHost(m_pSensorManager);
-    m_pLaserHost = new CLaserHost(m_pSensorManager);
+        m_pSensorManager = std::make_unique<CSensorManager>();
+    m_pSensorHost = std::make_unique<CSensorHost>(m_pSensorManager.get());
+    m_pLaserHost = std::make_unique<CLaserHost>(m_pSensorManager.get());
 
     BootManagerSettings settings;
     settings.module = m_hModule;
@@ -78,17 +78,14 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints)
     settings.scriptResources[1] = 104;
     settings.scriptResources[2] = 105;
     settings.folder = m_ModuleDir;
-    m_BootManager.Configure(settings);
+    m_BootManager->Configure(settings);
 }
 
 COLIXService::~COLIXService()
 {
-    delete m_pSensorHost;
-    m_pSensorHost = nullptr;
-    delete m_pLaserHost;
-    m_pLaserHost = nullptr;
-    delete m_pSensorManager;
-    m_pSensorManager = nullptr;
+    m_pSensorHost.reset();
+    m_pLaserHost.reset();
+    m_pSensorManager.reset();
     (void)EndThread();
     plat::CloseHandle(m_hInitialOffEvent);
     plat::CloseHandle(m_hRunningEvent);
@@ -129,7 +126,6 @@ bool COLIXService::EndThread()
     (void)plat::SetEvent(m_hStopEvent);
     const bool ended = CThreadedClass::Stop(false);
     LeaveReceiver(); // the thread did it already, unless it never ran
-    m_State = eUninitialized;
     (void)ClearRunRequests();
     return ended;
 }

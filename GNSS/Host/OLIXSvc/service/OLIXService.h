@@ -5,7 +5,7 @@
 // state-machine thread changes it while that thread runs.
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/comms/CommPort.h"
-#include "Host/OLIXSvc/service/BootManager.h"
+#include "Host/OLIXSvc/service/InterimBootManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/service/ReceiverControl.h"
 #include "Host/OLIXSvc/service/RunModes.h"
@@ -17,14 +17,17 @@
 #include "Platform/Handle.h"
 #include "Platform/Registry.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class COLIXService : public CReceiverControl, public CThreadedClass {
 public:
-    // `endpoints` makes the port endpoints of the communication manager.
-    explicit COLIXService(const void* module, CommEndpointFactory endpoints = &CCommPort::Make);
+    // `endpoints` makes the port endpoints of the communication manager, `bootManager` the boot manager.
+    explicit COLIXService(const void* module, CommEndpointFactory endpoints = &CCommPort::Make,
+                          const BootManagerFactory& bootManager = &CPlatformBootManager::Make);
     ~COLIXService() override;
 
     // 0 when the thread runs (or already ran), 110 when it could not be created.
@@ -76,12 +79,12 @@ public:
     ServiceLogFiles m_Logs{m_FileManager};
     CCommManager m_CommManager; // built on m_FileManager, so declared after it
     CMonitorSession m_MonitorSession;
-    CPlatformBootManager m_BootManager;
+    std::unique_ptr<CBootManager> m_BootManager;
     COLIXServiceHost* m_pHost = nullptr;
     COLIXServicePassthru* m_pPassthru = nullptr;
-    CSensorHost* m_pSensorHost = nullptr;
-    CLaserHost* m_pLaserHost = nullptr;
-    CSensorManager* m_pSensorManager = nullptr;
+    std::unique_ptr<CSensorManager> m_pSensorManager; // declared first: the hosts are given it
+    std::unique_ptr<CSensorHost> m_pSensorHost;
+    std::unique_ptr<CLaserHost> m_pLaserHost;
     const void* m_hModule;
     uint8_t m_ValidateFlash = 1;
     uint8_t m_HostMode = 0;
@@ -105,7 +108,11 @@ private:
     bool HandleError(uint8_t event, uint8_t parameter, uint32_t& proposed);
     uint32_t RunCheck(const char* stateName);
     uint32_t ExitRunMode();
+    // Runs the entry actions of `state`, then makes it the state and publishes it.
+    void ChangeState(uint32_t state);
     void EnterState(uint32_t state);
+    // The sensor-board host, then the rangefinder host; null where one does not exist.
+    std::array<CHostThread*, 2> SensorHosts() const;
     void StopSensorHosts();
     bool EndThread();
     void LeaveReceiver();

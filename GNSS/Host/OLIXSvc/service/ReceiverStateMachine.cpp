@@ -2,9 +2,10 @@
 // entry actions of the states and the handlers that do the work of a transition.
 #include "Host/OLIXSvc/service/OLIXService.h"
 
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
-#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/DataRoot.h"
 #include "Platform/Event.h"
 #include "Platform/Intervals.h"
@@ -75,14 +76,14 @@ uint8_t StatusCodeOf(uint32_t activityMode, uint32_t state, uint8_t previous)
 }
 
 // The receiver-state folder may be named by anyone who can change "Config.txt": it is deleted only when
-// it lies strictly inside the data root.
+// it lies strictly inside the data root. It lives where the board keeps the service's files.
 bool DeleteReceiverStateFolder()
 {
     const std::string folder = CConfigManager::GetInstance()->m_RxStateDir.Value();
     const auto path = plat::MapPath(folder);
     if (!path || *path == plat::DataRoot())
         return false;
-    return plat::DeleteFolderTree(folder);
+    return DeleteFolder(folder.c_str(), 0);
 }
 
 } // namespace
@@ -103,15 +104,15 @@ void COLIXService::Run()
             ReadMessages();
     }
     LeaveReceiver();
-    m_State = eUninitialized;
     SetActivityMode(eActivityIdle);
     WriteStateValue();
 }
 
 void COLIXService::ReadMessages()
 {
+    // A stop is seen between two messages: another program may keep the queue from running dry.
     bool read = true;
-    while (read) {
+    while (read && !m_bStop) {
         ServiceEventMessage message{};
         uint32_t size = 0;
         uint32_t flags = 0;
@@ -123,13 +124,16 @@ void COLIXService::ReadMessages()
 }
 
 // A thread that ends while the receiver is initialised takes it down first, so that no host thread,
-// runner or powered module outlives the parts and singletons they use. Harmless when repeated.
+// runner or powered module outlives the parts and singletons they use, and publishes the state it
+// leaves it in. Harmless when repeated.
 void COLIXService::LeaveReceiver()
 {
-    if (m_State != eUninitialized)
-        (void)Uninitialize(StateName(m_State));
-    else
+    if (m_State == eUninitialized) {
         StopSensorHosts();
+        return;
+    }
+    (void)Uninitialize(StateName(m_State));
+    ChangeState(eUninitialized);
 }
 
 uint32_t COLIXService::StateMachine(uint8_t event, uint8_t parameter)
@@ -156,12 +160,16 @@ uint32_t COLIXService::StateMachine(uint8_t event, uint8_t parameter)
     }
     CReporter::LogInfo("SM:%s event E:%d/%d S:%d->%d", handled ? "Handled" : "Ignored", event, parameter, m_State,
                        proposed);
-    if (handled && proposed != m_State) {
-        EnterState(proposed);
-        m_State = proposed;
-        WriteStateValue();
-    }
+    if (handled && proposed != m_State)
+        ChangeState(proposed);
     return 1;
+}
+
+void COLIXService::ChangeState(uint32_t state)
+{
+    EnterState(state);
+    m_State = state;
+    WriteStateValue();
 }
 
 bool COLIXService::HandleUninitialized(uint8_t event, uint8_t parameter, uint32_t& proposed)
@@ -278,8 +286,13 @@ bool COLIXService::HandleHostRun(uint8_t event, uint8_t parameter, uint32_t& pro
             }
             return true;
         }
-        m_State = LeaveRun("eHostRun");
-        WriteStateValue();
+        // The run is left for good when the module port does not close: the error state's entry
+        // actions take the runner and the module down.
+        ChangeState(LeaveRun("eHostRun"));
+        if (m_State == eError) {
+            proposed = eError;
+            return true;
+        }
         plat::Sleep(plat::IntervalMs("ReceiverResetPause", kResetPauseMs));
         if (parameter == VQM_RxResetHard) {
             CReporter::LogInfo("SM:eHostRun VQM_RxResetHard");
@@ -356,7 +369,7 @@ void COLIXService::EnterState(uint32_t state)
 
 uint32_t COLIXService::Initialize(const char* stateName)
 {
-    for (CHostThread* host : {static_cast<CHostThread*>(m_pSensorHost), static_cast<CHostThread*>(m_pLaserHost)}) {
+    for (CHostThread* host : SensorHosts()) {
         if (!host)
             continue;
         host->m_AckReceived = 0;
@@ -368,7 +381,7 @@ uint32_t COLIXService::Initialize(const char* stateName)
     SetActivityMode(eActivityTransition);
     uint32_t result;
     uint8_t notInstalled = 0;
-    if (m_ValidateFlash && !m_BootManager.ValidateRxFlash(&notInstalled)) {
+    if (m_ValidateFlash && !m_BootManager->ValidateRxFlash(&notInstalled)) {
         CReporter::LogError("SM:Flash validate failed %s->eError", stateName);
         result = eError;
     } else {
@@ -386,9 +399,14 @@ uint32_t COLIXService::Initialize(const char* stateName)
     return result;
 }
 
+std::array<CHostThread*, 2> COLIXService::SensorHosts() const
+{
+    return {m_pSensorHost.get(), m_pLaserHost.get()};
+}
+
 void COLIXService::StopSensorHosts()
 {
-    for (CHostThread* host : {static_cast<CHostThread*>(m_pSensorHost), static_cast<CHostThread*>(m_pLaserHost)}) {
+    for (CHostThread* host : SensorHosts()) {
         if (!host || !host->HasThread())
             continue;
         (void)plat::SetEvent(host->m_hStopEvent);
@@ -417,7 +435,7 @@ uint32_t COLIXService::InvalidateFlash(const char*, uint32_t address)
 {
     UnattendedMode unattended;
     SetActivityMode(eActivityTransition);
-    (void)m_BootManager.InvalidateFlash(address);
+    (void)m_BootManager->InvalidateFlash(address);
     (void)SetRxPowerOff();
     (void)Uninitialize("eOff");
     SetActivityMode(eActivityIdle);
@@ -522,7 +540,7 @@ void COLIXService::CheckColdBoot()
 void COLIXService::CheckStoredConfig()
 {
     const std::string config = std::string(CConfigManager::GetInstance()->m_RxStateDir.Value()) + "\\Cfg";
-    if (!plat::FileExists(config) && !plat::FolderExists(config))
+    if (!FileExists(config.c_str(), 0))
         CPellowHostManager::GetInstance()->SetConfigMissingFlag(1);
 }
 

@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kErrorNotReady = 21;
 constexpr uint32_t kErrorBadParameter = 87;
 constexpr uint32_t kErrorOutOfMemory = 14;
+constexpr uint32_t kErrorGeneralFailure = 31;
 constexpr uint32_t kErrorAlreadyInitialised = 1247;
 constexpr char kServiceKey[] = "SERVICES\\OLIX";
 
@@ -192,9 +193,15 @@ KRV_EXPORT uint32_t KRV_Init(uint32_t)
     std::lock_guard<std::mutex> lock(g_ServiceLock);
     if (g_pService)
         return Fail(kErrorAlreadyInitialised);
-    COLIXService* service = new (std::nothrow) COLIXService(ServiceModuleHandle());
-    if (!service)
+    COLIXService* service = nullptr;
+    // No exception leaves this C entry point: a service that cannot be built fails with a last error.
+    try {
+        service = new COLIXService(ServiceModuleHandle());
+    } catch (const std::bad_alloc&) {
         return Fail(kErrorOutOfMemory);
+    } catch (...) {
+        return Fail(kErrorGeneralFailure);
+    }
     g_pService = service;
     CReporter::LogInfo("COLIXService::Init");
     if (!ServiceEnabled())

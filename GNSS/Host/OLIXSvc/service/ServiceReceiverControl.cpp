@@ -103,7 +103,7 @@ uint32_t COLIXService::BootRx()
             (void)SetRxPowerOff();
             plat::Sleep(plat::IntervalMs("BootRetryPause", kBootRetryPauseMs));
         }
-        booted = m_BootManager.Initialize() != 0;
+        booted = m_BootManager->Initialize() != 0;
     }
     if (!booted)
         CReporter::LogError("SM:Initialize failed");

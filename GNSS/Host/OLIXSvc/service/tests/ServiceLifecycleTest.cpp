@@ -1,8 +1,10 @@
 // The service's thread across its whole life: initialise, run, stop and de-initialise again and again
-// with nothing left behind, the transition counter shared with other processes, and a missing queue.
+// with nothing left behind, a run ended by a stop that publishes the state it leaves, a stop that a
+// busy queue does not hold up, the transition counter shared with other processes, and a missing queue.
 #include "SpineFixture.h"
 
 #include "Devices/VirtualGnssLines.h"
+#include "Host/OLIXSvc/service/OLIXService.h"
 #include "Host/OLIXSvc/service/ServiceEntry.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Platform/Event.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +99,82 @@ TEST_F(ServiceLifecycle, StartRunStopAndDeinitialiseAHundredTimesLeavesNoThread)
     ASSERT_EQ(key.Open(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
     ASSERT_EQ(key.GetDword("OLIXState", published), plat::ERROR_SUCCESS);
     EXPECT_EQ(published & 0x00FF00FF, 0u) << "the stopped service publishes eUninitialized, module off";
+}
+
+uint32_t PublishedState()
+{
+    uint32_t published = 0;
+    plat::RegKey key;
+    EXPECT_EQ(key.Open(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
+    EXPECT_EQ(key.GetDword("OLIXState", published), plat::ERROR_SUCCESS);
+    return published;
+}
+
+enum class Ending { eStop, eRefresh, eDeinit };
+
+class EndingARun : public ServiceLifecycle, public testing::WithParamInterface<Ending> {};
+
+TEST_P(EndingARun, LeavesEveryPublishedSignOfTheRun)
+{
+    m_environment.InstallStatusPlugin();
+    ASSERT_EQ(KRV_Init(0), 1u);
+    plat::Handle running = plat::OpenEvent("GNSS/Receiver_Running"); // kept past the service
+    Post(VQM_EventRxInit, 0);
+    ASSERT_TRUE(Reaches(eOff));
+    Post(VQM_EventRxStart, 0);
+    ASSERT_TRUE(Reaches(eHostRun));
+    ASSERT_EQ(plat::WaitForSingleObject(running, 0), plat::WAIT_OBJECT_0);
+    switch (GetParam()) {
+    case Ending::eStop: (void)KRV_IOControl(0, IOCTL_SERVICE_STOP, nullptr, 0, nullptr, 0, nullptr); break;
+    case Ending::eRefresh: (void)KRV_IOControl(0, IOCTL_SERVICE_REFRESH, nullptr, 0, nullptr, 0, nullptr); break;
+    case Ending::eDeinit: (void)KRV_Deinit(1); break;
+    }
+    EXPECT_FALSE(devices::VirtualGnssLines::Powered());
+    EXPECT_EQ(PublishedState() & 0x00FF00FF, 0u) << "eUninitialized, module off";
+    EXPECT_EQ(plat::WaitForSingleObject(running, 0), plat::WAIT_TIMEOUT) << "\"GNSS/Receiver_Running\" is reset";
+    EXPECT_EQ(spinetest::LastLedCode(), 0);
+    EXPECT_EQ(spinetest::PluginStatus(), "Disconnected");
+    (void)KRV_Deinit(1);
+}
+
+std::string EndingName(const testing::TestParamInfo<Ending>& info)
+{
+    static constexpr const char* kNames[] = {"Stop", "Refresh", "Deinit"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingARun, testing::Values(Ending::eStop, Ending::eRefresh, Ending::eDeinit),
+                         EndingName);
+
+// Another program may keep the queue from ever running dry; the stop comes first. Here each
+// re-initialisation posts the next one before the state machine looks at the queue again.
+TEST_F(ServiceLifecycle, AStopIsNotHeldUpByAQueueThatNeverRunsDry)
+{
+    spinetest::ScriptedBootManager* boot = nullptr;
+    COLIXService service(this, &CCommPort::Make, spinetest::ScriptedBootManager::Into(boot));
+    plat::MsgQueueOptions options;
+    options.maxMessages = kServiceQueueDepth;
+    options.maxMessageSize = sizeof(ServiceEventMessage);
+    plat::Handle queue = plat::CreateMsgQueue(kServiceQueueName, options);
+    auto post = [&](uint8_t event, uint8_t parameter) {
+        const ServiceEventMessage message{event, parameter};
+        return plat::WriteMsgQueue(queue, &message, sizeof message, 0, 0);
+    };
+    std::atomic<uint32_t> validations{0};
+    std::atomic<bool> gaveUp{false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    boot->onValidation = [&] {
+        ++validations;
+        if (std::chrono::steady_clock::now() < deadline)
+            EXPECT_TRUE(post(VQM_EventValidateFlash, 1));
+        else
+            gaveUp = true;
+    };
+    ASSERT_EQ(service.Start(), 0u);
+    ASSERT_TRUE(post(VQM_EventRxInit, 0));
+    ASSERT_TRUE(spinetest::Eventually([&] { return validations > 3; }));
+    (void)service.Stop();
+    EXPECT_FALSE(gaveUp) << "the stop waited until the queue ran dry";
 }
 
 TEST_F(ServiceLifecycle, OneBatchLowersTheTransitionCounterOncePerReadAttemptAndNeverBelowZero)

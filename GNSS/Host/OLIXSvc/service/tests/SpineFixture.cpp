@@ -4,9 +4,13 @@
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
+#include "Platform/Event.h"
 #include "Platform/Intervals.h"
 #include "Platform/Registry.h"
+#include "Platform/Wait.h"
 
 #include <fstream>
 
@@ -55,6 +59,61 @@ void SpineEnvironment::InstallStatusPlugin(uint32_t updated)
         ASSERT_EQ(key.SetString("StatusUpgrading", "Upgrading"), plat::ERROR_SUCCESS);
         ASSERT_EQ(key.SetString("StatusError", "Error"), plat::ERROR_SUCCESS);
     }
+}
+
+bool Signalled(const char* name)
+{
+    plat::Handle event = plat::OpenEvent(name);
+    return plat::WaitForSingleObject(event, 0) == plat::WAIT_OBJECT_0;
+}
+
+std::string PluginStatus()
+{
+    plat::RegKey page;
+    std::string text;
+    if (page.Open(plat::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\CHome\\TalvikHome\\CondensedPage") == plat::ERROR_SUCCESS)
+        (void)page.GetString("Status", text, 128);
+    return text;
+}
+
+uint8_t LastLedCode()
+{
+    const auto records = devices::VirtualLed::Records();
+    return records.empty() ? 0xFF : records.back()[8];
+}
+
+BootManagerFactory ScriptedBootManager::Into(ScriptedBootManager*& handle)
+{
+    return [&handle](CCommManager*, CMonitorSession*, COLIXService*) {
+        auto manager = std::make_unique<ScriptedBootManager>();
+        handle = manager.get();
+        return std::unique_ptr<CBootManager>(std::move(manager));
+    };
+}
+
+uint32_t ScriptedBootManager::Initialize()
+{
+    ++bootAttempts;
+    SetGNSSIO(ePowerControl, 1);
+    SetGNSSIO(eSecondModuleLine, 1);
+    if (bootFailures == 0)
+        return 1;
+    --bootFailures;
+    return 0;
+}
+
+uint32_t ScriptedBootManager::ValidateRxFlash(uint8_t* notInstalled)
+{
+    if (onValidation)
+        onValidation();
+    *notInstalled = validation == eNotInstalled ? 1 : 0;
+    return validation == eFlashInvalid ? 0 : 1;
+}
+
+uint32_t ScriptedBootManager::InvalidateFlash(uint32_t address)
+{
+    invalidated.push_back(address);
+    return 1;
 }
 
 } // namespace spinetest

@@ -3,12 +3,14 @@
 // module-line drivers and the module's serial line, short pauses, the status plug-in's key with templates, and the log lines.
 #include "Devices/VirtualSerialLine.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
+#include "Host/OLIXSvc/service/BootManager.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,35 @@ private:
     olixtest::TempDataRoot m_root;
     // The module port's line; nothing answers on it, the state machine only opens and closes it.
     std::shared_ptr<devices::VirtualSerialLine> m_moduleLine = devices::VirtualSerialLine::Create();
+};
+
+// Whether the named event is signalled (an auto-reset event is reset by the look).
+bool Signalled(const char* name);
+// The condensed page's current status text of the status plug-in.
+std::string PluginStatus();
+// The LED code of the last record sent to "LED1:"; 0xFF when none was sent.
+uint8_t LastLedCode();
+
+// The boot manager a test scripts: a boot powers the module on as the service's own does and fails
+// while `bootFailures` lasts; validation answers `validation` after calling `onValidation`, when
+// given; invalidated addresses are kept.
+class ScriptedBootManager : public CBootManager {
+public:
+    enum Validation { eFlashValid, eFlashInvalid, eNotInstalled };
+
+    // A factory that gives the service a scripted boot manager and points `handle` at it.
+    static BootManagerFactory Into(ScriptedBootManager*& handle);
+
+    void Configure(const BootManagerSettings&) override {}
+    uint32_t Initialize() override;
+    uint32_t ValidateRxFlash(uint8_t* notInstalled) override;
+    uint32_t InvalidateFlash(uint32_t address) override;
+
+    uint32_t bootFailures = 0;
+    Validation validation = eFlashValid;
+    std::function<void()> onValidation;
+    uint32_t bootAttempts = 0;
+    std::vector<uint32_t> invalidated;
 };
 
 // Polls `condition` until it holds or a generous deadline passes.

@@ -1,12 +1,15 @@
 // The roads through the state machine that one cell does not show: run requests adding up, boot
-// retries, failing validation and ports, resets, cold boot, the LED sequence and a stop while running.
+// retries, failing validation and ports, resets, cold boot and the stored configuration, the LED
+// sequence and a stop while running.
 #include "SpineFixture.h"
 
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/comms/CommPort.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
 #include "Platform/MessageQueue.h"
+#include "Platform/PersistentStore.h"
 #include "Platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +41,13 @@ protected:
     void SetUp() override
     {
         m_log = std::make_unique<spinetest::LogCapture>();
-        m_service = std::make_unique<COLIXService>(this);
+        MakeService();
+    }
+    // A fresh service with a scripted boot manager, its thread not running.
+    void MakeService(CommEndpointFactory endpoints = &CCommPort::Make)
+    {
+        m_service.reset();
+        m_service = std::make_unique<COLIXService>(this, endpoints, spinetest::ScriptedBootManager::Into(m_boot));
         m_service->SetActivityMode(eActivityIdle);
     }
     void TearDown() override
@@ -62,6 +71,7 @@ protected:
 
     spinetest::SpineEnvironment m_environment;
     std::unique_ptr<spinetest::LogCapture> m_log;
+    spinetest::ScriptedBootManager* m_boot = nullptr; // owned by the service
     std::unique_ptr<COLIXService> m_service;
 };
 
@@ -100,7 +110,7 @@ TEST_F(StateMachineRoads, AnUnknownClientIsIgnored)
 }
 
 struct ValidationCase {
-    uint32_t validation;
+    spinetest::ScriptedBootManager::Validation validation;
     uint32_t state;
     const char* line;
 };
@@ -109,7 +119,7 @@ class Validation : public StateMachineRoads, public testing::WithParamInterface<
 
 TEST_P(Validation, DecidesWhereInitialisationEnds)
 {
-    m_service->m_BootManager.m_Validation = GetParam().validation;
+    m_boot->validation = GetParam().validation;
     m_service->StateMachine(1, 0);
     EXPECT_EQ(m_service->m_State, GetParam().state);
     EXPECT_TRUE(m_log->WaitFor(GetParam().line));
@@ -117,20 +127,20 @@ TEST_P(Validation, DecidesWhereInitialisationEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Validation,
-    testing::Values(ValidationCase{CPlatformBootManager::eFlashValid, eOff, "SM:eUninitialized->eOff"},
-                    ValidationCase{CPlatformBootManager::eFlashInvalid, eError,
+    testing::Values(ValidationCase{spinetest::ScriptedBootManager::eFlashValid, eOff, "SM:eUninitialized->eOff"},
+                    ValidationCase{spinetest::ScriptedBootManager::eFlashInvalid, eError,
                                    "SM:Flash validate failed eUninitialized->eError"},
-                    ValidationCase{CPlatformBootManager::eNotInstalled, eUninitialized,
+                    ValidationCase{spinetest::ScriptedBootManager::eNotInstalled, eUninitialized,
                                    "SM:eUninitialized->eUninitialized (Svc/FW Not Installed!)"}));
 
 TEST_F(StateMachineRoads, ABootThatFailsTwiceIsRetriedWithThePowerOffBetween)
 {
     m_service->StateMachine(1, 0);
     const auto before = devices::VirtualGnssLines::Requests().size();
-    m_service->m_BootManager.m_BootFailures = 2;
+    m_boot->bootFailures = 2;
     m_service->StateMachine(2, 0);
     EXPECT_EQ(m_service->m_State, eHostRun);
-    EXPECT_EQ(m_service->m_BootManager.m_BootAttempts, 3u);
+    EXPECT_EQ(m_boot->bootAttempts, 3u);
     EXPECT_TRUE(m_log->WaitFor("SM:BootRx: Initialize retry #2"));
     EXPECT_EQ(m_log->Count("SM:BootRx: Initialize retry #", "SM:eOff->eHostRun(Host)"), 2u);
     const auto requests = devices::VirtualGnssLines::Requests();
@@ -143,10 +153,10 @@ TEST_F(StateMachineRoads, ABootThatFailsTwiceIsRetriedWithThePowerOffBetween)
 TEST_F(StateMachineRoads, ABootThatAlwaysFailsEndsInErrorAfterFourAttempts)
 {
     m_service->StateMachine(1, 0);
-    m_service->m_BootManager.m_BootFailures = 100;
+    m_boot->bootFailures = 100;
     m_service->StateMachine(2, 2);
     EXPECT_EQ(m_service->m_State, eError);
-    EXPECT_EQ(m_service->m_BootManager.m_BootAttempts, 4u);
+    EXPECT_EQ(m_boot->bootAttempts, 4u);
     EXPECT_TRUE(m_log->WaitFor("SM:Initialize failed"));
     EXPECT_TRUE(m_log->WaitFor("SM:BootRx Failed eOff->eError"));
     EXPECT_EQ(RequestByte(), 0) << "the error state clears every request";
@@ -165,9 +175,7 @@ TEST_F(StateMachineRoads, AModulePortThatDoesNotOpenEndsInError)
 
 TEST_F(StateMachineRoads, AModulePortThatDoesNotCloseEndsTheRunInError)
 {
-    m_service.reset();
-    m_service = std::make_unique<COLIXService>(this, &StubbornEndpoint::Make);
-    m_service->SetActivityMode(eActivityIdle);
+    MakeService(&StubbornEndpoint::Make);
     m_service->StateMachine(1, 0);
     m_service->StateMachine(2, 0);
     ASSERT_EQ(m_service->m_State, eHostRun);
@@ -175,6 +183,24 @@ TEST_F(StateMachineRoads, AModulePortThatDoesNotCloseEndsTheRunInError)
     EXPECT_EQ(m_service->m_State, eError);
     EXPECT_TRUE(m_log->WaitFor("SM:ShutdownRx - Failed to close OLIX port"));
     EXPECT_EQ(m_service->m_pHost, nullptr) << "the error state exits the run mode";
+}
+
+TEST_F(StateMachineRoads, AResetWhoseShutdownFailsEntersTheErrorStateWithItsEntryActions)
+{
+    m_environment.InstallStatusPlugin();
+    MakeService(&StubbornEndpoint::Make);
+    m_service->StateMachine(1, 0);
+    m_service->StateMachine(2, 0);
+    ASSERT_EQ(m_service->m_State, eHostRun);
+    m_service->StateMachine(6, 1);
+    EXPECT_EQ(m_service->m_State, eError);
+    EXPECT_EQ(m_boot->bootAttempts, 1u) << "a run whose module port is still open is not entered again";
+    EXPECT_EQ(m_service->m_pHost, nullptr);
+    EXPECT_FALSE(devices::VirtualGnssLines::Powered());
+    EXPECT_EQ(RequestByte(), 0);
+    EXPECT_FALSE(spinetest::Signalled("GNSS/Receiver_Running"));
+    EXPECT_EQ(spinetest::LastLedCode(), 3);
+    EXPECT_EQ(spinetest::PluginStatus(), "Error");
 }
 
 TEST_F(StateMachineRoads, AFatalResetAsksForASoftResetOfTheRun)
@@ -225,12 +251,33 @@ TEST_F(StateMachineRoads, ColdBootOneClearsTheReceiverStateOnRunEntryAndOtherVal
     EXPECT_TRUE(m_log->WaitFor("Cold boot->RxState Removed"));
 }
 
+TEST_F(StateMachineRoads, ColdBootAndTheStoredConfigurationLookInThePersistentStore)
+{
+    m_service.reset();
+    std::ofstream(m_environment.Root() / "platform.txt", std::ios::app) << "persistent-store 1\n";
+    const auto stored = plat::PersistentStoreFolder() / "Windows" / "OLIXData" / "RxState";
+    std::filesystem::create_directories(stored / "Cfg");
+    std::ofstream(stored / "Cfg" / "Config19") << "saved";
+    MakeService();
+    CPellowHostManager* platform = CPellowHostManager::GetInstance();
+    m_service->StateMachine(1, 0);
+    m_service->StateMachine(2, 0);
+    ASSERT_EQ(m_service->m_State, eHostRun);
+    EXPECT_EQ(platform->GetConfigMissingFlag(), 0) << "the stored configuration was found";
+    m_service->StateMachine(3, 0);
+    plat::RegKey key;
+    ASSERT_EQ(key.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword("ColdBoot", 1), plat::ERROR_SUCCESS);
+    m_service->StateMachine(2, 0);
+    EXPECT_FALSE(std::filesystem::exists(stored)) << "the cold boot removed the stored receiver state";
+    EXPECT_EQ(platform->GetConfigMissingFlag(), 1);
+}
+
 TEST_F(StateMachineRoads, AReceiverStateFolderThatIsTheDataRootIsNeverDeleted)
 {
     m_service.reset();
     m_environment.SetConfig("RX_STATE_DIR = \"\\\\\"\n");
-    m_service = std::make_unique<COLIXService>(this);
-    m_service->SetActivityMode(eActivityIdle);
+    MakeService();
     std::ofstream(m_environment.Root() / "keep.txt") << "keep";
     m_service->StateMachine(1, 0);
     m_service->StateMachine(2, 0);
@@ -254,7 +301,7 @@ TEST_F(StateMachineRoads, LedCodesFollowTheRoadAndNeverRepeat)
 TEST_F(StateMachineRoads, ValidateFlashZeroReinitialisesWithoutValidation)
 {
     m_service->StateMachine(1, 0);
-    m_service->m_BootManager.m_Validation = CPlatformBootManager::eFlashInvalid;
+    m_boot->validation = spinetest::ScriptedBootManager::eFlashInvalid;
     m_service->StateMachine(9, 0);
     EXPECT_EQ(m_service->m_State, eOff) << "no validation ran";
     EXPECT_EQ(m_service->m_StateWord >> 24, 0u);
@@ -269,7 +316,7 @@ TEST_F(StateMachineRoads, FlashInvalidationsReachTheBootManagerWithTheirAddresse
     m_service->StateMachine(10, 0);
     m_service->StateMachine(1, 0);
     m_service->StateMachine(11, 0);
-    EXPECT_EQ(m_service->m_BootManager.InvalidatedAddresses(), (std::vector<uint32_t>{0, 0x1000000, 0x48}));
+    EXPECT_EQ(m_boot->invalidated, (std::vector<uint32_t>{0, 0x1000000, 0x48}));
     EXPECT_EQ(m_service->m_State, eUninitialized);
 }
 

@@ -1,7 +1,9 @@
 // Every (state, event, parameter) cell of the receiver state machine: the next state, the state word
-// and its registry copy, the named events, the LED record and balanced unattended mode.
+// and its registry copy, and the entry actions of the state it reaches (the named events, the LED
+// record, the status plug-in, module power and the run-mode runner), with balanced unattended mode.
 #include "SpineFixture.h"
 
+#include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/service/OLIXService.h"
 #include "Platform/Event.h"
@@ -64,10 +66,9 @@ uint8_t LedCodeOf(uint32_t state)
     return state == eHostRun ? 1 : state == eError ? 3 : 0;
 }
 
-bool Signalled(const char* name)
+const char* PluginStatusOf(uint32_t state)
 {
-    plat::Handle event = plat::OpenEvent(name);
-    return plat::WaitForSingleObject(event, 0) == plat::WAIT_OBJECT_0;
+    return state == eHostRun ? "Initialising..." : state == eError ? "Error" : "Disconnected";
 }
 
 struct Cell {
@@ -92,8 +93,8 @@ protected:
         default: break;
         }
         ASSERT_EQ(service.m_State, state);
-        (void)Signalled("GNSS:InitialOffState"); // takes the auto-reset signals of the road here
-        (void)Signalled("GNSS/Receiver_Resumed");
+        (void)spinetest::Signalled("GNSS:InitialOffState"); // takes the auto-reset signals of the road here
+        (void)spinetest::Signalled("GNSS/Receiver_Resumed");
     }
 
     spinetest::SpineEnvironment m_environment;
@@ -102,6 +103,7 @@ protected:
 TEST_P(StateMachineCell, LeadsToItsStateAndPublishesIt)
 {
     const Cell cell = GetParam();
+    m_environment.InstallStatusPlugin();
     auto service = std::make_unique<COLIXService>(&cell);
     DriveTo(*service, cell.state);
     const auto ledsBefore = devices::VirtualLed::Records().size();
@@ -125,17 +127,20 @@ TEST_P(StateMachineCell, LeadsToItsStateAndPublishesIt)
     const bool initialised = next == eOff && ((cell.state == eUninitialized && cell.event == 1) ||
                                               (cell.state == eOff && cell.event == 9 && cell.parameter <= 1) ||
                                               cell.state == eSuspendError);
-    EXPECT_EQ(Signalled("GNSS:InitialOffState"), initialised);
-    EXPECT_EQ(Signalled("GNSS/Receiver_Resumed"), cell.event == 5 && cell.parameter == 1);
+    EXPECT_EQ(spinetest::Signalled("GNSS:InitialOffState"), initialised);
+    EXPECT_EQ(spinetest::Signalled("GNSS/Receiver_Resumed"), cell.event == 5 && cell.parameter == 1);
     if (cell.state != eUnusedState) {
-        EXPECT_EQ(Signalled("GNSS/Receiver_Running"), next == eHostRun);
+        EXPECT_EQ(spinetest::Signalled("GNSS/Receiver_Running"), next == eHostRun);
         const auto leds = devices::VirtualLed::Records();
         ASSERT_FALSE(leds.empty());
         EXPECT_EQ(leds.back()[8], LedCodeOf(next));
+        EXPECT_EQ(spinetest::PluginStatus(), PluginStatusOf(next));
         if (next == cell.state && cell.event != 6 && cell.event != 9) {
             EXPECT_EQ(leds.size(), ledsBefore) << "an ignored or idle cell sends no LED record";
         }
     }
+    EXPECT_EQ(devices::VirtualGnssLines::Powered(), next == eHostRun) << "the module is powered only in a run";
+    EXPECT_EQ(service->m_pHost != nullptr, next == eHostRun) << "the runner exists only in a run";
     EXPECT_EQ(plat::UnattendedModeDepth(), 0);
 }
 

@@ -20,3 +20,7 @@ olix_add_test(spine_lifecycle_tests
 olix_add_test(spine_platform_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformManagerTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_service olix_devices)
+
+olix_add_test(spine_init_failure_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceInitFailureTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)
