@@ -11,6 +11,8 @@
 // - Records whose fields are still empty get them together with their class's codec.
 #include <cstdint>
 
+struct MeasurementRecord {};
+
 // Almanac (id 5) and ephemeris (id 6): the satellite header; the blocks chosen by the sub-ID follow.
 struct AlmanacRecord {
     uint8_t satelliteNumber;
@@ -40,11 +42,127 @@ struct WAASMessageRecord {};
 struct WAASIonoRecord {};
 struct GalSysDataRecord {};
 
-struct NoFixRecord {};
-struct FixRecord {};
-struct RTKNoFixRecord {};
-struct RTKFixRecord {};
-struct MeasurementRecord {};
+// Dilutions of precision as the fixes carry them.
+struct Dilutions {
+    float pdop;
+    float hdop;
+    float vdop;
+    float fourth;
+};
+
+// No fix (id 2), 5 bytes.
+struct NoFixRecord {
+    uint32_t timeOfWeek; // GPS milliseconds
+    uint8_t reason;      // the module's code, only logged
+};
+
+// Position fix (id 3): sub-ID 1 full, 2 mini. The per-satellite lists hold 44 entries; list P and
+// the satellite values carry one entry more than the used count, so at most 43 satellites are used.
+// The mini form leaves list Q, list P, the systems, value E, the pairs, S6 to S8, the station, the
+// double triple and the correction age at 0.
+struct FixRecord {
+    static constexpr uint8_t kListQRoom = 10;
+    static constexpr uint8_t kSatelliteRoom = 44;
+    static constexpr uint8_t kMaxUsed = kSatelliteRoom - 1;
+    static constexpr uint8_t kPairRoom = 44;
+
+    uint32_t timeOfWeek; // GPS milliseconds
+    uint8_t status;      // carried
+    float positionCovariance[6]; // ECEF xx, xy, xz, yy, yz, zz (square metres)
+    double latitude;        // radians
+    double longitude;       // radians
+    double altitude;        // metres above mean sea level
+    double ellipsoidHeight; // metres
+    double ecefPosition[3]; // X, Y, Z (metres)
+    double clockBias;       // metres
+    double valueB;          // carried
+    float velocity[3];      // east, north, up (metres per second)
+    float ecefVelocity[3];  // X, Y, Z (metres per second)
+    float clockDrift;       // metres per second
+    uint32_t listP[kSatelliteRoom]; // carried
+    float satelliteValues[kSatelliteRoom]; // residual of used satellite i
+    uint16_t gpsWeek;
+    Dilutions dilutions;
+    float dilutionsCarried[4];
+    uint32_t listQ[kListQRoom]; // carried
+    uint8_t usedCount;
+    uint8_t listQCount;
+    uint8_t usedNumbers[kSatelliteRoom];
+    uint8_t usedSystems[kSatelliteRoom]; // system index
+    uint8_t usedEphemerisIssues[kSatelliteRoom];
+    uint8_t usedChannels[kSatelliteRoom]; // slot of the satellite's measurement channel block
+    uint32_t valueE; // carried
+    uint8_t pairCount;
+    uint8_t pairFirst[kPairRoom];  // carried
+    uint8_t pairSecond[kPairRoom]; // carried
+    // Solution bytes S0 to S8.
+    uint8_t solutionS0;
+    uint8_t dimension;        // S1: 0 two-dimensional, 1 three-dimensional
+    uint8_t correctionMode;   // S2: 1, 3 or 5 for a differential fix
+    uint8_t correctionStatus; // S3
+    uint8_t correctionSource; // S4: 1 SBAS, 2 reference station
+    uint8_t solutionS5;
+    uint8_t sbasSatellite;    // S6: SBAS satellite of the corrections
+    uint8_t solutionS7;
+    uint8_t solutionS8;
+    int16_t referenceStationId; // when the correction source is 2
+    double doubleTriple[3];     // carried
+    float correctionAge;        // seconds
+    uint8_t correctionsUsed;    // 0: the corrections are not current
+    uint32_t valuesH[3];        // carried
+    // Mode bytes T0 to T4.
+    uint8_t modeT0;
+    uint8_t modeT1;
+    uint8_t fixTypeFamily; // T2: 0 or 1
+    uint8_t modeT3;
+    uint8_t baroAided;     // T4: non-zero for a baro-aided fix
+};
+
+// RTK no fix (id 36): an empty payload; the time of week stays 0.
+struct RTKNoFixRecord {
+    uint32_t timeOfWeek;
+};
+
+// RTK fix (id 37), 193 + 3N bytes: the positioning engine's solution.
+struct RTKFixRecord {
+    static constexpr uint8_t kSatelliteRoom = 24;
+
+    uint32_t timeOfWeek; // milliseconds
+    double timeOfWeekSeconds;
+    uint16_t gpsWeek;
+    uint8_t solutionType; // 0 no solution; 7 and 8 one fix type, 9 and 10 the other
+    uint8_t statusR1;
+    uint8_t statusR2;
+    uint8_t quality; // 0 to 10
+    double ecefPosition[3];        // X, Y, Z (metres, WGS-84)
+    double positionCovariance[9];  // 3 x 3 ECEF covariance row by row
+    Dilutions dilutions;
+    double residual;
+    double carriedDouble;
+    uint8_t satelliteCount;
+    uint8_t countByte; // carried
+    uint8_t satelliteNumbers[kSatelliteRoom];
+    // 0 GPS, 1 GLONASS, 2 Galileo, 3 to 5 SBAS, 6 QZSS, 7 BeiDou (this packet's own numbering)
+    uint8_t satelliteSystems[kSatelliteRoom];
+    uint8_t satelliteBytes[kSatelliteRoom];
+    double correctionAge; // seconds
+    uint32_t value1;      // carried
+    uint8_t byte1;        // carried
+    uint8_t byte2;        // carried
+    uint8_t byte3;        // carried
+    uint8_t noCorrections;
+    uint8_t precise;
+    double double1; // carried
+    uint8_t byte4;  // carried
+    double double2; // carried
+    uint8_t byte5;  // carried
+    uint8_t byte6;  // carried
+    uint32_t value2; // carried
+    uint8_t statusR3;
+    uint8_t statusR4;
+    uint8_t statusR5;
+    int16_t referenceStationId;
+};
 
 struct PlatformRecord {};
 struct DebugStringRecord {};

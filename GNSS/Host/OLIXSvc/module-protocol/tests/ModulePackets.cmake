@@ -3,4 +3,8 @@ olix_add_test(module_packet_tests
     ${CMAKE_CURRENT_LIST_DIR}/ModulePacketClassTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModulePacketCodecTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SatelliteNamesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FixPacketsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PayloadBytes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../wire/tests/ReferenceDecoder.cpp
   LIBS olix_module_protocol)
+target_include_directories(module_packet_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../wire/tests)
