@@ -5,13 +5,11 @@
 // Layout conventions:
 // - On the wire the fields follow each other without gaps, multi-byte fields little-endian; f32 and
 //   f64 are IEEE single and double floats. Codecs read and write field by field in wire order.
-// - A record holds the same fields in the same order; its size is ours and is not the payload
+// - A record keeps its fields in an order of its own; its size is ours and is not the payload
 //   length constant of its class.
 // - Fields without a known meaning are named by their wire position and carried unchanged.
 // - Records whose fields are still empty get them together with their class's codec.
 #include <cstdint>
-
-struct MeasurementRecord {};
 
 // Almanac (id 5) and ephemeris (id 6): the satellite header; the blocks chosen by the sub-ID follow.
 struct AlmanacRecord {
@@ -162,6 +160,87 @@ struct RTKFixRecord {
     uint8_t statusR4;
     uint8_t statusR5;
     int16_t referenceStationId;
+};
+
+// Measurement (id 4): one signal record of a channel block.
+struct SignalRecord {
+    double signalValue;
+    float offset1; // added to the block's base value 1
+    float offset2; // added to the block's base value 2
+    uint32_t trackingFlags; // kSignalTracked: the signal counts as tracked
+    uint16_t signalLevel;   // carrier-to-noise density in 0.1 dB-Hz
+    uint8_t signalType;     // signal type code
+    uint32_t counter;       // carried; its changes are counted
+    uint8_t byte28;         // carried
+    uint8_t pageSendable;   // non-zero: the measurement page may send the record
+    uint8_t byte30;         // carried
+    static constexpr uint32_t kSignalTracked = 0x40;
+};
+
+// One satellite's channel block; its slot in the record is its channel number.
+struct ChannelBlock {
+    static constexpr uint8_t kSignalTypes = 26;
+    static constexpr uint8_t kSlots = 3;
+
+    uint8_t satelliteNumber; // 0: empty block
+    uint8_t system;          // system index
+    uint8_t slotCount;       // signal record slots in use
+    uint8_t signalRecordCount;
+    int8_t signalMap[kSignalTypes]; // slot of each signal type's record, -1 when not tracked
+    SignalRecord signals[kSlots];
+    double baseValue2;
+    double baseValue1;
+    float rateValue; // its negative over the carrier wavelength is the Doppler
+    float azimuth;   // radians
+    float elevation; // radians
+    uint16_t word;   // carried
+    int8_t frequencyChannel; // GLONASS frequency channel k
+    uint8_t carriedByte1;
+    uint8_t carriedByte2;
+    uint8_t secondMap[kSignalTypes];
+    uint8_t pageSystemBits; // byte 191: two bits the measurement page joins to the system
+    uint8_t pageSends;      // byte 192: non-zero for a satellite whose measurements the page sends
+    uint8_t byte193;        // carried
+    // How the block travelled: whether it came with the packet, and the slot of each signal
+    // record entry in the order sent.
+    bool carried;
+    int8_t signalEntrySlots[kSlots];
+};
+
+struct ClockEntry {
+    double term; // metres
+    double second;
+    uint8_t state; // 2 active; 5 also for the measurement header
+};
+
+// Sub-ID 1 full, 2 mini (GPS, 44 blocks), 3 header, 4 block message, 5 footer.
+struct MeasurementRecord {
+    static constexpr uint8_t kChannels = 44;
+    static constexpr uint8_t kClockEntries = 5;
+    static constexpr uint8_t kBlocksPerMessage = 12;
+    // Clock system codes of the clock entries: 0 GPS, 1 GLONASS, 2 Galileo, 3 BeiDou.
+
+    uint32_t timeOfWeek; // milliseconds
+    uint8_t channelCount;
+    uint8_t messageCount; // header form
+    uint8_t clockEntryCount;
+    double valueA;      // carried
+    double clockOffset; // metres
+    uint32_t valueB;    // carried
+    uint32_t valueC;    // carried
+    uint32_t measurementTime;
+    uint16_t wordD; // carried
+    uint16_t gpsWeek;
+    uint16_t wordE; // carried
+    uint8_t timeStatus; // M0
+    uint8_t statusM1;
+    uint8_t statusM2;
+    uint8_t statusM3;
+    ClockEntry clockEntries[kClockEntries]; // entry i: clock system code i
+    uint8_t referenceClockSystem;           // byte F
+    ChannelBlock channels[kChannels];
+    uint8_t blockMessageNumber; // block message form
+    uint8_t blockMessageCount;  // block message form
 };
 
 struct PlatformRecord {};
