@@ -11,20 +11,186 @@
 // - Records whose fields are still empty get them together with their class's codec.
 #include <cstdint>
 
-// Almanac (id 5) and ephemeris (id 6): the satellite header; the blocks chosen by the sub-ID follow.
+// Navigation data. Fields the module gives no meaning for are named by their wire offset and
+// carried unchanged; "stored in 32 bits" fields travel as one byte.
+
+// Almanac block of GPS, Galileo, QZSS and BeiDou (module system codes 0, 3, 4, 5), from offset 2.
+struct KeplerAlmanac {
+    float eccentricity;
+    float referenceTime;        // seconds of week
+    float inclination;          // radians
+    float rateOfRightAscension; // radians per second
+    float sqrtSemiMajorAxis;    // square-root metres
+    float rightAscension;       // at reference time, radians
+    float argumentOfPerigee;    // radians
+    float meanAnomaly;          // at reference time, radians
+    float clockBias;            // seconds
+    float clockDrift;           // seconds per second
+    uint32_t values42[6];
+    float almanacTimeValue; // not above 0: no almanac
+    int16_t week;
+    int16_t value72;
+    uint8_t byte74;
+    uint8_t byte75;
+    uint8_t byte76;
+    uint16_t health; // its low byte is the health the clients see
+    // Galileo only (sub-ID 3).
+    uint32_t galileoValue79;
+    uint8_t galileoByte83;
+    uint8_t galileoByte84;
+    uint8_t galileoByte85;
+};
+
+struct GlonassAlmanac {
+    double values2[8];
+    uint16_t word66;
+    uint8_t byte68;
+    uint8_t byte69;
+    uint8_t byte70;
+    int8_t byte71;
+};
+
+struct SbasAlmanac {
+    double values2[6];
+    uint32_t value50;
+    uint16_t word54;
+    uint8_t byte56;
+    uint8_t byte57;
+};
+
+// Almanac (id 5): the satellite header, then the block of the sub-ID (module system code): 79
+// bytes for GPS, QZSS and BeiDou, 86 Galileo, 72 GLONASS, 58 SBAS. Only that block is filled.
 struct AlmanacRecord {
     uint8_t satelliteNumber;
     uint8_t systemIndex;
+    KeplerAlmanac kepler;
+    GlonassAlmanac glonass;
+    SbasAlmanac sbas;
 };
+
+// The orbit part of the GPS-type and Galileo ephemerides, 151 bytes. Angles are in radians.
+struct OrbitPart {
+    double doubles[14];
+    float singles[9]; // the third is a time in whole seconds
+    uint16_t perSatelliteWord;
+    uint8_t byte;
+};
+
+// A u16 and a u32 that travel together.
+struct WordAndValue {
+    uint16_t word;
+    uint32_t value;
+};
+
+// GPS, QZSS and BeiDou ephemeris block, from offset 2.
+struct GpsEphemeris {
+    float timeValue; // whole seconds
+    // Clock part, offsets 6 to 41.
+    float clockValue6;
+    uint32_t clockValue10;
+    float clockTime14; // whole seconds
+    float clockValue18;
+    float clockValue22;
+    float clockValue26;
+    uint32_t clockValue30;
+    uint16_t clockWord34;
+    uint16_t clockWord36;
+    uint8_t clockBytes38[4];
+    OrbitPart orbit; // offset 42
+    uint8_t ephemerisSatellite; // 1..32 GPS, 193..197 QZSS, 1..30 BeiDou
+    uint8_t bytes194[6];
+};
+
+struct GlonassEphemeris {
+    double values2[14];
+    uint32_t values114[5];
+    uint16_t words134[4];
+    uint8_t byte142;
+    uint8_t byte143;
+    int8_t byte144;
+    uint8_t slotNumber; // 1..24
+    int16_t value146;
+    uint8_t bytes148[13];
+};
+
+struct SbasEphemeris {
+    double values2[11];
+    uint32_t value90;
+    uint16_t word94;
+    uint8_t byte96;
+    uint8_t byte97;
+};
+
+struct GalileoEphemeris {
+    uint8_t satelliteNumber; // 1..36
+    uint8_t byte3;
+    uint32_t value4;
+    OrbitPart orbit; // offset 8
+    WordAndValue pair159;
+    uint16_t word165;
+    uint8_t byte167;
+    uint8_t byte168;
+    uint8_t byte169;
+    uint8_t bytes170[3];
+    uint8_t bytes173[3];
+    uint8_t bytes176[3];
+    uint32_t value179;
+    double values183[4];
+    uint32_t byte215; // stored in 32 bits
+    double value216;
+    uint32_t byte224; // stored in 32 bits
+    uint32_t byte225; // stored in 32 bits
+    uint8_t byte226;
+    uint16_t word227;
+};
+
+// Ephemeris (id 6): the satellite header, then the block of the sub-ID: 200 bytes for GPS, QZSS
+// and BeiDou, 161 GLONASS, 98 SBAS, 229 Galileo. Only that block is filled.
 struct NavRecord {
     uint8_t satelliteNumber;
     uint8_t systemIndex;
+    GpsEphemeris gps;
+    GlonassEphemeris glonass;
+    SbasEphemeris sbas;
+    GalileoEphemeris galileo;
 };
 
-struct UTCRecord {};
-struct IonoRecord {};
-struct GPSMessageRecord {};
-struct AlmanacHealthRecord {};
+// UTC parameters (id 7, and the UTC part of the Galileo system data), 27 bytes.
+struct UTCParameters {
+    uint8_t bytes0[8];
+    uint32_t value8;
+    float referenceTime;            // seconds of week
+    int16_t leapSeconds;            // UTC to GPS time, whole seconds
+    int16_t referenceWeek;
+    int16_t leapChangeWeek;         // week of the announced change
+    int16_t leapChangeDay;          // day of the announced change
+    int16_t leapSecondsAfterChange;
+    uint8_t byte26;
+};
+using UTCRecord = UTCParameters;
+
+// Ionosphere (id 8), 33 bytes.
+struct IonoRecord {
+    uint32_t coefficients[8];
+    uint8_t byte32;
+};
+
+// GPS message (id 9), 30 bytes.
+struct GPSMessageRecord {
+    uint8_t byte0;
+    uint32_t value1;
+    uint16_t word5;
+    uint8_t message[23];
+};
+
+// Almanac health (id 10): 32 health bytes for sub-ID 0 (GPS), 5 for sub-ID 4 (QZSS), none else.
+struct AlmanacHealthRecord {
+    static constexpr uint8_t kGpsSatellites = 32;
+    static constexpr uint8_t kQzssSatellites = 5;
+    uint8_t byte0;
+    uint8_t health[kGpsSatellites]; // one byte per satellite
+    uint8_t lastByte;
+};
 
 // Raw navigation words (id 11), 45 bytes.
 struct RawNavRecord {
@@ -36,9 +202,43 @@ struct RawNavRecord {
     uint8_t byte44;
 };
 
-struct WAASMessageRecord {};
-struct WAASIonoRecord {};
-struct GalSysDataRecord {};
+// SBAS message (id 12), 41 bytes.
+struct WAASMessageRecord {
+    uint32_t value0;
+    uint32_t messageWords[8]; // the 256 bits of the SBAS message
+    uint16_t word36;
+    uint8_t byte38;
+    uint8_t byte39;
+    uint8_t byte40;
+};
+
+// SBAS ionosphere grid (id 13), 861 bytes: entry i of the band's 201 grid points travels as
+// u16, u8, u8 and is kept in the three arrays.
+struct WAASIonoRecord {
+    static constexpr uint16_t kGridPoints = 201;
+    uint32_t values0[14];
+    uint16_t gridValues[kGridPoints];
+    uint8_t gridFirstBytes[kGridPoints];
+    uint8_t gridSecondBytes[kGridPoints];
+    uint8_t lastByte;
+};
+
+// Galileo system data (id 30, sub-ID 3), 93 bytes.
+struct GalSysDataRecord {
+    uint8_t byte0;
+    uint8_t byte1;
+    uint8_t byte2;
+    uint32_t value3;
+    WordAndValue pair7;
+    double values13[3];
+    uint8_t bytes37[5];
+    UTCParameters utc; // offset 42
+    double values69[2];
+    uint32_t value85;
+    uint16_t word89;
+    uint8_t byte91;
+    uint8_t byte92;
+};
 
 // Dilutions of precision as the fixes carry them.
 struct Dilutions {

@@ -111,10 +111,12 @@ TEST(ModulePacketClasses, NamesChosenBySubId)
 TEST(ModulePacketClasses, NamesFromPayloadFields)
 {
     CAlmanacPacket almanac;
-    almanac.GetRecord() = {5, 0};
+    almanac.GetRecord().satelliteNumber = 5;
+    almanac.GetRecord().systemIndex = 0;
     EXPECT_EQ(LogNameText(almanac), "AlmG05");
     CNavPacket nav;
-    nav.GetRecord() = {120, 1};
+    nav.GetRecord().satelliteNumber = 120;
+    nav.GetRecord().systemIndex = 1;
     EXPECT_EQ(LogNameText(nav), "NavS120");
     CSVMaskPacket mask;
     mask.GetRecord().system = 2;
