@@ -443,8 +443,29 @@ struct MeasurementRecord {
     uint8_t blockMessageCount;  // block message form
 };
 
-struct PlatformRecord {};
-struct DebugStringRecord {};
+// Platform identification (id 18), 31 bytes.
+struct PlatformRecord {
+    uint8_t platformNumber;
+    uint16_t engineVersion;   // "BrVer"
+    uint32_t firmwareVersion; // bits 24..31 major, 16..23 minor, 0..15 build
+    uint16_t buildYear;
+    uint8_t buildMonth;
+    uint8_t buildDay;
+    uint32_t buildTimeOfDay; // seconds
+    uint32_t furtherNumber;
+    uint32_t capabilities; // capability bits
+    uint8_t bytes23[4];    // carried
+    uint32_t value27;      // carried
+};
+
+// A line of text from one of the module's tasks (id 34), 10 bytes plus the text.
+struct DebugStringRecord {
+    static constexpr uint16_t kMaxText = 256;
+    uint32_t value0; // carried
+    uint32_t taskNumber;
+    uint16_t textLength; // at most kMaxText
+    char text[kMaxText + 1]; // 8-bit text, terminated behind its length
+};
 
 struct ConfigRecord {};
 struct DGPSConfigRecord {};

@@ -36,6 +36,7 @@ public:
 
     void operator()(uint8_t& v) { Take(m_reader.GetU8(v)); }
     void operator()(int8_t& v) { v = static_cast<int8_t>(Unsigned<uint8_t>(&CByteReader::GetU8)); }
+    void operator()(char& v) { v = static_cast<char>(Unsigned<uint8_t>(&CByteReader::GetU8)); }
     void operator()(uint16_t& v) { Take(m_reader.GetU16(v)); }
     void operator()(int16_t& v) { v = static_cast<int16_t>(Unsigned<uint16_t>(&CByteReader::GetU16)); }
     void operator()(uint32_t& v) { Take(m_reader.GetU32(v)); }
@@ -76,6 +77,7 @@ public:
 
     void operator()(uint8_t v) { Put([&] { m_writer.PutU8(v); }); }
     void operator()(int8_t v) { Put([&] { m_writer.PutU8(static_cast<uint8_t>(v)); }); }
+    void operator()(char v) { Put([&] { m_writer.PutU8(static_cast<uint8_t>(v)); }); }
     void operator()(uint16_t v) { Put([&] { m_writer.PutU16(v); }); }
     void operator()(int16_t v) { Put([&] { m_writer.PutValue16(v); }); }
     void operator()(uint32_t v) { Put([&] { m_writer.PutU32(v); }); }
