@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/FixPackets.h"
+#include "Host/OLIXSvc/module-protocol/MeasurementPacket.h"
 #include "Host/OLIXSvc/module-protocol/MonitorPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/PlatformPackets.h"

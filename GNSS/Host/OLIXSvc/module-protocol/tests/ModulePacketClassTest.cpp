@@ -1,4 +1,6 @@
 // The 36 module packet classes: ids, constructed header, pool sizes and names.
+#include "PayloadBytes.h"
+
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
@@ -9,19 +11,8 @@
 
 namespace {
 
-std::string LogName(const COLIXPacketBase& packet)
-{
-    char text[32];
-    packet.GetLogName(text, sizeof text);
-    return text;
-}
-
-std::string Describe(const COLIXPacketBase& packet)
-{
-    char text[256];
-    packet.Describe(text, sizeof text);
-    return text;
-}
+using payloadtest::DescribeText;
+using payloadtest::LogNameText;
 
 OLIXRawPacket Frame(uint32_t id, uint32_t subId)
 {
@@ -69,7 +60,7 @@ TEST(ModulePacketClasses, EveryClassIsBuiltWithItsIdPoolAndName)
         void* payload = nullptr;
         EXPECT_TRUE(packet->GetPayload(&payload));
         EXPECT_NE(payload, nullptr);
-        EXPECT_EQ(LogName(*packet), e.logName) << entry->className;
+        EXPECT_EQ(LogNameText(*packet), e.logName) << entry->className;
     }
 }
 
@@ -84,8 +75,8 @@ TEST(ModulePacketClasses, IdsWithoutAClassGetThePlainBaseThatNeverParses)
         EXPECT_FALSE(packet->Encode(out));
         void* payload = nullptr;
         EXPECT_FALSE(packet->GetPayload(&payload));
-        EXPECT_EQ(Describe(*packet), "COLIXPacketBase");
-        EXPECT_EQ(LogName(*packet), "PacketBase");
+        EXPECT_EQ(DescribeText(*packet), "COLIXPacketBase");
+        EXPECT_EQ(LogNameText(*packet), "PacketBase");
     }
 }
 
@@ -110,9 +101,9 @@ TEST(ModulePacketClasses, NamesChosenBySubId)
         const auto packet = CreateModulePacket(c.id);
         packet->Parse(Frame(c.id, c.subId)); // takes the frame's sub-ID whether or not it decodes
         EXPECT_EQ(packet->GetSubId(), c.subId);
-        EXPECT_EQ(LogName(*packet), c.logName) << c.id << "/" << c.subId;
+        EXPECT_EQ(LogNameText(*packet), c.logName) << c.id << "/" << c.subId;
         if (c.describe) {
-            EXPECT_EQ(Describe(*packet), c.describe) << c.id << "/" << c.subId;
+            EXPECT_EQ(DescribeText(*packet), c.describe) << c.id << "/" << c.subId;
         }
     }
 }
@@ -120,28 +111,30 @@ TEST(ModulePacketClasses, NamesChosenBySubId)
 TEST(ModulePacketClasses, NamesFromPayloadFields)
 {
     CAlmanacPacket almanac;
-    almanac.GetRecord() = {5, 0};
-    EXPECT_EQ(LogName(almanac), "AlmG05");
+    almanac.GetRecord().satelliteNumber = 5;
+    almanac.GetRecord().systemIndex = 0;
+    EXPECT_EQ(LogNameText(almanac), "AlmG05");
     CNavPacket nav;
-    nav.GetRecord() = {120, 1};
-    EXPECT_EQ(LogName(nav), "NavS120");
+    nav.GetRecord().satelliteNumber = 120;
+    nav.GetRecord().systemIndex = 1;
+    EXPECT_EQ(LogNameText(nav), "NavS120");
     CSVMaskPacket mask;
     mask.GetRecord().system = 2;
-    EXPECT_EQ(LogName(mask), "SVMasksR");
-    EXPECT_EQ(Describe(mask), "SV Mask: Type 2");
+    EXPECT_EQ(LogNameText(mask), "SVMasksR");
+    EXPECT_EQ(DescribeText(mask), "SV Mask: Type 2");
     mask.GetRecord().system = 7;
-    EXPECT_EQ(LogName(mask), "SVMasks?");
+    EXPECT_EQ(LogNameText(mask), "SVMasks?");
 }
 
 TEST(ModulePacketClasses, ClassWithoutItsCodecYetNeitherParsesNorEncodes)
 {
-    const auto packet = CreateModulePacket(2);
-    EXPECT_FALSE(packet->Parse(Frame(2, 0)));
+    const auto packet = CreateModulePacket(15);
+    EXPECT_FALSE(packet->Parse(Frame(15, 0)));
     OLIXRawPacket out;
     out.length = 77;
     EXPECT_FALSE(packet->Encode(out));
     EXPECT_EQ(out.length, 77u) << "a failed encode leaves the record untouched";
-    EXPECT_EQ(Describe(*packet), "OLIX Packet 0x02 (0x00): ");
+    EXPECT_EQ(DescribeText(*packet), "Health Packet");
 }
 
 TEST(ModulePacketClasses, MonitorPacketsLoseTheProtocolName)
