@@ -3,6 +3,7 @@ olix_add_test(module_report_packet_tests
     ${CMAKE_CURRENT_LIST_DIR}/ConfigPacketTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DevicePayloadsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StatusPacketTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonitorPacketTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PayloadBytes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../wire/tests/ReferenceDecoder.cpp
   LIBS olix_module_protocol)
