@@ -467,40 +467,7 @@ struct DebugStringRecord {
     char text[kMaxText + 1]; // 8-bit text, terminated behind its length
 };
 
-struct ConfigRecord {};
-struct DGPSConfigRecord {};
-struct FeatureConfigRecord {};
-
-// Satellite mask (id 26), 2 + count bytes: byte i belongs to the system's i-th satellite, 1 enables it.
-struct SVMaskRecord {
-    static constexpr uint8_t kMaxMasks = 39;
-    uint8_t system; // system index
-    uint8_t count;
-    uint8_t masks[kMaxMasks];
-};
-
-struct AntennaConfigRecord {};
-
-struct SVSelectionRecord {};
-struct HealthRecord {};
-struct TrackStatusRecord {};
-
-// Acknowledgement (id 17), 7 bytes.
-struct AckRecord {
-    uint8_t ackId;
-    uint8_t ackSubId;
-    uint8_t status;
-    uint32_t reason;
-};
-
-struct LastCorrectionRecord {};
-struct ExtCorrectionRecord {};
-struct BarometerRecord {};
-struct AltitudeRecord {};
-struct ErrorRecord {};
-struct RFPowerRecord {};
-struct PerformanceRecord {};
-
-struct FileTransferRecord {};
-struct MonitorCommandRecord {};
-struct MonitorReportRecord {};
+// The configuration, status and monitor packets keep their records in headers of their own.
+#include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
+#include "Host/OLIXSvc/module-protocol/MonitorPayloads.h"
+#include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
