@@ -30,8 +30,8 @@ public:
 protected:
     COLIXPacketBase(uint32_t id, uint32_t subId, uint32_t payloadLength, uint32_t category);
 
-    // The class's payload codec, chosen by the sub-ID where the class has variants. A class whose
-    // codec is not there yet keeps these: it does not parse and does not encode.
+    // The class's payload codec, chosen by the sub-ID where the class has variants. The plain base
+    // keeps these: it does not parse and does not encode.
     virtual bool DecodePayload(CByteReader& reader);
     virtual bool EncodePayload(CByteWriter& writer) const;
 

@@ -126,15 +126,15 @@ TEST(ModulePacketClasses, NamesFromPayloadFields)
     EXPECT_EQ(LogNameText(mask), "SVMasks?");
 }
 
-TEST(ModulePacketClasses, ClassWithoutItsCodecYetNeitherParsesNorEncodes)
+TEST(ModulePacketClasses, ThePlainBaseOfAnIdWithoutClassNeitherParsesNorEncodes)
 {
-    const auto packet = CreateModulePacket(15);
-    EXPECT_FALSE(packet->Parse(Frame(15, 0)));
+    COLIXPacketBase plain;
+    EXPECT_FALSE(plain.Parse(Frame(15, 0)));
     OLIXRawPacket out;
     out.length = 77;
-    EXPECT_FALSE(packet->Encode(out));
+    EXPECT_FALSE(plain.Encode(out));
     EXPECT_EQ(out.length, 77u) << "a failed encode leaves the record untouched";
-    EXPECT_EQ(DescribeText(*packet), "Health Packet");
+    EXPECT_EQ(DescribeText(plain), "COLIXPacketBase");
 }
 
 TEST(ModulePacketClasses, MonitorPacketsLoseTheProtocolName)
