@@ -102,6 +102,13 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
     // Then the requests fill the queue's other 34 places and find it full.
     feed(0, 40);
     ASSERT_TRUE(WaitFor([&] { return Logged(log, "CPacketManager::AddPacket() - Queue full!"); })) << LogText(log);
+    // Every frame fed is either queued or refused before the queue is drained: 30 + 20 frames find
+    // their pool dry, 6 requests the queue full; any later would land in the places draining frees.
+    ASSERT_TRUE(WaitFor([&] {
+        return log.Count("Error retrieving free OLIX packet (ID 17)") == 30 &&
+               log.Count("Error retrieving free OLIX packet (ID 26)") == 20 &&
+               log.Count("CPacketManager::AddPacket() - Queue full!") == 6;
+    })) << LogText(log);
     ASSERT_TRUE(WaitFor(drainedPorts));
 
     int drained = 0;
