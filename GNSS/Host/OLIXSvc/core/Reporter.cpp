@@ -40,6 +40,11 @@ CReporter* CReporter::GetInstance()
     return Instance(false);
 }
 
+bool CReporter::Exists()
+{
+    return g_instance.load() != nullptr;
+}
+
 CReporter* CReporter::Instance(bool forLogCall)
 {
     std::lock_guard<std::mutex> guard(g_instanceLock);

@@ -38,6 +38,8 @@ public:
 
     // The log, made (and its thread started) on first use.
     static CReporter* GetInstance();
+    // Whether the log is made, without making it.
+    static bool Exists();
     // Ends the log; it waits for the log calls under way, and those made meanwhile are dropped
     // (they never make a new log).
     static void DeleteInstance();

@@ -178,12 +178,6 @@ TEST(LogConcurrency, AListenerIsOnlyCalledWithItsOwnContext)
     EXPECT_EQ(g_misuses.load(), 0);
 }
 
-// The threads of this process.
-size_t ThreadCount()
-{
-    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
-}
-
 // The listener of the log's first line keeps making log calls of its own (nested in that first
 // one, so under way for the whole deletion) until the log is being deleted, and a while after.
 struct NestedCaller {
@@ -205,15 +199,9 @@ struct NestedCaller {
     std::atomic<bool> deleting{false};
 };
 
-// Off until the thread left behind in its first round on a loaded machine is explained: the count
-// does not yet tell a log made during deletion from a runtime's own helper thread.
-TEST(LogConcurrency, DISABLED_CallsUnderWayNeverMakeANewLogWhileItIsDeleted)
+TEST(LogConcurrency, CallsUnderWayNeverMakeANewLogWhileItIsDeleted)
 {
     olixtest::TempDataRoot root;
-    // The runtime may start helper threads with the first thread and the first log: count after.
-    std::thread([] { CReporter::LogInfo("warm-up"); }).join();
-    CReporter::DeleteInstance();
-    const size_t threadsBefore = ThreadCount();
     for (int round = 0; round < 300; ++round) {
         NestedCaller caller;
         CReporter::GetInstance()->SetListener(&NestedCaller::OnLine, &caller);
@@ -222,8 +210,7 @@ TEST(LogConcurrency, DISABLED_CallsUnderWayNeverMakeANewLogWhileItIsDeleted)
         caller.deleting = true;
         CReporter::DeleteInstance();
         thread.join();
-        // No log, so no thread of one, is left behind (a finished thread leaves the list soon after).
-        ASSERT_TRUE(logtest::WaitFor([&] { return ThreadCount() == threadsBefore; })) << "round " << round;
+        ASSERT_FALSE(CReporter::Exists()) << "a call made during the deletion made a new log, round " << round;
     }
 }
 
