@@ -17,18 +17,18 @@ bool CloseHandle(Handle& handle)
 
 namespace kernel {
 
-bool Place(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out)
+bool Place(std::string_view name, ObjectType type, const StateLayout& layout, bool create, Placement& out)
 {
     if (!name.empty())
-        return PlaceNamed(name, type, spec, create, out);
+        return PlaceNamed(name, type, layout, create, out);
     constexpr size_t alignment = 64;
-    void* state = std::aligned_alloc(alignment, (spec.size + alignment - 1) / alignment * alignment);
+    void* state = std::aligned_alloc(alignment, (layout.size + alignment - 1) / alignment * alignment);
     if (!state) {
         SetLastError(ERROR_OUTOFMEMORY);
         return false;
     }
-    std::memset(state, 0, spec.size);
-    spec.init(state);
+    std::memset(state, 0, layout.size);
+    layout.init(state);
     out.domain = &Domain::Process();
     out.state = state;
     out.storage = std::shared_ptr<void>(state, std::free);

@@ -26,11 +26,11 @@ struct Placement {
 
 // What an object's state takes: its bytes and start when new, and whether an existing named state of
 // `bytes` bytes is whole (empty: when it has exactly `size` bytes).
-struct StateSpec {
+struct StateLayout {
     using Init = std::function<void(void* state)>;
     using Fits = std::function<bool(const void* state, size_t bytes)>;
 
-    StateSpec(size_t size, Init init, Fits fits = {}) : size(size), init(std::move(init)), fits(std::move(fits)) {}
+    StateLayout(size_t size, Init init, Fits fits = {}) : size(size), init(std::move(init)), fits(std::move(fits)) {}
 
     size_t size;
     Init init;
@@ -41,8 +41,8 @@ struct StateSpec {
 // root's namespace, where an existing object of the same name and type is shared (ERROR_INVALID_HANDLE
 // when its state does not fit). With `create` false only an existing named object is found. False,
 // with the last error set, on failure.
-bool Place(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out);
-bool PlaceNamed(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out);
+bool Place(std::string_view name, ObjectType type, const StateLayout& layout, bool create, Placement& out);
+bool PlaceNamed(std::string_view name, ObjectType type, const StateLayout& layout, bool create, Placement& out);
 
 } // namespace kernel
 
@@ -99,11 +99,11 @@ T* ObjectAs(const Handle& handle)
 // Places an object's state (see kernel::Place) and makes its object of type T. Sets the last error to
 // ERROR_ALREADY_EXISTS or ERROR_SUCCESS; null with the last error set on failure.
 template <class T, class... Args>
-Handle CreateObject(std::string_view name, kernel::ObjectType type, const kernel::StateSpec& spec, bool create,
+Handle CreateObject(std::string_view name, kernel::ObjectType type, const kernel::StateLayout& layout, bool create,
                     Args&&... args)
 {
     kernel::Placement placement;
-    if (!kernel::Place(name, type, spec, create, placement))
+    if (!kernel::Place(name, type, layout, create, placement))
         return nullptr;
     const bool existed = placement.existed;
     Handle object;

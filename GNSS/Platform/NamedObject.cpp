@@ -129,7 +129,7 @@ class NamedBlock {
 public:
     // Under `lock`. Null with the last error set on failure.
     static std::shared_ptr<NamedBlock> Open(std::shared_ptr<CreationLock> lock, const std::string& posixName,
-                                            ObjectType type, const kernel::StateSpec& spec, bool create,
+                                            ObjectType type, const kernel::StateLayout& layout, bool create,
                                             bool& existed)
     {
         const int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
@@ -149,7 +149,7 @@ public:
             return nullptr;
         }
         existed = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        const bool ok = existed ? block->Attach(type) : create ? block->Format(type, spec)
+        const bool ok = existed ? block->Attach(type) : create ? block->Format(type, layout)
                                                                : Fail(ERROR_FILE_NOT_FOUND);
         if (!ok)
             return nullptr; // closed here, still under the caller's lock
@@ -172,11 +172,11 @@ public:
     }
 
     void* State() const { return static_cast<char*>(m_base) + kHeaderSize; }
-    // Whether the block holds the whole state that `spec` describes.
-    bool Fits(const kernel::StateSpec& spec) const
+    // Whether the block holds the whole state that `layout` describes.
+    bool Fits(const kernel::StateLayout& layout) const
     {
         const size_t bytes = m_size - kHeaderSize;
-        return spec.fits ? spec.fits(State(), bytes) : bytes == spec.size;
+        return layout.fits ? layout.fits(State(), bytes) : bytes == layout.size;
     }
     ObjectType Type() const { return static_cast<ObjectType>(static_cast<BlockHeader*>(m_base)->type); }
 
@@ -187,13 +187,13 @@ private:
     }
 
     // Nobody holds the block: (re)starts it empty.
-    bool Format(ObjectType type, const kernel::StateSpec& spec)
+    bool Format(ObjectType type, const kernel::StateLayout& layout)
     {
-        m_size = kHeaderSize + spec.size;
+        m_size = kHeaderSize + layout.size;
         if (::fchmod(m_fd, 0600) != 0 || ::ftruncate(m_fd, 0) != 0 ||
             ::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0 || !Map())
             return Fail(ErrorFromErrno(errno));
-        spec.init(State());
+        layout.init(State());
         auto* header = static_cast<BlockHeader*>(m_base);
         header->type = static_cast<uint32_t>(type);
         header->magic = kMagic;
@@ -296,7 +296,7 @@ public:
         return std::shared_ptr<Namespace>(new Namespace(rootId, std::move(lock), std::move(hub)));
     }
 
-    bool Place(std::string_view name, ObjectType type, const kernel::StateSpec& spec, bool create,
+    bool Place(std::string_view name, ObjectType type, const kernel::StateLayout& layout, bool create,
                kernel::Placement& out)
     {
         const std::string posixName = NameInNamespace(m_id, name);
@@ -308,7 +308,7 @@ public:
             if (known != m_blocks.end())
                 block = known->second.lock();
             if (!block) {
-                block = NamedBlock::Open(m_lock, posixName, type, spec, create, existed);
+                block = NamedBlock::Open(m_lock, posixName, type, layout, create, existed);
                 if (block)
                     m_blocks[posixName] = block;
                 else if (known != m_blocks.end())
@@ -317,7 +317,7 @@ public:
         }
         if (!block)
             return false;
-        if (block->Type() != type || !block->Fits(spec))
+        if (block->Type() != type || !block->Fits(layout))
             return Fail(ERROR_INVALID_HANDLE);
         struct Hold {
             std::shared_ptr<Namespace> space;
@@ -373,10 +373,10 @@ std::string PosixObjectName(std::string_view name)
 
 namespace kernel {
 
-bool PlaceNamed(std::string_view name, ObjectType type, const StateSpec& spec, bool create, Placement& out)
+bool PlaceNamed(std::string_view name, ObjectType type, const StateLayout& layout, bool create, Placement& out)
 {
     std::shared_ptr<Namespace> space = CurrentNamespace();
-    return space && space->Place(name, type, spec, create, out);
+    return space && space->Place(name, type, layout, create, out);
 }
 
 } // namespace kernel
