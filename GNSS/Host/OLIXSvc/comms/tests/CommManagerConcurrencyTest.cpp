@@ -1,12 +1,8 @@
 // The communication manager while its port threads run: torn down with the module stream still
 // flowing into a mirror or a passthrough partner, settings read while they change, and a stop that
 // comes while the lazy opener has work queued.
-#include "Host/OLIXSvc/comms/CommManager.h"
-#include "LogLines.h"
-#include "TestEndpoints.h"
+#include "CommManagerFixture.h"
 #include "WaitFor.h"
-#include "support/TempDataRoot.h"
-#include "Platform/Intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +19,7 @@ constexpr uint32_t kPartner = 0;
 constexpr uint32_t kMirror = 4;
 constexpr uint32_t kLazy = 5;
 
-class CommManagerConcurrencyTest : public testing::Test {
-protected:
-    void SetUp() override { ThreadGoFlag = 1; }
-    void TearDown() override
-    {
-        comm.reset();
-        ThreadGoFlag = 0;
-        plat::ClearIntervals();
-    }
-
-    void Make()
-    {
-        MadeEndpoints().clear();
-        comm = std::make_unique<CCommManager>(nullptr, table, &MakeTestEndpoint);
-    }
-    TestEndpoint& Port(uint32_t index) { return *MadeEndpoints().at(index); }
-
-    TempDataRoot root;
-    ::LogCapture log;
-    std::array<PortEntry, 8> table = DefaultPortTable();
-    std::unique_ptr<CCommManager> comm;
-};
+using CommManagerConcurrencyTest = CommManagerFixture;
 
 struct TeardownCase {
     const char* name;

@@ -1,13 +1,9 @@
 // The communication manager over in-memory ports: routing of out-packets, the three modes, the
 // protocols and settings it keeps, the lazy opener and the faults of a stop.
-#include "Host/OLIXSvc/comms/CommManager.h"
+#include "CommManagerFixture.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
-#include "LogLines.h"
 #include "SampleFrames.h"
-#include "TestEndpoints.h"
 #include "WaitFor.h"
-#include "support/TempDataRoot.h"
-#include "Platform/Intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +16,8 @@ using namespace olixtest;
 constexpr uint32_t kModule = 7;
 constexpr uint32_t kPartner = 0;
 
-class CommManagerTest : public testing::Test {
+class CommManagerTest : public CommManagerFixture {
 protected:
-    void SetUp() override { ThreadGoFlag = 1; }
-    void TearDown() override
-    {
-        comm.reset();
-        ThreadGoFlag = 0;
-        plat::ClearIntervals();
-    }
-
-    void Make(CFileManager* files = nullptr)
-    {
-        MadeEndpoints().clear();
-        comm = std::make_unique<CCommManager>(files, table, &MakeTestEndpoint);
-    }
-    TestEndpoint& Port(uint32_t index) { return *MadeEndpoints().at(index); }
     // Port 5 as a board channel opened by the lazy opener, whose first `failures` opens fail, with
     // `retryMs` between tries; the opener is started.
     void StartLazyPort(uint32_t retryMs, int failures, uint32_t inputProtocol = eProtocolNone)
@@ -69,10 +51,6 @@ protected:
         return comm->GetPacket(packet, waitMs) ? packet : nullptr;
     }
 
-    TempDataRoot root;
-    ::LogCapture log;
-    std::array<PortEntry, 8> table = DefaultPortTable();
-    std::unique_ptr<CCommManager> comm;
 };
 
 TEST_F(CommManagerTest, ConstructionRecordsTheRolesAndEntersHostMode)
