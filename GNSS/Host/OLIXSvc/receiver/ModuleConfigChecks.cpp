@@ -12,7 +12,7 @@ void AtMost(uint8_t& field, unsigned max, uint8_t replacement)
 }
 
 // A field outside the closed range [low, high] becomes `replacement`; so does a float that is not
-// a number, which no comparison would catch.
+// a number, which fails both comparisons.
 template <class T>
 void Within(T& field, T low, T high, T replacement)
 {
@@ -22,7 +22,7 @@ void Within(T& field, T low, T high, T replacement)
 
 } // namespace
 
-// In the module's order of the rules; no rule reads a field that another one writes.
+// Each rule reads only the field it writes, so their order changes nothing.
 void ValidateConfig(CConfigPacket& config)
 {
     ConfigRecord& c = config.GetRecord();
