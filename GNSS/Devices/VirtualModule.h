@@ -27,6 +27,16 @@ struct ModuleScenario {
     // Per epoch: a raw navigation message (11) whose first byte counts the epochs, then the GPS
     // satellite mask (26).
     static ModuleScenario BuiltIn(uint32_t epochCount = 4);
+    // A module that starts up and tracks eight GPS satellites (L1 C/A and L2C). The first epoch
+    // announces it: platform, full configuration, feature, antenna and DGPS configuration, the GPS
+    // satellite mask, a debug line. Every epoch then holds health and track status; the first
+    // kTrackingNoFixEpochs end with a no fix, the later ones carry a measurement and the satellite
+    // selection and end with a full fix. From the first fix on, every kTrackingNavigationEvery-th
+    // epoch also brings navigation data: a GPS almanac and ephemeris, UTC, ionosphere, almanac
+    // health and raw navigation words.
+    static constexpr uint32_t kTrackingNoFixEpochs = 2;
+    static constexpr uint32_t kTrackingNavigationEvery = 4;
+    static ModuleScenario Tracking(uint32_t epochCount = 8);
     // A module-frame file (frames as on the wire); an epoch ends after each fix or no-fix frame
     // (ids 2, 3, 36, 37), or at the end of the file. Nothing when the file cannot be read or holds
     // no frame.
