@@ -4,6 +4,8 @@
 // without a name of its own is known by its configuration field number.
 #include "Devices/ModulePayloadWriter.h"
 
+#include <span>
+
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct ConfigPayload {
     uint8_t byte336 = 0;
     uint8_t byte345 = 0;
     void Write(PayloadWriter& out) const;
+    // Takes a configuration in the form of `form`: a full one replaces every field, a mini one only
+    // those it carries. False (nothing taken) when the payload does not have the form's layout.
+    bool Take(uint8_t form, std::span<const uint8_t> payload);
 };
 
 struct DgpsConfigPayload {

@@ -22,6 +22,10 @@ struct PlatformPayload {
     void Write(PayloadWriter& out) const;
 };
 
+// The platform the virtual module announces: platform 7, firmware v4.02.10 of 2026/11/03, GPS,
+// GLONASS, SBAS, L1 C/A, L2C, 12 channels and RTK.
+PlatformPayload VirtualModulePlatform();
+
 // At most 256 characters of text, without a terminator on the wire.
 struct DebugStringPayload {
     static constexpr uint8_t kId = 34;

@@ -25,17 +25,6 @@ uint32_t TimeOfWeek(uint32_t epoch)
     return kStartMs + 1000 * epoch;
 }
 
-PlatformPayload Platform()
-{
-    PlatformPayload p;
-    p.platform = 7;
-    p.engineVersion = 312;
-    p.firmwareVersion = (4u << 24) | (2u << 16) | 10u;
-    p.buildYear = 2026, p.buildMonth = 11, p.buildDay = 3, p.buildSeconds = 3725;
-    p.capabilities = 0x1 | 0x2 | 0x20 | 0x100 | 0x400 | 0x1000000 | 0x10000000;
-    return p;
-}
-
 ConfigPayload Config()
 {
     ConfigPayload c;
@@ -206,7 +195,7 @@ std::vector<FrameBytes> StartUp()
     SvMaskPayload mask;
     mask.masks.assign(32, 1);
     const DebugStringPayload line{0, 3, "tracking started\r\n"};
-    return {EncodeModulePacket(Platform()), EncodeModulePacket(Config()), EncodeModulePacket(feature),
+    return {EncodeModulePacket(VirtualModulePlatform()), EncodeModulePacket(Config()), EncodeModulePacket(feature),
         EncodeModulePacket(antenna), EncodeModulePacket(dgps), EncodeModulePacket(mask), EncodeModulePacket(line)};
 }
 } // namespace
