@@ -4,6 +4,7 @@
 #include "Platform/Intervals.h"
 #include "Platform/SerialComm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -109,14 +110,43 @@ void VirtualModule::PlayEpoch()
             frame[spoiled] ^= 0x04;
         else if (fault == Fault::eDroppedByte)
             frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(spoiled));
-        size_t written = 0;
-        while (written < frame.size()) {
-            const int32_t n = m_line.Write(frame.data() + written, static_cast<uint32_t>(frame.size() - written));
-            if (n <= 0)
-                return; // the line is gone
-            written += static_cast<size_t>(n);
-        }
-        ++m_framesSent;
+        if (!WriteFrame(frame))
+            return; // the line is gone
+    }
+}
+
+bool VirtualModule::WriteFrame(const FrameBytes& frame)
+{
+    size_t written = 0;
+    while (written < frame.size()) {
+        const int32_t n = m_line.Write(frame.data() + written, static_cast<uint32_t>(frame.size() - written));
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    ++m_framesSent;
+    return true;
+}
+
+void VirtualModule::SetCommandFault(uint8_t command, ModuleResponder::Fault fault, uint32_t delayMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_responder.SetFault(command, fault, delayMs);
+}
+
+ModuleResponder VirtualModule::Responder()
+{
+    Drain();
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_responder;
+}
+
+void VirtualModule::SendDueAnswers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_answers.empty() && m_answers.begin()->first <= now) {
+        (void)WriteFrame(m_answers.begin()->second);
+        m_answers.erase(m_answers.begin());
     }
 }
 
@@ -127,28 +157,47 @@ std::vector<uint8_t> VirtualModule::Received()
     return {m_received.begin(), m_received.end()};
 }
 
+// Takes what the line holds; the answers to the commands in it are queued for the player.
 void VirtualModule::Drain()
 {
     uint8_t buffer[512];
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (;;) {
-        const int32_t n = m_line.Read(buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        m_received.insert(m_received.end(), buffer, buffer + n);
-        if (m_received.size() > kReceivedLimit)
-            m_received.erase(m_received.begin(), m_received.end() - kReceivedLimit);
+    bool answered = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (;;) {
+            const int32_t n = m_line.Read(buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            m_received.insert(m_received.end(), buffer, buffer + n);
+            if (m_received.size() > kReceivedLimit)
+                m_received.erase(m_received.begin(), m_received.end() - kReceivedLimit);
+            const auto now = std::chrono::steady_clock::now();
+            for (ModuleResponder::Reply& reply : m_responder.Take({buffer, static_cast<size_t>(n)})) {
+                m_answers.emplace(now + std::chrono::milliseconds(reply.delayMs), std::move(reply.frame));
+                answered = true;
+            }
+        }
     }
+    if (answered)
+        m_wake.notify_all();
 }
 
+// Plays the epochs at the module's rate and writes each answer when it is due.
 void VirtualModule::Play()
 {
     auto nextEpoch = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(m_lock);
-            if (m_wake.wait_until(guard, nextEpoch, [&] { return m_stop.load(); }))
-                return;
+            for (;;) {
+                SendDueAnswers();
+                if (m_stop)
+                    return;
+                if (std::chrono::steady_clock::now() >= nextEpoch)
+                    break;
+                const auto until = m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first);
+                m_wake.wait_until(guard, until);
+            }
         }
         PlayEpoch();
         nextEpoch += std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", kEpochMs));

@@ -1,16 +1,20 @@
 #pragma once
 // The GNSS module as a virtual device on the module port: it plays module frames epoch by epoch at
 // the module's rate (interval "VirtualModuleEpoch", 1000 ms) from a module-frame file or from a small
-// built-in scenario, and keeps the latest bytes the service sent it. It speaks only through the line it
-// is given (the far end of the module port's serial line), as a real module would, and sleeps until
-// the line's receive event or its next epoch.
+// built-in scenario, answers the commands the service sends it (ModuleResponder), and keeps the
+// latest bytes the service sent it. It speaks only through the line it is given (the far end of the
+// module port's serial line), as a real module would, and sleeps until the line's receive event, its
+// next epoch or its next answer.
+#include "Devices/ModuleResponder.h"
 #include "Platform/Device.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +31,16 @@ struct ModuleScenario {
     // Per epoch: a raw navigation message (11) whose first byte counts the epochs, then the GPS
     // satellite mask (26).
     static ModuleScenario BuiltIn(uint32_t epochCount = 4);
+    // A module that starts up and tracks eight GPS satellites (L1 C/A and L2C). The first epoch
+    // announces it: platform, full configuration, feature, antenna and DGPS configuration, the GPS
+    // satellite mask, a debug line. Every epoch then holds health and track status; the first
+    // kTrackingNoFixEpochs end with a no fix, the later ones carry a measurement and the satellite
+    // selection and end with a full fix. From the first fix on, every kTrackingNavigationEvery-th
+    // epoch also brings navigation data: a GPS almanac and ephemeris, UTC, ionosphere, almanac
+    // health and raw navigation words.
+    static constexpr uint32_t kTrackingNoFixEpochs = 2;
+    static constexpr uint32_t kTrackingNavigationEvery = 4;
+    static ModuleScenario Tracking(uint32_t epochCount = 8);
     // A module-frame file (frames as on the wire); an epoch ends after each fix or no-fix frame
     // (ids 2, 3, 36, 37), or at the end of the file. Nothing when the file cannot be read or holds
     // no frame.
@@ -55,11 +69,19 @@ public:
     std::vector<uint8_t> Received();
     uint64_t FramesSent() const { return m_framesSent.load(); }
     void SetFault(Fault fault) { m_fault = fault; }
+    // How the module answers one command id from now on.
+    void SetCommandFault(uint8_t command, ModuleResponder::Fault fault, uint32_t delayMs = 0);
+    // What the module has taken from the service's commands so far: its configuration, the data it
+    // stores, the commands it read.
+    ModuleResponder Responder();
 
 private:
     void Play();
     void Listen();
     void Drain();
+    // Writes the answers that are due; the caller holds m_lock.
+    void SendDueAnswers();
+    bool WriteFrame(const FrameBytes& frame);
 
     plat::Device& m_line;
     ModuleScenario m_scenario;
@@ -67,6 +89,8 @@ private:
     std::mutex m_lock; // the line's write side and the received bytes
     std::condition_variable m_wake;
     std::deque<uint8_t> m_received;
+    ModuleResponder m_responder;
+    std::multimap<std::chrono::steady_clock::time_point, FrameBytes> m_answers; // by the time they are due
     std::thread m_player;
     std::thread m_listener;
     std::atomic<bool> m_stop{false};

@@ -1,0 +1,48 @@
+#pragma once
+// Reads a command payload the service sent, field by field: little-endian, no gaps. A read past the
+// end fails, leaves its field untouched and fails every read after it.
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <span>
+
+namespace devices {
+
+class PayloadReader {
+public:
+    explicit PayloadReader(std::span<const uint8_t> payload) : m_payload(payload) {}
+
+    template <typename T>
+        requires std::integral<T> || std::floating_point<T>
+    PayloadReader& Get(T& value)
+    {
+        using Bits = std::conditional_t<sizeof(T) == 1, uint8_t,
+            std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        if (!m_ok || m_payload.size() - m_position < sizeof(T)) {
+            m_ok = false;
+            return *this;
+        }
+        Bits bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bits |= static_cast<Bits>(static_cast<Bits>(m_payload[m_position++]) << (8 * i));
+        value = std::bit_cast<T>(bits);
+        return *this;
+    }
+    template <typename T>
+    PayloadReader& GetEach(std::span<T> values)
+    {
+        for (T& value : values)
+            Get(value);
+        return *this;
+    }
+
+    // Every read found its bytes and none is left over.
+    bool Whole() const { return m_ok && m_position == m_payload.size(); }
+
+private:
+    std::span<const uint8_t> m_payload;
+    size_t m_position = 0;
+    bool m_ok = true;
+};
+
+} // namespace devices
