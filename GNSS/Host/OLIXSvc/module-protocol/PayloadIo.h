@@ -9,6 +9,7 @@
 #include "Host/OLIXSvc/wire/ByteReader.h"
 #include "Host/OLIXSvc/wire/ByteWriter.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,20 +29,29 @@ protected:
     bool m_ok = true;
 };
 
+// Reads the reader's unread bytes in the reader's byte order with a cursor of its own, so that a
+// walk costs no call per field; Finish moves the reader past the bytes taken. A read past the end
+// takes the bytes that are left and stores 0; after a failure fields are left as they are.
 class PayloadReader : public PayloadIo {
 public:
     static constexpr bool kDecoding = true;
 
-    explicit PayloadReader(CByteReader& reader) : m_reader(reader) {}
+    explicit PayloadReader(CByteReader& reader)
+        : m_reader(reader)
+        , m_bytes(reader.Unread())
+        , m_length(static_cast<size_t>(reader.Remaining()))
+        , m_littleEndian(reader.IsLittleEndian())
+    {
+    }
 
-    void operator()(uint8_t& v) { Take(m_reader.GetU8(v)); }
-    void operator()(int8_t& v) { v = static_cast<int8_t>(Unsigned<uint8_t>(&CByteReader::GetU8)); }
-    void operator()(char& v) { v = static_cast<char>(Unsigned<uint8_t>(&CByteReader::GetU8)); }
-    void operator()(uint16_t& v) { Take(m_reader.GetU16(v)); }
-    void operator()(int16_t& v) { v = static_cast<int16_t>(Unsigned<uint16_t>(&CByteReader::GetU16)); }
-    void operator()(uint32_t& v) { Take(m_reader.GetU32(v)); }
-    void operator()(float& v) { Take(m_reader.GetValue32(v)); }
-    void operator()(double& v) { Take(m_reader.GetDouble(v)); }
+    void operator()(uint8_t& v) { Read<uint8_t>(v); }
+    void operator()(int8_t& v) { Read<uint8_t>(v); }
+    void operator()(char& v) { Read<uint8_t>(v); }
+    void operator()(uint16_t& v) { Read<uint16_t>(v); }
+    void operator()(int16_t& v) { Read<uint16_t>(v); }
+    void operator()(uint32_t& v) { Read<uint32_t>(v); }
+    void operator()(float& v) { Read<uint32_t>(v); }
+    void operator()(double& v) { Read<uint64_t>(v); }
     template <class T, size_t N>
     void operator()(T (&values)[N])
     {
@@ -54,19 +64,35 @@ public:
         if (count > room)
             Fail();
     }
+    void Finish() { m_reader.GetBytes(nullptr, static_cast<int32_t>(m_taken)); }
 
 private:
-    void Take(ReadResult result) { m_ok = m_ok && result.ok; }
-    template <class U>
-    U Unsigned(ReadResult (CByteReader::*get)(U&))
+    // The field gets the next sizeof(Bits) bytes as its bits.
+    template <class Bits, class V>
+    void Read(V& field)
     {
-        U value = 0;
-        if (m_ok)
-            Take((m_reader.*get)(value));
-        return value;
+        static_assert(sizeof(Bits) == sizeof(V));
+        if (!m_ok)
+            return;
+        Bits bits = 0;
+        if (m_length - m_taken < sizeof(Bits)) {
+            m_taken = m_length;
+            Fail();
+        } else {
+            for (size_t i = 0; i < sizeof(Bits); ++i) {
+                const size_t at = m_littleEndian ? sizeof(Bits) - 1 - i : i;
+                bits = static_cast<Bits>(bits << 8 | m_bytes[m_taken + at]);
+            }
+            m_taken += sizeof(Bits);
+        }
+        field = std::bit_cast<V>(bits);
     }
 
     CByteReader& m_reader;
+    const uint8_t* m_bytes;
+    size_t m_length;
+    bool m_littleEndian;
+    size_t m_taken = 0;
 };
 
 class PayloadWriter : public PayloadIo {
@@ -114,6 +140,7 @@ bool DecodeWith(CByteReader& reader, Walk walk)
 {
     PayloadReader io(reader);
     walk(io);
+    io.Finish();
     return io.Ok();
 }
 

@@ -31,6 +31,12 @@ ReadResult CByteReader::GetBytes(void* destination, int32_t count)
     if (count == kAllRemaining)
         count = m_length - m_position;
     auto* out = static_cast<uint8_t*>(destination);
+    if (count >= 0 && count <= m_length - m_position) { // every byte is there
+        if (out && count > 0)
+            std::memcpy(out, m_data + m_position, static_cast<size_t>(count));
+        m_position += count;
+        return result;
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (out)
             out[i] = 0;

@@ -32,6 +32,10 @@ public:
     int32_t Length() const { return m_length; }
     int32_t Position() const { return m_position; }
     int32_t Remaining() const { return m_length - m_position; }
+    // The Remaining() bytes not read yet, for a decoder that walks them itself and then moves past
+    // the ones it took with GetBytes(nullptr, count).
+    const uint8_t* Unread() const { return m_data + m_position; }
+    bool IsLittleEndian() const { return m_littleEndian; }
 
 private:
     // Reads `count` (at most 8) bytes and assembles them in the reader's order.

@@ -7,6 +7,7 @@ olix_add_test(module_packet_tests
     ${CMAKE_CURRENT_LIST_DIR}/MeasurementPacketTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NavigationPacketsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlatformPacketsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QuotedOffsetsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PayloadBytes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../wire/tests/ReferenceDecoder.cpp
   LIBS olix_module_protocol)
