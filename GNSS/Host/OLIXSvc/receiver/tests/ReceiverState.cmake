@@ -1,0 +1,5 @@
+olix_add_test(receiver_state_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateSlotsTest.cpp
+  LIBS olix_receiver)
