@@ -1,5 +1,6 @@
 #include "ReceiverStateFixture.h"
 
+#include "Host/OLIXSvc/core/TimeBase.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 
@@ -64,6 +65,7 @@ RECEIVERTEST_RECORD(AntennaConfigRecord)
 
 void ReceiverStateTest::SetUp()
 {
+    CTimeBase::DeleteInstance(); // a fresh clock at week 0 for each case
     m_pool = std::make_unique<COLIXPacketPool>();
     m_files = std::make_unique<CFileManager>();
     m_files->SetModulePacketPool(m_pool.get());
