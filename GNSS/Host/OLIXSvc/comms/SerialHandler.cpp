@@ -68,6 +68,8 @@ bool CSerialHandler::Open(uint8_t portNumber, uint32_t baudRate, uint8_t dataBit
         else {
             m_ring.Open();
             m_open = StartThreads();
+            if (!m_open)
+                error = plat::GetLastError();
         }
     }
     if (!m_open) {
@@ -124,7 +126,9 @@ bool CSerialHandler::StartThreads()
     (void)plat::ResetEvent(m_writeEvent);
     m_writeThread = plat::CreateThread(0, &CSerialHandler::WriteThreadEntry, this);
     if (!m_writeThread) {
+        const uint32_t error = plat::GetLastError();
         StopThreads(); // the read thread must not outlive the device that Open releases next
+        plat::SetLastError(error);
         return false;
     }
     return true;

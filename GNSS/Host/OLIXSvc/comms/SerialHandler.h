@@ -55,6 +55,7 @@ private:
     void ReadThread();
     void WriteThread();
     void DrainWriteList();
+    // False with the last error of the thread that could not start.
     bool StartThreads();
     void StopThreads();
     void JoinThread(plat::Handle& thread, const char* name, void (CSerialHandler::*ask)());

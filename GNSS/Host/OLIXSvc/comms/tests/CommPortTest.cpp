@@ -10,6 +10,7 @@
 #include "Platform/PathMapper.h"
 #include "PortTestSupport.h"
 #include "PtyClient.h"
+#include "support/RefuseThreads.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,24 @@ TEST_F(CommPortTest, OpenFailuresAreLoggedByKind)
         EXPECT_EQ(captured.Messages(), c.lines);
         EXPECT_EQ(captured.Lines().front().level, c.level);
     }
+}
+
+// The kernel refuses the port's threads in a child process; the log names the cause instead of
+// reporting a failure with no error.
+TEST_F(CommPortTest, APortWhoseThreadsCannotStartLogsWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Configure(7);
+    auto openWithoutThreads = [&] {
+        if (!olixtest::RefuseNewThreads())
+            std::_Exit(2);
+        LogCapture captured;
+        const bool opened = endpoint->Open();
+        const bool logged = captured.Messages() ==
+                            std::vector<std::string>{"Port Open failed (14)", "Port Open IUA2: Result false"};
+        std::_Exit(!opened && logged ? 0 : 1);
+    };
+    EXPECT_EXIT(openWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommPortTest, CloseWithoutAPortSaysNothingAndOpenDetachesTheReader)

@@ -151,11 +151,18 @@ struct ListenerContext {
 };
 std::atomic<int> g_misuses{0};
 
+// Checks on entry and again after giving up the processor, so that a call still under way when
+// its binding is removed has a wide window to see it.
 void CheckContext(void* context, uint32_t, const char*)
 {
     auto* c = static_cast<ListenerContext*>(context);
-    if (!c || !c->bound)
-        ++g_misuses;
+    for (int look = 0; look < 2; ++look) {
+        if (!c || !c->bound) {
+            ++g_misuses;
+            return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 // Listeners are bound and unbound while threads log: a listener is called only with its own
