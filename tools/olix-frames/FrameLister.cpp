@@ -1,4 +1,5 @@
 #include "FrameLister.h"
+#include "PayloadFields.h"
 
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-void PrintFrame(const OLIXRawPacket& raw, std::FILE* out)
+void PrintFrame(const OLIXRawPacket& raw, std::FILE* out, bool fields)
 {
     const auto packet = CreateModulePacket(raw.id);
     const bool decoded = packet->Parse(raw);
@@ -15,11 +16,13 @@ void PrintFrame(const OLIXRawPacket& raw, std::FILE* out)
     packet->Describe(description, sizeof description);
     std::fprintf(out, "%3u %2u %5u  %s%s\n", raw.id, raw.subId, raw.length, description,
         decoded ? "" : " (payload not decoded)");
+    if (fields && decoded)
+        PrintPayloadFields(*packet, out);
 }
 
 } // namespace
 
-unsigned ListFrames(std::istream& in, std::FILE* out)
+unsigned ListFrames(std::istream& in, std::FILE* out, bool fields)
 {
     auto parser = std::make_unique<OLIXPacketParser>();
     std::fprintf(out, " id sub length  description\n");
@@ -31,7 +34,7 @@ unsigned ListFrames(std::istream& in, std::FILE* out)
         uint32_t consumed = 0;
         while (consumed < count) {
             if (const OLIXRawPacket* raw = parser->ParseData(bytes + consumed, count - consumed, &consumed)) {
-                PrintFrame(*raw, out);
+                PrintFrame(*raw, out, fields);
                 ++frames;
             }
         }

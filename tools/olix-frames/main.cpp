@@ -12,10 +12,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: olix-frames [--root DIR] FILE|DEVICE\n"
-    "Lists the module frames read from FILE (for example a \".olx\" record file) or from a device\n"
-    "path, one line per frame: id, sub-ID, payload length and the packet's own description.\n"
+    "Usage: olix-frames [--root DIR] [--fields] FILE|DEVICE\n"
+    "Lists the module frames read from FILE (a raw capture or a \".olx\" record file) or from a\n"
+    "device path, one line per frame: id, sub-ID, payload length and the packet's own description.\n"
     "Frames that fail their checks are reported on standard error.\n"
+    "  --fields    below each decoded packet, every field of its payload by name\n"
     "  --root DIR  data root of the service (else OLIX_ROOT); FILE is opened as given\n"
     "  --help      this text\n";
 
@@ -47,17 +48,19 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (argc != 2) {
+    const bool fields = HasOption(argc, argv, "--fields");
+    if (argc != (fields ? 3 : 2)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char* path = std::strcmp(argv[1], "--fields") == 0 ? argv[2] : argv[1];
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "olix-frames: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "olix-frames: cannot open %s\n", path);
         return 1;
     }
     CReporter::GetInstance()->SetListener(&PrintLogLine, nullptr);
-    const unsigned frames = ListFrames(in, stdout);
+    const unsigned frames = ListFrames(in, stdout, fields);
     std::fprintf(stderr, "%u frames\n", frames);
     CReporter::DeleteInstance();
     return 0;

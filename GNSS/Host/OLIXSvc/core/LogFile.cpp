@@ -142,13 +142,16 @@ bool CLogFile::WriteRecord(CLogRecord* record)
     return queued;
 }
 
-uint32_t CLogFile::ReadBinary(void* buffer, uint32_t size)
+bool CLogFile::ReadRecord(CLogRecord& record)
 {
     int32_t slot = m_slot.load();
-    if (slot == -1)
-        return 0;
+    return slot != -1 && m_writer.ReadRecord(record, slot);
+}
+
+uint32_t CLogFile::ReadBinary(void* buffer, uint32_t size)
+{
     auto record = std::make_unique<CBinaryRecord>();
-    if (!m_writer.ReadRecord(*record, slot))
+    if (!ReadRecord(*record))
         return 0;
     uint32_t count = std::min<uint32_t>(record->Length(), size);
     std::memcpy(buffer, record->Data(), count);

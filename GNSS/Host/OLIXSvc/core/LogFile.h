@@ -44,6 +44,9 @@ public:
     bool WriteBinary(const void* bytes, uint32_t count);
     // The data of the file's next binary record, at most `size` bytes of it; 0 when there is none.
     uint32_t ReadBinary(void* buffer, uint32_t size);
+    // Reads the file's next record into `record`; false when the file is not open or holds no
+    // further whole record of that kind.
+    bool ReadRecord(CLogRecord& record);
     // Queues a record that the caller took from this object's pool and filled.
     bool WriteRecord(CLogRecord* record);
     // Every kind is built without rotation; with an interval, a write more than that many

@@ -1,0 +1,207 @@
+#include "Host/OLIXSvc/receiver/PositionFixManager.h"
+
+#include "Host/OLIXSvc/comms/CommInterface.h"
+#include "Host/OLIXSvc/core/GPSWeekTime.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/Format.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kPrimarySource = eFixSourceOlix; // its fix opens an epoch
+constexpr double kEpochInterval = 1.0;              // s; the selection time's step after a time-out
+constexpr double kEpochTimeout = 1.5;               // s past the selection time
+constexpr uint32_t kQueueWaitMs = 200;
+constexpr double kWakeUpTime = -1.0;                // the time of week of the wake-up fix
+constexpr double kEarthRadius = 6378137.0;
+
+// Times of week of one epoch: the two sources state the same instant in different arithmetic, so
+// they are compared to the half millisecond rather than bit for bit.
+bool SameEpoch(double a, double b) { return std::fabs(a - b) < 0.0005; }
+
+// A time of week the manager can work with: within the week, or the wake-up marker.
+bool UsableTime(double timeOfWeek)
+{
+    return timeOfWeek == kWakeUpTime || (timeOfWeek >= 0.0 && timeOfWeek < kSecondsPerWeek);
+}
+
+} // namespace
+
+CPositionFixManager::CPositionFixManager(CCommInterface& consumer, uint32_t perturbationSeed)
+    : m_consumer(consumer), m_perturbation(perturbationSeed)
+{
+    (void)plat::FormatText(m_Name, sizeof m_Name, "%s", "PositionFixManager");
+    m_Priority = 5;
+    m_StackSize = 0x10000;
+    m_bWaitForGo = 1;
+    m_expected[eFixSourceOlix] = 1;
+    (void)Start();
+}
+
+CPositionFixManager::~CPositionFixManager() { (void)Stop(true); }
+
+const char* CPositionFixManager::SourceName(uint32_t source)
+{
+    switch (source) {
+    case eFixSourceOvara:
+        return "OVARA";
+    case eFixSourceOlix:
+        return "OLIX ";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+bool CPositionFixManager::PutFix(const PositionFix& fix)
+{
+    CReporter::LogInfo("PosMgrFix PutFix %.1f %d %d", fix.timeOfWeek, static_cast<int>(fix.valid), static_cast<int>(fix.source));
+    // Candidates are kept by source, and epochs by time; a fix that fits neither, or carries a
+    // number that is not finite, must not reach a table or a published fix.
+    PositionFix queued = fix;
+    (void)queued.ReplaceNonFiniteValues();
+    if (queued.source >= kSourceCount || !std::isfinite(fix.timeOfWeek) || !UsableTime(fix.timeOfWeek)) {
+        CReporter::LogInfo("PosMgrFix PutFix refused a fix of source %u at %.1f", fix.source, fix.timeOfWeek);
+        return false;
+    }
+    return m_fixes.Add(queued);
+}
+
+bool CPositionFixManager::ExpectSource(uint32_t source)
+{
+    if (source != eFixSourceOvara && source != eFixSourceOlix)
+        return false;
+    m_expected[source] = 1;
+    return true;
+}
+
+bool CPositionFixManager::IgnoreSource(uint32_t source)
+{
+    if (source != eFixSourceOvara && source != eFixSourceOlix)
+        return false;
+    m_expected[source] = 0;
+    return true;
+}
+
+bool CPositionFixManager::SetCorrectionInfo(const CorrectionInfo& info)
+{
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    if (info.mask & CorrectionInfo::kMode)
+        m_mode = info.mode;
+    if (info.mask & CorrectionInfo::kWordB)
+        m_wordB = info.wordB;
+    if (info.mask & CorrectionInfo::kCorrectionFlag)
+        m_correctionFlag = info.correctionFlag;
+    return (info.mask & (CorrectionInfo::kMode | CorrectionInfo::kWordB | CorrectionInfo::kCorrectionFlag)) != 0;
+}
+
+CorrectionInfo CPositionFixManager::GetCorrectionInfo()
+{
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    return {m_mode, m_wordB, m_correctionFlag, 0};
+}
+
+uint32_t CPositionFixManager::RequestStop()
+{
+    if (!m_hThread)
+        return 0;
+    m_bStop = 1;
+    PositionFix wakeUp;
+    wakeUp.timeOfWeek = kWakeUpTime;
+    (void)PutFix(wakeUp);
+    return 1;
+}
+
+bool CPositionFixManager::Stop(bool requestStop) { return CThreadedClass::Stop(requestStop); }
+
+double CPositionFixManager::FixDistance(double latitudeA, double longitudeA, double latitudeB, double longitudeB)
+{
+    const double north = (latitudeA - latitudeB) * kEarthRadius;
+    const double east = (longitudeA - longitudeB) * std::cos(latitudeA) * kEarthRadius;
+    return std::sqrt(east * east + north * north);
+}
+
+void CPositionFixManager::Run()
+{
+    CTimeBase* timeBase = CTimeBase::GetInstance();
+    double selectionTime = kTimeOfWeekUnset;
+    bool ready = false;
+    bool timedOut = false;
+    while (!m_bStop) {
+        PositionFix fix;
+        if (m_fixes.Remove(fix, kQueueWaitMs)) {
+            if (m_bStop)
+                break;
+            CReporter::LogInfo("PosMgrFix GetFix %.1f %d %d", fix.timeOfWeek, static_cast<int>(fix.valid), static_cast<int>(fix.source));
+            TakeFix(fix, selectionTime);
+        }
+        if (m_epochOpen)
+            ready = EpochComplete();
+        if (!ready && TimeOfWeekDifference(timeBase->GetTimeOfWeek(), selectionTime) >= kEpochTimeout) {
+            CReporter::LogInfo("PosFixMgr timeout waiting for fix!");
+            ready = true;
+            timedOut = true;
+        }
+        if (!ready)
+            continue;
+        if (timedOut) {
+            selectionTime += kEpochInterval;
+            if (selectionTime >= kSecondsPerWeek)
+                selectionTime -= kSecondsPerWeek;
+            timedOut = false;
+        } else {
+            selectionTime = timeBase->GetTimeOfWeek();
+        }
+        SelectFix();
+        m_epochOpen = 0;
+        for (PositionFix& candidate : m_candidates)
+            candidate.Reset();
+        ready = false;
+    }
+}
+
+void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
+{
+    if (!m_epochOpen) {
+        if (fix.source == kPrimarySource) {
+            m_epochOpen = 1;
+            m_epochTime = fix.timeOfWeek;
+        } else if (fix.timeOfWeek != kWakeUpTime) {
+            CReporter::LogInfo("PosMgrFix received %s out of order (%.1f)!", SourceName(fix.source), fix.timeOfWeek);
+        }
+    }
+    PositionFix& candidate = m_candidates[fix.source];
+    bool store = true;
+    if (candidate.source != eFixSourceNone) {
+        CReporter::LogInfo("PosMgrFix received multiple %s fixes for epoch %.1f", SourceName(fix.source), fix.timeOfWeek);
+        store = TimeOfWeekDifference(fix.timeOfWeek, candidate.timeOfWeek) >= 0.0;
+    }
+    if (store) {
+        candidate = fix;
+        (void)candidate.ComputeVelocityAndEllipse();
+    }
+    if (selectionTime == kTimeOfWeekUnset) {
+        selectionTime = fix.timeOfWeek - kEpochInterval;
+        if (selectionTime < 0.0)
+            selectionTime += kSecondsPerWeek;
+    }
+}
+
+bool CPositionFixManager::EpochComplete()
+{
+    bool complete = true;
+    for (PositionFix& candidate : m_candidates) {
+        if (candidate.source == eFixSourceNone || SameEpoch(candidate.timeOfWeek, m_epochTime))
+            continue;
+        if (candidate.valid)
+            CReporter::LogInfo("PosFixMgr received valid %s fix at incorrect epoch (%.1f!=%.1f)",
+                SourceName(candidate.source), candidate.timeOfWeek, m_epochTime);
+        candidate.Reset();
+    }
+    for (uint32_t source = 0; source < kSourceCount; ++source) {
+        if (m_expected[source] && m_candidates[source].source == eFixSourceNone)
+            complete = false;
+    }
+    return complete;
+}
