@@ -49,15 +49,6 @@ constexpr uint32_t kEphemerisId = 6;
 constexpr uint32_t kSvMaskId = 26;
 constexpr uint32_t kMiniConfigSubId = 2;
 
-// Whether any single slot takes this id (whatever the sub-ID).
-bool HasSingleSlot(uint32_t id)
-{
-    for (const SlotRule& rule : kSlotRules)
-        if (rule.id == id)
-            return true;
-    return false;
-}
-
 void LogNoSlot(const COLIXPacketBase& packet)
 {
     CReporter::LogError("NULL StoredPacket Found! PacketID: %d/%d %d", static_cast<int>(packet.GetId()),
@@ -66,8 +57,14 @@ void LogNoSlot(const COLIXPacketBase& packet)
 
 } // namespace
 
-CReceiverState::CReceiverState(CFileManager& files, CHostManager& host) : m_files(files), m_version(host)
+CReceiverState::CReceiverState(CFileManager& files, CHostManager& host)
+    : m_files(files)
+    , m_olixFix(std::make_unique<CPositionFixPacket>())
+    , m_ovaraFix(std::make_unique<CPositionFixPacket>())
+    , m_version(host)
 {
+    m_olixFix->Fix().source = eFixSourceOlix;
+    m_ovaraFix->Fix().source = eFixSourceOvara;
     ReleaseAll();
 }
 
@@ -87,6 +84,7 @@ void CReceiverState::ReleaseAll()
         slot.Clear();
     for (CStoredPacket& slot : m_svMasks)
         slot.Clear();
+    m_currentFix.Clear();
     m_almanacs.ReleaseAll();
     m_ephemerides.ReleaseAll();
     m_assembly.Reset();
@@ -104,6 +102,8 @@ void CReceiverState::StorePacket(COLIXPacketBase& packet)
     if (!slot)
         return;
     slot->Replace(&packet);
+    if (saved)
+        SaveOLIXPacket(packet);
 }
 
 CStoredPacket* CReceiverState::SlotOf(const COLIXPacketBase& packet, bool& saved)
@@ -124,16 +124,20 @@ CStoredPacket* CReceiverState::SlotOf(const COLIXPacketBase& packet, bool& saved
         if (mask && mask->system < kSvMaskSystems)
             slot = &m_svMasks[mask->system];
         saved = true;
-    } else if (HasSingleSlot(id)) {
+    } else {
+        bool kept = false; // whether the store keeps this id under some sub-ID
         for (const SlotRule& rule : kSlotRules) {
-            if (rule.id == id && (rule.subId == kAnySubId || rule.subId == subId)) {
+            if (rule.id != id)
+                continue;
+            kept = true;
+            if (rule.subId == kAnySubId || rule.subId == subId) {
                 slot = &m_slots[rule.kind];
                 saved = rule.saved;
                 break;
             }
         }
-    } else {
-        return nullptr; // a kind the store never keeps
+        if (!kept)
+            return nullptr;
     }
     if (!slot)
         LogNoSlot(packet);
@@ -145,9 +149,13 @@ bool CReceiverState::Prepare(COLIXPacketBase& packet)
     switch (packet.GetId()) {
     case 3:
         if (const auto* fix = RecordOf<FixRecord>(packet)) {
-            m_geoidSeparation = fix->ellipsoidHeight - fix->altitude;
+            ConvertFullFix(*fix);
             CTimeBase::GetInstance()->SetWeekTime(fix->timeOfWeek * 0.001, fix->gpsWeek, packet.GetReceiveTime());
         }
+        return true;
+    case 37:
+        if (const auto* rtk = RecordOf<RTKFixRecord>(packet))
+            ConvertRtkFix(*rtk);
         return true;
     case 7:
         if (const auto* utc = RecordOf<UTCRecord>(packet))
@@ -204,4 +212,5 @@ void CReceiverState::MergeMiniConfig(const COLIXPacketBase& mini)
     if (!stored || !received)
         return; // nothing to merge into
     MergeConfigPayload(*RecordOf<ConfigRecord>(*stored), *received, kMiniConfigSubId);
+    SaveOLIXPacket(*stored);
 }

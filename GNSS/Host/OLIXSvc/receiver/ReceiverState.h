@@ -9,11 +9,13 @@
 // packet; emptying the store gives back those references and no more, so a packet that another
 // holder still reads stays its holder's until that holder is done.
 #include "Host/OLIXSvc/receiver/MeasurementAssembly.h"
+#include "Host/OLIXSvc/receiver/PositionFixPacket.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "Host/OLIXSvc/receiver/SatellitePacketTable.h"
 #include "Host/OLIXSvc/receiver/StoredPacket.h"
 
 #include <cstdint>
+#include <memory>
 
 class CFileManager;
 class CHostManager;
@@ -89,12 +91,28 @@ public:
     // Gives back every slot's reference and clears the per-run values.
     void ReleaseAll();
 
+    // Writes the packet as the one frame of the receiver-state file of its log name; 1 when queued.
+    int SaveOLIXPacket(const COLIXPacketBase& packet);
+    // The packet of the receiver-state file `name`, from the module-packet pool with its reference
+    // taken (the caller gives it back); null when the file is missing, short or damaged.
+    COLIXPacketBase* RetrieveOLIXPacket(const char* name);
+
+    // The module's full fix into the OLIX fix, its RTK fix into the OVARA fix; both return 1.
+    int ConvertFullFix(const FixRecord& record);
+    int ConvertRtkFix(const RTKFixRecord& record);
+
     COLIXPacketBase* Stored(StoredKind kind) const { return m_slots[kind].Get(); }
     // The satellite mask of a system value 0 to 6, else null.
     COLIXPacketBase* StoredSvMask(uint32_t system) const;
     const CSatellitePacketTable& Almanacs() const { return m_almanacs; }
     const CSatellitePacketTable& Ephemerides() const { return m_ephemerides; }
     const CMeasurementAssembly& Assembly() const { return m_assembly; }
+
+    const CPositionFixPacket& OlixFix() const { return *m_olixFix; }
+    const CPositionFixPacket& OvaraFix() const { return *m_ovaraFix; }
+    // The selected fix of the epoch, held by one reference until the next one replaces it.
+    void SetCurrentFix(CPositionFixPacket& fix) { m_currentFix.Replace(&fix); }
+    CPositionFixPacket* CurrentFix() const { return m_currentFix.Get(); }
 
     const ReceiverVersionBlock& Version() const { return m_version.Block(); }
     // The last full fix's ellipsoid height minus its altitude above mean sea level.
@@ -116,6 +134,9 @@ private:
     CSatellitePacketTable m_almanacs;
     CSatellitePacketTable m_ephemerides;
     CMeasurementAssembly m_assembly;
+    std::unique_ptr<CPositionFixPacket> m_olixFix;
+    std::unique_ptr<CPositionFixPacket> m_ovaraFix;
+    CHeldPacket<CPositionFixPacket> m_currentFix;
     CReceiverVersion m_version;
     double m_geoidSeparation = 0.0;
     ClientSettings m_settings;

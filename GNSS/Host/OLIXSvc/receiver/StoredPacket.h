@@ -1,20 +1,21 @@
 #pragma once
-// One slot of the receiver state: the newest module packet of its kind, held by one reference that
-// goes back to the packet's pool when the slot takes a newer packet or is emptied.
+// One slot of the receiver state: the newest packet of its kind, held by one reference that goes
+// back to the packet's pool when the slot takes a newer packet or is emptied.
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
 
-class CStoredPacket {
+template <class Packet>
+class CHeldPacket {
 public:
-    CStoredPacket() = default;
-    CStoredPacket(const CStoredPacket&) = delete;
-    CStoredPacket& operator=(const CStoredPacket&) = delete;
-    ~CStoredPacket() { Clear(); }
+    CHeldPacket() = default;
+    CHeldPacket(const CHeldPacket&) = delete;
+    CHeldPacket& operator=(const CHeldPacket&) = delete;
+    ~CHeldPacket() { Clear(); }
 
-    COLIXPacketBase* Get() const { return m_packet; }
+    Packet* Get() const { return m_packet; }
 
     // Takes a reference on `packet` before giving back the one on the packet held until now, so
     // storing the held packet again keeps it.
-    void Replace(COLIXPacketBase* packet)
+    void Replace(Packet* packet)
     {
         packet->AddRef();
         Clear();
@@ -29,5 +30,7 @@ public:
     }
 
 private:
-    COLIXPacketBase* m_packet = nullptr;
+    Packet* m_packet = nullptr;
 };
+
+using CStoredPacket = CHeldPacket<COLIXPacketBase>;

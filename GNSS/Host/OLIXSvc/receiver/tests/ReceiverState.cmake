@@ -5,4 +5,6 @@ olix_add_test(receiver_state_tests
     ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateSatellitesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateMeasurementTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateFactsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateFixTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateFilesTest.cpp
   LIBS olix_receiver)

@@ -73,6 +73,37 @@ TEST_P(SingleSlot, HoldsTheNewestPacketAndGivesTheOlderBack)
     EXPECT_EQ(HeldPackets(), 0u);
 }
 
+// Emptying the store gives back the store's references only: a packet another holder still reads
+// is not handed out again by its pool.
+TEST_F(ReceiverStateTest, ReleaseAllLeavesOtherHoldersTheirReferences)
+{
+    COLIXPacketBase* packet = Receive(PlainFrame(15, 0));
+    ASSERT_NE(packet, nullptr);
+    m_state->StorePacket(*packet);
+    m_state->ReleaseAll();
+    EXPECT_EQ(m_state->Stored(eStoredHealth), nullptr);
+    EXPECT_EQ(packet->References().Count(), 1);
+    packet->Release();
+}
+
+TEST_F(ReceiverStateTest, CurrentFixIsHeldByOneReference)
+{
+    auto first = std::make_unique<CPositionFixPacket>();
+    auto second = std::make_unique<CPositionFixPacket>();
+    ASSERT_TRUE(first->TryTake());
+    ASSERT_TRUE(second->TryTake());
+    m_state->SetCurrentFix(*first);
+    first->Release(); // the fix manager's reference
+    EXPECT_EQ(m_state->CurrentFix(), first.get());
+    EXPECT_FALSE(first->IsFree());
+    m_state->SetCurrentFix(*second);
+    second->Release();
+    EXPECT_TRUE(first->IsFree());
+    m_state->ReleaseAll();
+    EXPECT_EQ(m_state->CurrentFix(), nullptr);
+    EXPECT_TRUE(second->IsFree());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SingleSlot, testing::ValuesIn(kSingleSlots),
     [](const testing::TestParamInfo<SingleSlotCase>& info) { return std::string(info.param.name); });
 
