@@ -5,6 +5,7 @@
 // Every byte is a field (padding too), so copies and files of the record never carry stray bytes.
 #include "Host/OLIXSvc/receiver/FixAccuracy.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -128,3 +129,10 @@ static_assert(offsetof(PositionFix, satelliteValues) == 664 && sizeof(PositionFi
 
 // The angle wrapped into 0 to 2 pi; a non-finite angle gives 0.
 double NormalizeAngle(double angle);
+
+// Whether two times of week are of one epoch: the module's fix and its RTK fix state the same instant
+// in different arithmetic, so they are compared to the half millisecond rather than bit for bit.
+inline bool IsSameEpoch(double a, double b)
+{
+    return std::fabs(a - b) < 0.0005;
+}

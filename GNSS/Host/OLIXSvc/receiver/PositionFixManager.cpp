@@ -17,10 +17,6 @@ constexpr uint32_t kQueueWaitMs = 200;
 constexpr double kWakeUpTime = -1.0;                // the time of week of the wake-up fix
 constexpr double kEarthRadius = 6378137.0;
 
-// Times of week of one epoch: the two sources state the same instant in different arithmetic, so
-// they are compared to the half millisecond rather than bit for bit.
-bool SameEpoch(double a, double b) { return std::fabs(a - b) < 0.0005; }
-
 // A time of week the manager can work with: within the week, or the wake-up marker.
 bool UsableTime(double timeOfWeek)
 {
@@ -192,7 +188,7 @@ bool CPositionFixManager::EpochComplete()
 {
     bool complete = true;
     for (PositionFix& candidate : m_candidates) {
-        if (candidate.source == eFixSourceNone || SameEpoch(candidate.timeOfWeek, m_epochTime))
+        if (candidate.source == eFixSourceNone || IsSameEpoch(candidate.timeOfWeek, m_epochTime))
             continue;
         if (candidate.valid)
             CReporter::LogInfo("PosFixMgr received valid %s fix at incorrect epoch (%.1f!=%.1f)",
