@@ -7,12 +7,15 @@
 #include "Host/OLIXSvc/module-protocol/MeasurementPacket.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 
+#include "Devices/VirtualModule.h"
 #include "LogTestSupport.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -96,6 +99,28 @@ TEST_F(RecordFileListing, FieldsPrintsEveryFieldByName)
         EXPECT_TRUE(Holds(listing, line)) << line << "\n" << listing;
     EXPECT_LT(listing.find("    latitude = "), listing.find("    clockEntryCount = ")) << "fields below their packet";
     EXPECT_LT(listing.find("    elevationMask = "), listing.find("    kepler.eccentricity = "));
+}
+
+// The virtual module's tracking scenario recorded as a module would have sent it (an ".olx" file
+// is the frames as they travel): every frame is listed and decoded.
+TEST(ScenarioListing, EveryFrameOfTheVirtualModuleIsDecoded)
+{
+    olixtest::TempDataRoot root;
+    const std::filesystem::path file = root.Path() / "scenario.olx";
+    size_t frames = 0;
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& epoch : devices::ModuleScenario::Tracking().epochs)
+            for (const devices::FrameBytes& frame : epoch) {
+                out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+                ++frames;
+            }
+    }
+    const std::string listing = Listing(file, "");
+    EXPECT_EQ(static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')), frames + 1) << listing;
+    EXPECT_EQ(listing.find("not decoded"), std::string::npos) << listing;
+    for (const char* start : {"  2  0 ", "  3  1 ", "  4  1 ", "  6  0 ", " 14  0 ", " 18  0 ", " 19  1 "})
+        EXPECT_NE(listing.find(std::string("\n") + start), std::string::npos) << start << "\n" << listing;
 }
 
 } // namespace
