@@ -39,8 +39,10 @@ COLIXOutputHandler::COLIXOutputHandler(CCommInterface& comm)
 
 COLIXOutputHandler::~COLIXOutputHandler()
 {
-    RequestStop();
-    (void)Stop(false);
+    if (m_hThread) { // not yet stopped by its owner
+        RequestStop();
+        (void)Stop(false);
+    }
 }
 
 void COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
@@ -107,10 +109,12 @@ COLIXOutputHandler::Ending COLIXOutputHandler::SendUntilAnswered(OLIXPacketOut& 
     const bool expects = ArmExpectedResponse(packet);
     const uint32_t stepMs = plat::IntervalMs("ModuleResponseStep", kStepMs);
     for (uint32_t sends = 0; sends < kSends; ++sends) {
+        // Each wait is one step longer than the last and runs from the moment of the send.
+        const uint64_t deadline = plat::SteadyNanoseconds() + uint64_t{(sends + 1) * stepMs} * 1'000'000;
         Send(packet, sends);
         if (!expects)
             return Ending::eAnswered;
-        switch (AwaitResponse((sends + 1) * stepMs)) {
+        switch (AwaitResponse(deadline)) {
         case eOutcomeAnswered:
             return Ending::eAnswered;
         case eOutcomeWithdrawn:
@@ -152,9 +156,8 @@ void COLIXOutputHandler::Send(OLIXPacketOut& packet, uint32_t sendsBefore)
             packet.GetLength(), FrameChecksum(packet));
 }
 
-OLIXCommandOutcome COLIXOutputHandler::AwaitResponse(uint32_t milliseconds)
+OLIXCommandOutcome COLIXOutputHandler::AwaitResponse(uint64_t deadline)
 {
-    const uint64_t deadline = plat::SteadyNanoseconds() + uint64_t{milliseconds} * 1'000'000;
     for (;;) {
         if (m_bStop)
             return eOutcomeWithdrawn;

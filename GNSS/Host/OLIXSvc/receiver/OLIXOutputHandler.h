@@ -93,7 +93,8 @@ private:
     Ending SendUntilAnswered(OLIXPacketOut& packet);
     bool ArmExpectedResponse(OLIXPacketOut& packet);
     void Send(OLIXPacketOut& packet, uint32_t sendsBefore);
-    OLIXCommandOutcome AwaitResponse(uint32_t milliseconds);
+    // The outcome of the armed command, or none when the steady clock reached `deadline` (ns) first.
+    OLIXCommandOutcome AwaitResponse(uint64_t deadline);
     void ReportFailure();
 
     // A free out-packet with the frame of `id`/`subId` begun, or null (logged).

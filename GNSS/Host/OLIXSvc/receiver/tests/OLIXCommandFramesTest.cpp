@@ -298,9 +298,8 @@ TEST_P(CommandFrames, SendsItsFrameAndTakesItsResponseAsTheAnswer)
     c.build(*handler, stored);
 
     const Bytes frame = CommandFrame(c.id, c.subId, c.payload);
-    ASSERT_TRUE(comm->WaitSends(1)) << LogText(log);
+    ASSERT_TRUE(WaitSends(1)) << LogText(log);
     EXPECT_EQ(Frames().front(), frame);
-    EXPECT_TRUE(MadeEndpoints().at(kModule)->Memory()->WaitWritten([&](const Bytes& written) { return written == frame; }));
     // Correction data has no port argument: its destination stays "the module port".
     char sent[96];
     std::snprintf(sent, sizeof sent, "SendOLIX: %u/%u/%u, len: %zu 0x%x", c.id == 120 ? 65535u : kPort, c.id, c.subId,
@@ -323,7 +322,7 @@ TEST_P(CommandFrames, SendsItsFrameAndTakesItsResponseAsTheAnswer)
     }
     // Answered (or awaiting nothing): the next command goes out without the clock moving.
     handler->SendResetCommand(kPort);
-    ASSERT_TRUE(comm->WaitSends(2));
+    ASSERT_TRUE(WaitSends(2));
     EXPECT_EQ(Frames()[1], CommandFrame(210, 0, {}));
     EXPECT_EQ(Frames().size(), 2u);
 }

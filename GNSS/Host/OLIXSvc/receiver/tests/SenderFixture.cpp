@@ -1,16 +1,43 @@
 #include "SenderFixture.h"
 
+#include "Host/OLIXSvc/comms/tests/WaitFor.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/Intervals.h"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <stdexcept>
 
 namespace olixtest {
 
+namespace {
+
+// Splits what was written to the module port into its frames: each runs from its 0x80 to the
+// 0x80 0x01 that ends it, a doubled 0x80 inside being data.
+std::vector<Bytes> SplitFrames(const Bytes& stream)
+{
+    std::vector<Bytes> frames;
+    for (size_t i = 0; i < stream.size();) {
+        Bytes frame{stream[i++]};
+        while (i < stream.size()) {
+            frame.push_back(stream[i++]);
+            if (frame.back() == 0x80 && i < stream.size()) {
+                frame.push_back(stream[i++]);
+                if (frame.back() == 0x01)
+                    break;
+            }
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+} // namespace
+
 uint64_t WatchedClock::SteadyNanoseconds()
 {
-    if (std::this_thread::get_id() == m_watched.load()) {
+    if (std::this_thread::get_id() != m_owner) {
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_reads;
         m_read.notify_all();
@@ -25,36 +52,6 @@ bool WatchedClock::AdvanceAndSettle(uint64_t ms)
     std::unique_lock<std::mutex> guard(m_lock);
     const uint64_t until = m_reads + kLooks;
     return m_read.wait_for(guard, std::chrono::seconds(20), [&] { return m_reads >= until; });
-}
-
-RecordingComm::RecordingComm(WatchedClock& clock, const std::array<PortEntry, 8>& table)
-    : CCommManager(nullptr, table, &MakeTestEndpoint), m_clock(clock)
-{
-}
-
-void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_sends.empty())
-            m_clock.Watch(std::this_thread::get_id());
-        m_sends.push_back({std::this_thread::get_id(), m_clock.NowMs(),
-            Bytes(packet->GetData(), packet->GetData() + packet->GetLength())});
-        m_sent.notify_all();
-    }
-    CCommManager::SendPacket(packet, port);
-}
-
-std::vector<RecordingComm::Sent> RecordingComm::Sends()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_sends;
-}
-
-bool RecordingComm::WaitSends(size_t count)
-{
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_sent.wait_for(guard, std::chrono::seconds(20), [&] { return m_sends.size() >= count; });
 }
 
 void SenderFixture::SetUp()
@@ -79,7 +76,7 @@ void SenderFixture::TearDown()
 void SenderFixture::Start(bool go)
 {
     MadeEndpoints().clear();
-    comm = std::make_unique<RecordingComm>(clock, DefaultPortTable());
+    comm = std::make_unique<CCommManager>(nullptr, DefaultPortTable(), &MakeTestEndpoint);
     ASSERT_TRUE(comm->OpenRemainingPorts());
     ASSERT_TRUE(comm->OpenOLIXPort());
     comm->SetMode(eCommHost, false);
@@ -87,11 +84,11 @@ void SenderFixture::Start(bool go)
     handler = std::make_unique<COLIXOutputHandler>(*comm);
 }
 
-void SenderFixture::Answer(uint8_t id, uint8_t subId, const Bytes& payload)
+void SenderFixture::Feed(const Bytes& wire)
 {
     MemoryPort* port = MadeEndpoints().at(kModule)->Memory();
     ASSERT_NE(port, nullptr);
-    port->Feed(ModuleWire({id, subId, payload}));
+    port->Feed(wire);
 }
 
 CPacket* SenderFixture::Next()
@@ -110,12 +107,23 @@ std::optional<bool> SenderFixture::CheckNext()
     return current;
 }
 
+bool SenderFixture::WaitSends(size_t count)
+{
+    return WaitFor([&] { return log.CountContaining("SendOLIX") >= count; });
+}
+
+std::vector<uint64_t> SenderFixture::SendTimes()
+{
+    std::vector<uint64_t> times;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find("SendOLIX") != std::string::npos)
+            times.push_back(static_cast<uint64_t>(std::llround(std::stod(line.text) * 1000)));
+    return times;
+}
+
 std::vector<Bytes> SenderFixture::Frames()
 {
-    std::vector<Bytes> frames;
-    for (const RecordingComm::Sent& sent : comm->Sends())
-        frames.push_back(sent.bytes);
-    return frames;
+    return SplitFrames(MadeEndpoints().at(kModule)->Memory()->Written());
 }
 
 Bytes ResponsePayload(uint8_t id, uint8_t subId, uint8_t ackedId, uint8_t ackedSubId, uint32_t reason)

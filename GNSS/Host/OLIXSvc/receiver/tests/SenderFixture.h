@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -25,47 +23,20 @@
 
 namespace olixtest {
 
-// A manual clock that counts how often one thread (the sender, once it has sent) reads the steady
-// time, so that a test can wait until the sender has seen the clock where the test moved it.
+// A manual clock that counts how often threads other than the test's read the steady time, so
+// that a test can wait until the sender has seen the clock where the test moved it.
 class WatchedClock : public plat::ManualClock {
 public:
     uint64_t SteadyNanoseconds() override;
-    // The steady time in milliseconds, without counting as a read.
-    uint64_t NowMs() { return ManualClock::SteadyNanoseconds() / 1'000'000; }
-    void Watch(std::thread::id thread) { m_watched = thread; }
-    // Moves the clock by `ms` and waits until the watched thread has read it a few times since: the
+    // Moves the clock by `ms` and waits until other threads have read it a few times since: the
     // sender looks once per wake-up, so whatever it does at the new time has then been done.
     bool AdvanceAndSettle(uint64_t ms);
 
 private:
-    std::atomic<std::thread::id> m_watched{};
+    const std::thread::id m_owner = std::this_thread::get_id();
     std::mutex m_lock;
     std::condition_variable m_read;
     uint64_t m_reads = 0;
-};
-
-// The communication manager as it is, noting every out-packet given to it: the thread that sent
-// it, the steady time in milliseconds and the bytes.
-class RecordingComm : public CCommManager {
-public:
-    struct Sent {
-        std::thread::id thread;
-        uint64_t ms;
-        Bytes bytes;
-    };
-
-    RecordingComm(WatchedClock& clock, const std::array<PortEntry, 8>& table);
-    void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
-
-    std::vector<Sent> Sends();
-    // Waits until at least `count` packets were sent.
-    bool WaitSends(size_t count);
-
-private:
-    WatchedClock& m_clock;
-    std::mutex m_lock;
-    std::condition_variable m_sent;
-    std::vector<Sent> m_sends;
 };
 
 class SenderFixture : public testing::Test {
@@ -77,19 +48,25 @@ protected:
 
     // Opens the ports in host mode and makes the handler; with `go` false its thread waits.
     void Start(bool go = true);
-    // Feeds a frame to the module port as the module sends it.
-    void Answer(uint8_t id, uint8_t subId, const Bytes& payload);
+    // Waits until `count` sends were logged; a send logs after its bytes went out.
+    bool WaitSends(size_t count);
+    // The steady time in milliseconds of each send logged so far.
+    std::vector<uint64_t> SendTimes();
+    // The frames written to the module port so far.
+    std::vector<Bytes> Frames();
+    // Feeds bytes to the module port as the module sends them.
+    void Feed(const Bytes& wire);
+    // Feeds a frame to the module port.
+    void Answer(uint8_t id, uint8_t subId, const Bytes& payload) { Feed(ModuleWire({id, subId, payload})); }
     // The next packet of the receive queue (the caller releases it), or null after a long wait.
     CPacket* Next();
     // Checks the next received packet as the receiver control does; empty when none arrived.
     std::optional<bool> CheckNext();
-    // The frames sent so far.
-    std::vector<Bytes> Frames();
 
     TempDataRoot root;
     WatchedClock clock;
     ::LogCapture log;
-    std::unique_ptr<RecordingComm> comm;
+    std::unique_ptr<CCommManager> comm;
     std::unique_ptr<COLIXOutputHandler> handler;
 };
 

@@ -8,3 +8,13 @@ set(OLIX_SENDER_TEST_SUPPORT
 olix_add_test(receiver_command_frame_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXCommandFramesTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
   LIBS olix_receiver)
+
+olix_add_test(receiver_sender_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXSenderTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
+  LIBS olix_receiver
+  CONCURRENCY)
+
+olix_add_test(receiver_sender_concurrency_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXSenderConcurrencyTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
+  LIBS olix_receiver
+  CONCURRENCY)
