@@ -7,7 +7,6 @@
 #include "Host/OLIXSvc/comms/tests/WaitFor.h"
 
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
-#include "Host/OLIXSvc/module-protocol/FixPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 
