@@ -35,6 +35,16 @@ int COLIXPacketBase::GetLogName(char* buffer, size_t capacity) const
     return FormatText(buffer, capacity, "%s", "PacketBase");
 }
 
+bool COLIXPacketBase::EncodePayloadAs(CByteWriter& writer, uint32_t subId)
+{
+    // The codecs lay the payload out by the packet's sub-ID; it is lent for the one encoding.
+    const uint32_t ownSubId = m_subId;
+    m_subId = subId;
+    const bool encoded = EncodePayload(writer);
+    m_subId = ownSubId;
+    return encoded;
+}
+
 bool COLIXPacketBase::ParseInto(const OLIXRawPacket& raw, uint32_t& tag, void (*clearRecord)(COLIXPacketBase&))
 {
     tag = raw.tag;

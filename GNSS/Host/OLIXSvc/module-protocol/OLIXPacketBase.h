@@ -26,6 +26,9 @@ public:
     virtual uint32_t GetTag() const;
     // The packet came through the boot-monitor protocol.
     void MarkAsMonitorPacket() { m_kind = eKindMonitor; }
+    // Writes the payload alone, laid out as under sub-ID `subId` (a module command carrying this
+    // packet's record); the packet keeps its own sub-ID. False when the record has no such layout.
+    bool EncodePayloadAs(CByteWriter& writer, uint32_t subId);
 
 protected:
     COLIXPacketBase(uint32_t id, uint32_t subId, uint32_t payloadLength, uint32_t category);

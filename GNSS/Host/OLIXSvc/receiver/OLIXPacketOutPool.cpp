@@ -1,0 +1,26 @@
+#include "Host/OLIXSvc/receiver/OLIXPacketOutPool.h"
+
+#include "Host/OLIXSvc/wire/ModuleFrame.h"
+
+OLIXPacketOut* OLIXPacketOutPool::GetFreePacket()
+{
+    for (OLIXPacketOut& packet : m_packets) {
+        if (!packet.References().TryTake())
+            continue;
+        packet.SetKind(eKindOLIX);
+        packet.Writer().Clear();
+        return &packet;
+    }
+    return nullptr;
+}
+
+void OLIXPacketOutPool::Reset()
+{
+    for (OLIXPacketOut& packet : m_packets) {
+        packet.References().Reset();
+        packet.SetKind(eKindOLIX);
+        packet.SetDestination(OLIXPacketOut::kModulePort);
+        packet.Writer().Clear();
+        packet.Writer().SetEscapeByte(moduleframe::kDle);
+    }
+}

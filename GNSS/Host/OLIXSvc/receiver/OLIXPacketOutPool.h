@@ -1,0 +1,25 @@
+#pragma once
+// A fixed pool of 32 out-packets for module commands. Taking one is a single atomic step, so
+// builders and a stop in another thread never take the same packet; a packet returns to the pool
+// when its last holder releases it.
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+
+#include <array>
+
+class OLIXPacketOutPool {
+public:
+    static constexpr int kCount = 32;
+
+    OLIXPacketOutPool() { Reset(); }
+    OLIXPacketOutPool(const OLIXPacketOutPool&) = delete;
+    OLIXPacketOutPool& operator=(const OLIXPacketOutPool&) = delete;
+
+    // The first free packet with one reference taken, kind module command and an empty buffer; its
+    // destination is left as its last use set it. Null when all are held.
+    OLIXPacketOut* GetFreePacket();
+    // Every packet back to its constructed state, whoever holds it.
+    void Reset();
+
+private:
+    std::array<OLIXPacketOut, kCount> m_packets;
+};
