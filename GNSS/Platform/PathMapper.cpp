@@ -28,10 +28,16 @@ std::string MatchEntry(const fs::path& folder, const std::string& name, bool& fo
     if (fs::exists(fs::symlink_status(folder / name, ec)))
         return name;
     std::string best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
+    // The throwing forms: the error-code ones may not throw, so a lack of memory while reading the
+    // folder would end the process instead of failing the caller.
+    try {
+        for (const fs::directory_entry& it : fs::directory_iterator(folder)) {
+            std::string entry = it.path().filename().string();
+            if (EqualsNoCase(entry, name) && (best.empty() || entry < best))
+                best = entry;
+        }
+    } catch (const fs::filesystem_error&) {
+        // A folder that cannot be read (any more) offers nothing further to match.
     }
     found = !best.empty();
     return found ? best : name;
