@@ -224,7 +224,8 @@ void PrintTo(const FaultCase& c, std::ostream* out)
 // The health request, which awaits health (15/0).
 const FaultCase kFaults[] = {
     {"Silent", Fault::eSilent, 20, 0, 5, 5, false, 0},
-    {"Refuse", Fault::eRefuse, 20, 0, 5, 0, false, 17},
+    // Refused sends go again at once; a wait long enough that no refusal comes after its wait.
+    {"Refuse", Fault::eRefuse, 20000, 0, 5, 0, false, 17},
     // Due after the first wait and long before the second ends.
     {"LateByMoreThanOneWait", Fault::eLate, 500, 1000, 2, 1, true, 0},
     {"WrongPacket", Fault::eWrong, 20, 0, 5, 5, false, 28},
@@ -256,7 +257,7 @@ TEST_P(ModuleFaults, LeadToTheSendersConduct)
     EXPECT_EQ(ModuleFrames(), expected);
     EXPECT_EQ(log.Count("Timeout waiting for packet ID 15/0!"), c.timeouts);
     if (c.standIn) {
-        EXPECT_GT(CountTaken(c.standIn), 0u);
+        EXPECT_TRUE(WaitFor([&] { return CountTaken(c.standIn) > 0; }));
     }
     if (c.fault == Fault::eRefuse) {
         EXPECT_EQ(CountTaken(17, false), c.sends) << "no refusal is taken as the answer";
