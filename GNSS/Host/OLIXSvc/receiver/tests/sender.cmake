@@ -6,7 +6,8 @@ set(OLIX_SENDER_TEST_SUPPORT
   ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp)
 
 olix_add_test(receiver_command_frame_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXCommandFramesTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXCommandFramesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandCases.cpp
+    ${OLIX_SENDER_TEST_SUPPORT}
   LIBS olix_receiver)
 
 olix_add_test(receiver_sender_tests
