@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +64,6 @@ public:
 private:
     plat::Device& m_inner;
 };
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-}
 
 // Frames read back by the service's reader: {id, sub-ID, payload}.
 struct Read {
@@ -200,13 +192,13 @@ TEST(VirtualModule, WaitsForTheServiceInsteadOfPollingTheLine)
     CountingLine counting(line->FarEnd());
     devices::VirtualModule module(counting, devices::ModuleScenario::BuiltIn());
     module.Start();
-    ASSERT_TRUE(WaitFor([&] { return module.FramesSent() >= 10; })); // five epochs, 40 ms at least
+    ASSERT_TRUE(olixtest::WaitFor([&] { return module.FramesSent() >= 10; })); // five epochs, 40 ms at least
     const int quiet = counting.reads;
     EXPECT_LE(quiet, 2);
 
     const uint8_t command[] = {0x80, 0x6B, 0x00};
     ASSERT_EQ(port->Write(command, sizeof command), 3);
-    EXPECT_TRUE(WaitFor([&] { return counting.reads > quiet; }));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return counting.reads > quiet; }));
     module.Stop();
     EXPECT_EQ(module.Received(), (Bytes{0x80, 0x6B, 0x00}));
     plat::ClearIntervals();
@@ -240,9 +232,7 @@ TEST(VirtualModule, StreamsAtItsRateAndRecordsWhatTheServiceSends)
         std::lock_guard<std::mutex> guard(line.lock);
         line.toModule = {0x80, 0x6B, 0x00};
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((module.FramesSent() < 10 || module.Received().size() < 3) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    (void)olixtest::WaitFor([&] { return module.FramesSent() >= 10 && module.Received().size() >= 3; });
     module.Stop();
     EXPECT_GE(module.FramesSent(), 10u);
     EXPECT_EQ(module.Received(), (Bytes{0x80, 0x6B, 0x00}));

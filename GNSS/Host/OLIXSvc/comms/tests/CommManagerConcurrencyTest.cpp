@@ -2,7 +2,7 @@
 // flowing into a mirror or a passthrough partner, settings read while they change, and a stop that
 // comes while the lazy opener has work queued.
 #include "CommManagerFixture.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

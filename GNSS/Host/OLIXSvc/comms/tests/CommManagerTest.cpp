@@ -3,7 +3,7 @@
 #include "CommManagerFixture.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "SampleFrames.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "LogLines.h"
 #include "MemoryPort.h"
 #include "SampleFrames.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>

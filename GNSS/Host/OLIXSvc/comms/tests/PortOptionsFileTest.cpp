@@ -4,7 +4,7 @@
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Platform/PathMapper.h"
 #include "TestEndpoints.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // consumer that records what is published, and fixes made to measure.
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
-#include "Host/OLIXSvc/comms/tests/WaitFor.h"
+#include "support/WaitFor.h"
 #include "Host/OLIXSvc/receiver/PositionFixManager.h"
 #include "Platform/ManualClock.h"
 #include "support/TempDataRoot.h"

@@ -10,7 +10,7 @@
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/comms/tests/LogLines.h"
-#include "Host/OLIXSvc/comms/tests/WaitFor.h"
+#include "support/WaitFor.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"

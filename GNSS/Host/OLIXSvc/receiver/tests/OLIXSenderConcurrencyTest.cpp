@@ -3,7 +3,7 @@
 // in each caller's order, and a stop in the middle of it all ends the sender.
 #include "SenderFixture.h"
 
-#include "Host/OLIXSvc/comms/tests/WaitFor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

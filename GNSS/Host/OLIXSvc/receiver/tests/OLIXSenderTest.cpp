@@ -4,7 +4,7 @@
 #include "CommandFrame.h"
 #include "SenderFixture.h"
 
-#include "Host/OLIXSvc/comms/tests/WaitFor.h"
+#include "support/WaitFor.h"
 
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"

@@ -1,6 +1,6 @@
 #include "SenderFixture.h"
 
-#include "Host/OLIXSvc/comms/tests/WaitFor.h"
+#include "support/WaitFor.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Platform/Intervals.h"
 
