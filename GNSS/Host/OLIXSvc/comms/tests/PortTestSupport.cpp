@@ -7,17 +7,6 @@
 
 namespace porttest {
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 std::vector<uint8_t> ReadExactly(plat::Device& device, size_t count)
 {
     plat::COMMTIMEOUTS immediate;
@@ -25,7 +14,7 @@ std::vector<uint8_t> ReadExactly(plat::Device& device, size_t count)
     (void)plat::SetCommTimeouts(&device, &immediate);
     std::vector<uint8_t> bytes;
     uint8_t chunk[1024];
-    WaitUntil([&] {
+    olixtest::WaitFor([&] {
         int32_t got = device.Read(chunk, static_cast<uint32_t>(std::min(sizeof chunk, count - bytes.size())));
         if (got > 0)
             bytes.insert(bytes.end(), chunk, chunk + got);

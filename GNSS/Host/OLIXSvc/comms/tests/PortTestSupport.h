@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the port tests: waiting for a condition with a generous deadline, reading the far end
-// of a line, and catching the platform's debug lines.
+// Helpers of the port tests: reading the far end of a line, and catching the platform's debug lines.
 #include "Platform/Device.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <functional>
@@ -11,11 +11,6 @@
 #include <vector>
 
 namespace porttest {
-
-constexpr auto kDeadline = std::chrono::seconds(10);
-
-// True as soon as `condition` holds; false when it still does not after the deadline.
-bool WaitUntil(const std::function<bool()>& condition);
 
 // Reads `count` bytes from a serial device (far end of a virtual line), waiting up to the deadline.
 std::vector<uint8_t> ReadExactly(plat::Device& device, size_t count);

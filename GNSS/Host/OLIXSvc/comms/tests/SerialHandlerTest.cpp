@@ -15,7 +15,6 @@
 
 using porttest::Bytes;
 using porttest::ReadExactly;
-using porttest::WaitUntil;
 
 namespace {
 
@@ -39,7 +38,7 @@ protected:
 
     std::vector<uint8_t> Receive(size_t count)
     {
-        EXPECT_TRUE(WaitUntil([&] { return port.GetRxCount() >= static_cast<int32_t>(count); }));
+        EXPECT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() >= static_cast<int32_t>(count); }));
         std::vector<uint8_t> bytes(count);
         EXPECT_TRUE(port.Read(bytes.data(), static_cast<uint32_t>(count)));
         return bytes;
@@ -117,7 +116,7 @@ TEST_F(SerialHandlerTest, ReceivedBytesWakeTheReaderInArrivalOrder)
 {
     Send(Bytes("hello "));
     Send(Bytes("world"));
-    ASSERT_TRUE(WaitUntil([&] { return port.GetRxCount() == 11; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == 11; }));
     EXPECT_EQ(port.WaitForData(0), 11);
     std::vector<uint8_t> got(20, 0);
     EXPECT_TRUE(port.Read(got.data(), 20)); // more than held: delivers what it holds
@@ -133,7 +132,7 @@ TEST_F(SerialHandlerTest, AFullRingKeepsTheOldestBytes)
         bytes[i] = static_cast<uint8_t>(i * 7);
     for (size_t at = 0; at < bytes.size(); at += 1000)
         Send(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 1000));
-    ASSERT_TRUE(WaitUntil([&] { return port.GetRxCount() == 5120; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == 5120; }));
     std::vector<uint8_t> got(5120);
     ASSERT_TRUE(port.Read(got.data(), 5120));
     EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5120));
@@ -142,7 +141,7 @@ TEST_F(SerialHandlerTest, AFullRingKeepsTheOldestBytes)
 TEST_F(SerialHandlerTest, PurgeEmptiesTheRingAndTheReaderWaitsForNewBytes)
 {
     Send(Bytes("stale"));
-    ASSERT_TRUE(WaitUntil([&] { return port.GetRxCount() == 5; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == 5; }));
     EXPECT_TRUE(port.Purge(CSerialHandler::kPurgeAll));
     EXPECT_EQ(port.WaitForData(20), 0);
     Send(Bytes("new"));
@@ -154,7 +153,7 @@ TEST_F(SerialHandlerTest, ABreakIsReportedToTheMonitorOnce)
     CountingMonitor monitor;
     EXPECT_TRUE(port.SetPortMonitor(&monitor));
     line->InjectBreak();
-    ASSERT_TRUE(WaitUntil([&] { return monitor.breaks == 1; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return monitor.breaks == 1; }));
     EXPECT_EQ(debug.Count("BREAK DETECTED!! \r\n"), 1u);
     Send(Bytes("after")); // reading goes on after a break
     EXPECT_EQ(Receive(5), Bytes("after"));
@@ -324,5 +323,5 @@ TEST_F(SerialHandlerTest, AnOutsideProgramCanBeTheFarEndAndBreaksStillArrive)
     CountingMonitor monitor;
     port.SetPortMonitor(&monitor);
     line->InjectBreak();
-    EXPECT_TRUE(WaitUntil([&] { return monitor.breaks == 1; }));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return monitor.breaks == 1; }));
 }

@@ -83,7 +83,7 @@ TEST_F(VQMPortTest, BytesTravelBetweenAClientProgramAndThePortInTheChannelsDirec
 
         ASSERT_TRUE(client.Write("to service"));
         if (HostBound(channel)) {
-            ASSERT_TRUE(porttest::WaitUntil([&] { return port.GetRxCount() == 10; }));
+            ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == 10; }));
             uint8_t got[10];
             ASSERT_TRUE(port.Read(got, 10));
             EXPECT_EQ(std::string(got, got + 10), "to service");
@@ -124,7 +124,7 @@ TEST_F(VQMPortTest, AShortReadIsReportedAndFails)
     ASSERT_TRUE(port.Open(2));
     PtyClient client(BoardDriver::ClientPath(2));
     ASSERT_TRUE(client.Write("0123456789"));
-    ASSERT_TRUE(porttest::WaitUntil([&] { return port.GetRxCount() == 10; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == 10; }));
     driver->ShortenReads(true);
     uint8_t got[10];
     EXPECT_FALSE(port.Read(got, 10));
