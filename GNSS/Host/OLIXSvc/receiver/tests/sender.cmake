@@ -8,14 +8,14 @@ set(OLIX_SENDER_TEST_SUPPORT
 olix_add_test(receiver_command_frame_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXCommandFramesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandCases.cpp
     ${OLIX_SENDER_TEST_SUPPORT}
-  LIBS olix_receiver)
+  LIBS olix_receiver olix_devices)
 
 olix_add_test(receiver_sender_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXSenderTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
-  LIBS olix_receiver
+  LIBS olix_receiver olix_devices
   CONCURRENCY)
 
 olix_add_test(receiver_sender_concurrency_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OLIXSenderConcurrencyTest.cpp ${OLIX_SENDER_TEST_SUPPORT}
-  LIBS olix_receiver
+  LIBS olix_receiver olix_devices
   CONCURRENCY)
