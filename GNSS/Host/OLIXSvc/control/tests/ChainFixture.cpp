@@ -1,0 +1,119 @@
+#include "ChainFixture.h"
+
+#include "Devices/BoardDriver.h"
+#include "Host/OLIXSvc/comms/PortConfiguration.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Platform/Intervals.h"
+#include "support/WaitFor.h"
+
+namespace controltest {
+
+void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
+{
+    if (packet && packet->GetKind() == eKindZEMP) {
+        CReceiverStateManager* manager = m_manager.load();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_reports.push_back({port, std::vector<uint8_t>(packet->GetData(), packet->GetData() + packet->GetLength()),
+            manager ? manager->HostState() : 0u});
+    }
+    CCommManager::SendPacket(packet, port);
+}
+
+uint32_t RecordingComm::GetInputProtocol(uint32_t port)
+{
+    return port == kDetectPort ? eProtocolDetect : CCommManager::GetInputProtocol(port);
+}
+
+bool RecordingComm::SetOutputProtocol(uint32_t port, uint32_t protocol)
+{
+    if (port != kDetectPort)
+        return CCommManager::SetOutputProtocol(port, protocol);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_protocolChanges.emplace_back(port, protocol);
+    return true;
+}
+
+std::vector<RecordingComm::Report> RecordingComm::Reports()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_reports;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> RecordingComm::OutputProtocolChanges()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_protocolChanges;
+}
+
+ChainFixture::Chain::Chain(RecordingComm& comm, RecordingHost& host)
+    : fixes(comm, 1), forwarder(&wrapper), wrapper(&comm, &forwarder, &fixes, &files, &host)
+{
+    files.SetModulePacketPool(&comm.GetPacketManager().OLIXPool());
+}
+
+void ChainFixture::SetUp()
+{
+    devices::BoardDriver::Register();
+    module = std::make_unique<ScriptedModule>();
+}
+
+void ChainFixture::TearDown()
+{
+    StopChain();
+    if (comm) {
+        comm->SetMode(eCommOff, false);
+        comm->CloseClientPorts();
+        comm.reset();
+    }
+    module.reset();
+    ThreadGoFlag = 0;
+    plat::ClearIntervals();
+    PortConfiguration::DeleteInstance();
+    CConfigManager::DeleteInstance();
+}
+
+void ChainFixture::StartChain()
+{
+    if (!comm) {
+        comm = std::make_unique<RecordingComm>();
+        ASSERT_TRUE(comm->OpenRemainingPorts());
+        ASSERT_TRUE(comm->OpenOLIXPort());
+    }
+    m_chain = std::make_unique<Chain>(*comm, host);
+    comm->Watch(&Manager());
+    comm->SetMode(eCommHost, false);
+    ThreadGoFlag = 1;
+}
+
+void ChainFixture::StopChain()
+{
+    if (!m_chain)
+        return;
+    (void)m_chain->fixes.RequestStop();
+    (void)m_chain->wrapper.RequestStop();
+    EXPECT_TRUE(m_chain->fixes.Stop(true));
+    EXPECT_TRUE(m_chain->wrapper.Stop());
+    (void)m_chain->files.CloseAll();
+    comm->Watch(nullptr);
+    m_chain.reset();
+    comm->SetMode(eCommOff, false);
+    ThreadGoFlag = 0;
+}
+
+void ChainFixture::Inject(CPacket& packet)
+{
+    ASSERT_TRUE(comm->AddPacket(&packet));
+}
+
+bool ChainFixture::RunStartup()
+{
+    module->Send(HealthFrame());
+    return WaitRunning();
+}
+
+bool ChainFixture::WaitRunning()
+{
+    return olixtest::WaitFor([&] { return HostState() == eRUNNING; }, std::chrono::seconds(60));
+}
+
+} // namespace controltest

@@ -1,0 +1,93 @@
+#pragma once
+// The receiver-control chain as the run-mode host builds it (fix manager, correction forwarder, file
+// manager, receiver state manager) over the real communication manager, with a scripted module on
+// the module port, a recording platform manager and a communication manager that records the ZEMP
+// reports sent to clients.
+#include "ChainHelpers.h"
+#include "RecordingHost.h"
+#include "ScriptedModule.h"
+
+#include "Host/OLIXSvc/comms/CommManager.h"
+#include "Host/OLIXSvc/control/CorrectionForwarder.h"
+#include "Host/OLIXSvc/control/ReceiverStateManagerWrapper.h"
+#include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/comms/tests/LogLines.h"
+#include "Host/OLIXSvc/receiver/PositionFixManager.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace controltest {
+
+// A client port index that reads with protocol detection; no such port is opened.
+constexpr uint32_t kDetectPort = 40;
+// The port stamped on packets a test hands the receive queue as a client port's.
+constexpr uint32_t kClientPort = 41;
+
+class RecordingComm final : public CCommManager {
+public:
+    struct Report {
+        uint32_t port;
+        std::vector<uint8_t> bytes;
+        uint32_t hostState; // the receiver's start-up state when it was sent
+    };
+
+    RecordingComm() : CCommManager(nullptr) {}
+    // The manager whose start-up state each report notes; set before its thread goes.
+    void Watch(CReceiverStateManager* manager) { m_manager = manager; }
+
+    void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
+    uint32_t GetInputProtocol(uint32_t port) override;
+    bool SetOutputProtocol(uint32_t port, uint32_t protocol) override;
+
+    std::vector<Report> Reports();
+    std::vector<std::pair<uint32_t, uint32_t>> OutputProtocolChanges();
+
+private:
+    std::atomic<CReceiverStateManager*> m_manager{nullptr};
+    std::mutex m_lock;
+    std::vector<Report> m_reports;
+    std::vector<std::pair<uint32_t, uint32_t>> m_protocolChanges;
+};
+
+class ChainFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds and lets go the chain; the module stays silent until the test makes it speak.
+    void StartChain();
+    // Stops the chain as the host's exit does: the threads end, then the files close.
+    void StopChain();
+
+    CReceiverStateManager& Manager() { return m_chain->wrapper.GetManager(); }
+    uint32_t HostState() { return Manager().HostState(); }
+    // Hands a packet to the receive queue as a port would.
+    void Inject(CPacket& packet);
+    // Makes the module speak once, which starts the start-up sequence; then waits for the running
+    // state.
+    bool RunStartup();
+    bool WaitRunning();
+
+    olixtest::TempDataRoot root;
+    ::LogCapture log;
+    RecordingHost host;
+    std::unique_ptr<ScriptedModule> module;
+    std::unique_ptr<RecordingComm> comm;
+
+private:
+    struct Chain {
+        Chain(RecordingComm& comm, RecordingHost& host);
+        CPositionFixManager fixes;
+        CCorrectionForwarder forwarder;
+        CFileManager files;
+        CReceiverStateManagerWrapper wrapper;
+    };
+    std::unique_ptr<Chain> m_chain;
+};
+
+} // namespace controltest

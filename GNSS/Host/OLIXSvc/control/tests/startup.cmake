@@ -1,0 +1,10 @@
+# The receiver state manager with a scripted module on the module port: the start-up sequence,
+# the dispatch of every packet kind, fix publishing, module diagnostics and bad module input.
+set(OLIX_CONTROL_TEST_SUPPORT
+  ${CMAKE_CURRENT_LIST_DIR}/ChainFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptedModule.cpp)
+
+olix_add_test(control_startup_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupSequenceTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
