@@ -44,7 +44,7 @@ protected:
         static int marks = 0;
         const std::string text = "settled " + std::to_string(++marks);
         auto* line = Take<CDebugStringPacket>(34, 1);
-        DebugStringRecord& record = line->GetRecord();
+        DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
         record.textLength = static_cast<uint16_t>(text.size());
         text.copy(record.text, text.size());
         char description[256];
@@ -142,7 +142,7 @@ TEST_F(ReceiverStateManagerTest, TrackingStatusCountsPrimarySignalsTrackedPerSys
 {
     StartChain();
     auto* measurement = Take<CMeasurementPacket>(4, 1);
-    MeasurementRecord& record = measurement->GetRecord();
+    MeasurementRecord& record = measurement->GetRecord() = MeasurementRecord{};
     for (ChannelBlock& block : record.channels)
         std::fill(std::begin(block.signalMap), std::end(block.signalMap), int8_t{-1});
     struct Block {

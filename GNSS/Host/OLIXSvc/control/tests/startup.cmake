@@ -13,3 +13,13 @@ olix_add_test(control_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateManagerTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
   LIBS olix_control olix_devices
   CONCURRENCY)
+
+olix_add_test(control_diagnostics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ModuleDiagnosticsTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_bad_module_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BadModuleTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
