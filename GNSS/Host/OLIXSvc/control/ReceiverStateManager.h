@@ -26,9 +26,6 @@ class CPositionFixManager;
 class CPositionFixPacket;
 class CReceiverState;
 class CZEMPPacket;
-class CErrorPacket;
-class CPerformancePacket;
-class CMeasurementPacket;
 
 // The start-up state of the module (7 is never entered).
 enum HostStateGNSS : uint32_t {
@@ -69,7 +66,7 @@ public:
     void ToggleTrace() { m_trace = m_trace ? 0 : 1; }
 
     uint32_t OpenDatLog(const char* folder, const char* name);
-    // Hands the stored ephemerides and ionosphere to the correction link.
+    // Hands the stored ephemerides and ionosphere to the correction link; in the manager's thread.
     void ReplayStoredPackets();
 
     uint32_t HostState() const { return m_HostState_GNSS.load(); }

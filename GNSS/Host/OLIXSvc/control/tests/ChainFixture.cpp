@@ -8,6 +8,16 @@
 
 namespace controltest {
 
+RecordingComm::RecordingComm(CCommManager& ports) : m_ports(ports)
+{
+    m_modulePort = ports.GetModulePortIndex();
+    m_bootPort = ports.GetBootPortIndex();
+    m_port80 = ports.GetPortIndex80();
+    m_partnerPort = ports.GetPortIndex2();
+    m_port5 = ports.GetPortIndex5();
+    m_portCount = ports.GetPortCount();
+}
+
 void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
 {
     if (packet && packet->GetKind() == eKindZEMP) {
@@ -16,18 +26,18 @@ void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
         m_reports.push_back({port, std::vector<uint8_t>(packet->GetData(), packet->GetData() + packet->GetLength()),
             manager ? manager->HostState() : 0u});
     }
-    CCommManager::SendPacket(packet, port);
+    m_ports.SendPacket(packet, port);
 }
 
 uint32_t RecordingComm::GetInputProtocol(uint32_t port)
 {
-    return port == kDetectPort ? eProtocolDetect : CCommManager::GetInputProtocol(port);
+    return port == kDetectPort ? eProtocolDetect : m_ports.GetInputProtocol(port);
 }
 
 bool RecordingComm::SetOutputProtocol(uint32_t port, uint32_t protocol)
 {
     if (port != kDetectPort)
-        return CCommManager::SetOutputProtocol(port, protocol);
+        return m_ports.SetOutputProtocol(port, protocol);
     std::lock_guard<std::mutex> guard(m_lock);
     m_protocolChanges.emplace_back(port, protocol);
     return true;
@@ -60,10 +70,11 @@ void ChainFixture::SetUp()
 void ChainFixture::TearDown()
 {
     StopChain();
-    if (comm) {
-        comm->SetMode(eCommOff, false);
-        comm->CloseClientPorts();
-        comm.reset();
+    comm.reset();
+    if (ports) {
+        ports->SetMode(eCommOff, false);
+        ports->CloseClientPorts();
+        ports.reset();
     }
     module.reset();
     ThreadGoFlag = 0;
@@ -74,14 +85,15 @@ void ChainFixture::TearDown()
 
 void ChainFixture::StartChain()
 {
-    if (!comm) {
-        comm = std::make_unique<RecordingComm>();
-        ASSERT_TRUE(comm->OpenRemainingPorts());
-        ASSERT_TRUE(comm->OpenOLIXPort());
+    if (!ports) {
+        ports = std::make_unique<CCommManager>(nullptr);
+        ASSERT_TRUE(ports->OpenRemainingPorts());
+        ASSERT_TRUE(ports->OpenOLIXPort());
+        comm = std::make_unique<RecordingComm>(*ports);
     }
     m_chain = std::make_unique<Chain>(*comm, host);
     comm->Watch(&Manager());
-    comm->SetMode(eCommHost, false);
+    ports->SetMode(eCommHost, false);
     ThreadGoFlag = 1;
 }
 
@@ -96,7 +108,7 @@ void ChainFixture::StopChain()
     (void)m_chain->files.CloseAll();
     comm->Watch(nullptr);
     m_chain.reset();
-    comm->SetMode(eCommOff, false);
+    ports->SetMode(eCommOff, false);
     ThreadGoFlag = 0;
 }
 

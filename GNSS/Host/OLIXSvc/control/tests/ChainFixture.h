@@ -28,7 +28,9 @@ constexpr uint32_t kDetectPort = 40;
 // The port stamped on packets a test hands the receive queue as a client port's.
 constexpr uint32_t kClientPort = 41;
 
-class RecordingComm final : public CCommManager {
+// The communication manager as the chain sees it, recording the ZEMP reports sent to clients and
+// playing one client port that detects its protocol; everything else goes to the real one.
+class RecordingComm final : public CCommInterface {
 public:
     struct Report {
         uint32_t port;
@@ -36,18 +38,47 @@ public:
         uint32_t hostState; // the receiver's start-up state when it was sent
     };
 
-    RecordingComm() : CCommManager(nullptr) {}
+    explicit RecordingComm(CCommManager& ports);
     // The manager whose start-up state each report notes; set before its thread goes.
     void Watch(CReceiverStateManager* manager) { m_manager = manager; }
+    std::vector<Report> Reports();
+    std::vector<std::pair<uint32_t, uint32_t>> OutputProtocolChanges();
 
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
     uint32_t GetInputProtocol(uint32_t port) override;
     bool SetOutputProtocol(uint32_t port, uint32_t protocol) override;
 
-    std::vector<Report> Reports();
-    std::vector<std::pair<uint32_t, uint32_t>> OutputProtocolChanges();
+    bool GetPacket(CPacket*& packet, uint32_t waitMs) override { return m_ports.GetPacket(packet, waitMs); }
+    bool AddPacket(CPacket* packet) override { return m_ports.AddPacket(packet); }
+    bool SavePortOptions() override { return m_ports.SavePortOptions(); }
+    bool LoadPortOptions() override { return m_ports.LoadPortOptions(); }
+    bool GetPortSettings(uint32_t port, CommPortSettings& s) override { return m_ports.GetPortSettings(port, s); }
+    bool SetPortSettings(uint32_t port, const CommPortSettings& s) override { return m_ports.SetPortSettings(port, s); }
+    uint32_t GetPortType(uint32_t port) override { return m_ports.GetPortType(port); }
+    uint32_t GetOutputProtocol(uint32_t port) override { return m_ports.GetOutputProtocol(port); }
+    bool SetInputProtocol(uint32_t port, uint32_t protocol) override { return m_ports.SetInputProtocol(port, protocol); }
+    bool GetPortFlag20(uint32_t port) override { return m_ports.GetPortFlag20(port); }
+    bool GetPortFlag40(uint32_t port) override { return m_ports.GetPortFlag40(port); }
+    bool IsValidPort(uint32_t port) override { return m_ports.IsValidPort(port); }
+    bool GetPortFlag200(uint32_t port) override { return m_ports.GetPortFlag200(port); }
+    void SaveTemporarySettings(uint32_t port, const CommPortSettings& s, uint32_t in, uint32_t out) override
+    {
+        m_ports.SaveTemporarySettings(port, s, in, out);
+    }
+    bool HasTemporarySettings(uint32_t port) override { return m_ports.HasTemporarySettings(port); }
+    bool RestoreTemporarySettings(uint32_t port) override { return m_ports.RestoreTemporarySettings(port); }
+    CPacketManager& GetPacketManager() override { return m_ports.GetPacketManager(); }
+    PortStatistics GetPortStatistics(uint32_t port) override { return m_ports.GetPortStatistics(port); }
+    CPort* GetAuxPort() override { return m_ports.GetAuxPort(); }
+    bool ClosePort(uint32_t port) override { return m_ports.ClosePort(port); }
+    bool OpenPort(uint32_t port) override { return m_ports.OpenPort(port); }
+    bool GetDeviceName(uint32_t port, char* buffer, size_t size) override { return m_ports.GetDeviceName(port, buffer, size); }
+    void ResetParser(uint32_t port) override { m_ports.ResetParser(port); }
+    void SetPortQuiet(uint32_t port, bool quiet) override { m_ports.SetPortQuiet(port, quiet); }
+    bool GetPortQuiet(uint32_t port) override { return m_ports.GetPortQuiet(port); }
 
 private:
+    CCommManager& m_ports;
     std::atomic<CReceiverStateManager*> m_manager{nullptr};
     std::mutex m_lock;
     std::vector<Report> m_reports;
@@ -77,6 +108,7 @@ protected:
     ::LogCapture log;
     RecordingHost host;
     std::unique_ptr<ScriptedModule> module;
+    std::unique_ptr<CCommManager> ports;
     std::unique_ptr<RecordingComm> comm;
 
 private:

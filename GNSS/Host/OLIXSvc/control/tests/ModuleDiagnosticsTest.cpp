@@ -168,6 +168,10 @@ TEST_F(ModuleDiagnostics, FatalErrorResetsTheReceiverAndStartsTheModuleAgain)
 TEST_F(ModuleDiagnostics, PerformanceReportsAppendToBMHist)
 {
     StartChain();
+    // Without its folder the file cannot be opened: the report is dropped.
+    Inject(*Performance(0));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(ReadBMHist(), "(none)");
     ASSERT_TRUE(CreateFolder(CConfigManager::GetInstance()->m_LogFileDir.Value(), 0));
 
     auto* histogram = Performance(0);

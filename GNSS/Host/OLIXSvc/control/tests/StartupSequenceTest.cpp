@@ -110,6 +110,10 @@ TEST_F(StartupSequence, FromFirstPacketToRunningWithDefaultsThenWithSavedData)
     const std::regex moduleTrace(R"(^\d+/\d+/\d+ +\d+ )");
     EXPECT_TRUE(std::any_of(complete + 1, running, [&](const std::string& m) { return std::regex_search(m, moduleTrace); }));
 
+    // A silent module is kept talking once the start-up has begun.
+    const size_t afterStartup = module->Commands().size();
+    EXPECT_TRUE(olixtest::WaitFor([&] { return !CommandsOf(module->Commands(), 215, afterStartup).empty(); }));
+
     // The receiver announces itself to every port as the download ends.
     const auto versions = ReportsWithId(0x45);
     ASSERT_EQ(versions.size(), comm->GetPortCount());
