@@ -63,6 +63,8 @@ ChainFixture::Chain::Chain(RecordingComm& comm, RecordingHost& host)
 
 void ChainFixture::SetUp()
 {
+    // The scripted module answers every command; a slow build must not make the sender send again.
+    plat::SetIntervalMs("ModuleResponseStep", 2000);
     devices::BoardDriver::Register();
     module = std::make_unique<ScriptedModule>();
 }
