@@ -5,15 +5,11 @@
 
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
-#include "Host/OLIXSvc/core/ConfigManager.h"
-#include "Host/OLIXSvc/core/FilePaths.h"
-#include "Host/OLIXSvc/module-protocol/SatelliteNames.h"
 #include "support/WaitFor.h"
 
 #include <algorithm>
 #include <regex>
 #include <string>
-#include <tuple>
 
 namespace controltest {
 namespace {
@@ -126,22 +122,14 @@ TEST_F(StartupSequence, FromFirstPacketToRunningWithDefaultsThenWithSavedData)
         EXPECT_EQ(versions[port].hostState, eSTARTUP_COMPLETE);
     }
 
-    // The second run reads back what the first saved. The module now reports no almanac at all:
-    // every saved one is sent between the two request walks, one per module packet.
+    // The second run reads back what the first saved; the module now lacks two almanacs, which
+    // are sent from the saved copies between the two request walks.
     StopChain();
-    std::vector<std::string> savedAlmanacs;
-    for (const auto& [system, first, last] : {std::tuple{0, 1, 32}, std::tuple{2, 1, 24}, std::tuple{1, 120, 158}}) {
-        for (int satellite = first; satellite <= last; ++satellite) {
-            char name[8];
-            FormatSVName(system, satellite, name);
-            const std::string path = std::string(CConfigManager::GetInstance()->m_RxStateDir.Value()) + "\\Alm" + name;
-            if (FileExists(path.c_str(), 0))
-                savedAlmanacs.push_back(name);
-        }
-    }
-    ASSERT_FALSE(savedAlmanacs.empty());
     module->SetHook([](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
-        if (command.id == 204 && command.payload.size() >= 2)
+        const bool unknown = command.id == 204 && command.payload.size() >= 2 &&
+                             ((command.payload[1] == 0 && command.payload[0] == 5) ||
+                                 (command.payload[1] == 2 && command.payload[0] == 3));
+        if (unknown)
             return std::vector<Frame>{NoAlmanacFrame(command.subId, command.payload[1])};
         return std::nullopt;
     });
@@ -149,14 +137,18 @@ TEST_F(StartupSequence, FromFirstPacketToRunningWithDefaultsThenWithSavedData)
     StartChain();
     ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
 
-    const auto saved = static_cast<uint32_t>(savedAlmanacs.size());
-    EXPECT_EQ(WithoutKeepAlive(module->Commands(), firstRun), StartupTranscript(kVirtualModuleSatellites, saved));
+    EXPECT_EQ(WithoutKeepAlive(module->Commands(), firstRun), StartupTranscript(kVirtualModuleSatellites, 2));
     for (const char* line : {"Startup: Sending Saved GPSCfg", "Startup: Sending Saved DGPSCfg",
              "Startup: Sending Saved FeatureCfg", "Startup: Sending Saved AntennaCfg",
-             "Startup: Sending Saved SVMask 0", "Startup: Sending Saved SVMask 5"})
+             "Startup: Sending Saved SVMask 0", "Startup: Sending Saved SVMask 5", "Startup: SendAlm G05",
+             "Startup: SendAlm R03"})
         EXPECT_EQ(log.Count(line), 1u) << line;
-    for (const std::string& name : savedAlmanacs)
-        EXPECT_EQ(log.Count("Startup: SendAlm " + name), 1u) << name;
+    const auto saved = CommandsOf(module->Commands(), 103, firstRun);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].subId, 0); // GPS
+    EXPECT_EQ(saved[0].payload[0], 5);
+    EXPECT_EQ(saved[1].subId, 1); // GLONASS in the module's numbering
+    EXPECT_EQ(saved[1].payload[0], 3);
 }
 
 TEST_F(StartupSequence, RequestWalkCoversTheSystemsThePlatformSupports)
