@@ -1,0 +1,84 @@
+#pragma once
+// Everything the service sends to client ports in ZEMP: the pool of 60 out-packets the reports are
+// built in, the per-port options with their file "ZEMPStreamOpt", the choice of the classic or the
+// newer framing, and the path by which a finished report reaches the ports. Only the receiver state
+// manager's thread calls it; the reference counts are atomic because the ports give them back.
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCommInterface; class CFileManager; class COLIXPacketBase; class CZEMPPacket;
+class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct ReceiverVersionBlock;
+class CMeasurementPacket;
+
+class CZEMPOutputHandler {
+public:
+    static constexpr uint32_t kPoolSize = 60;
+    static constexpr uint32_t kAllPorts = 255;
+
+    CZEMPOutputHandler(CCommInterface* comm, CFileManager* files); // pool of 60, option per port, loads "ZEMPStreamOpt" when files
+    ~CZEMPOutputHandler();
+    CZEMPOutputHandler(const CZEMPOutputHandler&) = delete;
+    CZEMPOutputHandler& operator=(const CZEMPOutputHandler&) = delete;
+
+    // The entry points mark whether what they send is automatic (module packets and epochs) or an
+    // answer (requests); the automatic-report filter of SendToPort depends on it.
+    void HandleOLIXPacket(COLIXPacketBase* packet, CReceiverState* state);
+    void HandleRequest(CZEMPPacket* request, CReceiverState* state, CNMEAOutputHandler* nmea); // sets request's handled flag when recognised
+    void OutputEpoch(CReceiverState* state);
+
+    // Consumes the packet's reference in every case (sent or refused by the port's filter).
+    uint32_t SendToPort(OLIXPacketOut* packet, uint32_t port);
+    // To one port, or to every port for kAllPorts; consumes the packet's reference. Null is ignored.
+    void SendPacket(OLIXPacketOut* packet, uint32_t port);
+    // Splits the NMEA out-packet at each LF into reports 0x1A01 for the port (or every port);
+    // bytes after the last LF are dropped. Consumes the NMEA packet's reference.
+    void SendWrappedNMEA(OLIXPacketOut* nmea, uint32_t port);
+    // Whether a port that filters automatic reports takes this one (by its first id byte).
+    bool IsAutoReportAllowed(const OLIXPacketOut& packet) const;
+
+    // A free out-packet holding one reference, or false (and an error line) when all are held.
+    bool GetFreePacket(OLIXPacketOut*& packet);
+
+    // Writes every port's record to "ZEMPStreamOpt"; 0 when nothing was written.
+    uint32_t SaveOptions();
+    // Takes "ZEMPStreamOpt" when it holds exactly one record per port; otherwise every port gets
+    // the defaults, which are saved, and the result is false.
+    bool LoadOptions();
+
+    uint32_t PortCount() const { return static_cast<uint32_t>(m_ports.size()); }
+    ZEMPPortOptions& PortOptions(uint32_t port) { return *m_ports[port]; }
+    bool NewerFraming() const { return m_newerFraming; }
+    void SetNewerFraming(bool newer) { m_newerFraming = newer; }
+    bool Automatic() const { return m_automatic; }
+
+    // Reports. Each takes a free packet, writes one frame and returns it holding one reference, or
+    // null when no packet is free, an input is missing or the frame would not fit.
+
+    // Report 0x13 echoing the request's id and raw data; null when no out-packet is free.
+    OLIXPacketOut* GenUnknownRequest_0x13(const CZEMPPacket& request);
+    // Report 0x45 from the version block; null when no out-packet is free.
+    OLIXPacketOut* GenVersion_0x45(const ReceiverVersionBlock& version, uint32_t value);
+    // One NMEA line (with its CR LF) in report 0x1A01.
+    OLIXPacketOut* GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length);
+
+private:
+    void InitPacketPool();
+    void CreatePortOptions();
+    void ResetOptions();
+    void Release(OLIXPacketOut* packet);
+    // The report pattern: a free packet with its frame started (null when none is free), and the
+    // frame closed (the classic 16-bit sum first when asked); Finish gives the packet back and
+    // returns null when the frame did not fit.
+    OLIXPacketOut* BeginReport(uint32_t id);
+    OLIXPacketOut* FinishReport(OLIXPacketOut* packet, bool withSum = false);
+
+    CCommInterface* m_comm;
+    CFileManager* m_files;
+    std::vector<std::unique_ptr<OLIXPacketOut>> m_pool;
+    std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;
+    bool m_newerFraming = true;
+    bool m_automatic = false;
+};
