@@ -11,7 +11,7 @@
 
 class CCommInterface; class CFileManager; class COLIXPacketBase; class CZEMPPacket;
 class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct ReceiverVersionBlock;
-class CMeasurementPacket;
+struct MeasurementRecord;
 
 class CZEMPOutputHandler {
 public:
@@ -64,6 +64,24 @@ public:
     // One NMEA line (with its CR LF) in report 0x1A01.
     OLIXPacketOut* GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length);
 
+    // Measurement reports, from a whole measurement epoch (null: none stored) and the port's
+    // options. Those that count signal changes keep the port's change counters up to date.
+    OLIXPacketOut* GenSignalLevels_0x47(uint32_t selector, const MeasurementRecord* measurement);
+    OLIXPacketOut* GenSatTracking_0x5C(uint32_t entry, const MeasurementRecord* measurement);
+    OLIXPacketOut* GenMeasOutputMode_0x6E01(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenMeasOutputInterval_0x6E05(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenMeasRecord_0x6F01(const MeasurementRecord* measurement, ZEMPPortOptions& options);
+    // Built right after 0x6F01 of the same epoch: it reads the changed flags that one left.
+    OLIXPacketOut* GenMeasAux_0x6F10(const MeasurementRecord* measurement, const ZEMPPortOptions& options);
+    // `fixWord`: the word the epoch's module fix carries for the header (0: none).
+    OLIXPacketOut* GenGNSSMeasHeader_0x6F20(const MeasurementRecord* measurement, uint16_t fixWord,
+                                            const ZEMPPortOptions& options, uint8_t satelliteCount, uint8_t pageCount);
+    // One page: up to 12 of the satellites of `system` whose signals the page sends, from the
+    // `firstIndex`-th of them, `systemCount` of them in all.
+    OLIXPacketOut* GenGNSSMeasBlock_0x6F21(const MeasurementRecord* measurement, ZEMPPortOptions& options,
+                                           uint8_t page, uint32_t firstIndex, uint32_t systemCount, uint8_t system);
+    OLIXPacketOut* GenGNSSMeasFooter_0x6F22(const MeasurementRecord* measurement);
+
 private:
     void InitPacketPool();
     void CreatePortOptions();
@@ -74,6 +92,9 @@ private:
     // returns null when the frame did not fit.
     OLIXPacketOut* BeginReport(uint32_t id);
     OLIXPacketOut* FinishReport(OLIXPacketOut* packet, bool withSum = false);
+    // BeginReport for the measurement output: null unless the epoch is complete and the port's mode
+    // asks for measurements.
+    OLIXPacketOut* BeginMeasurementReport(uint32_t id, const MeasurementRecord* m, const ZEMPPortOptions& options);
 
     CCommInterface* m_comm;
     CFileManager* m_files;
