@@ -1,6 +1,8 @@
 #pragma once
 // Conversions of module values into report fields. A value that does not fit its field (or is not
 // a number) is clamped to the field's range, never converted with undefined behaviour.
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +33,27 @@ inline int16_t AzimuthDegrees(float radians)
     if (degrees >= 180.0)
         degrees -= 360.0;
     return Clamped<int16_t>(std::floor(degrees + 0.5));
+}
+
+// Eight bytes the module stored least significant first, sent as one value most significant first.
+inline void PutStored64(CByteWriter& w, const uint8_t (&bytes)[8])
+{
+    for (int i = 7; i >= 0; --i)
+        w.PutU8(bytes[i]);
+}
+
+// The UTC parameters in the order both UTC reports send them, from the 64-bit value on.
+template <class Utc>
+void PutUtcParameters(CByteWriter& w, const Utc& utc, uint32_t referenceTimeBits)
+{
+    PutStored64(w, utc.bytes0);
+    w.PutU32(utc.value8);
+    w.PutValue16(utc.leapSeconds);
+    w.PutU32(referenceTimeBits);
+    w.PutValue16(utc.referenceWeek);
+    w.PutValue16(utc.leapChangeWeek);
+    w.PutValue16(utc.leapChangeDay);
+    w.PutValue16(utc.leapSecondsAfterChange);
 }
 
 } // namespace zempfield

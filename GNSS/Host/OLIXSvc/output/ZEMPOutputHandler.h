@@ -11,7 +11,8 @@
 
 class CCommInterface; class CFileManager; class COLIXPacketBase; class CZEMPPacket;
 class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct ReceiverVersionBlock;
-struct MeasurementRecord;
+struct MeasurementRecord; struct PositionFix; struct AlmanacRecord; struct AlmanacHealthRecord; struct UTCParameters;
+struct ConfigRecord; struct FeatureConfigRecord; struct HealthRecord; struct AntennaConfigRecord; struct IonoRecord;
 
 class CZEMPOutputHandler {
 public:
@@ -63,6 +64,37 @@ public:
     OLIXPacketOut* GenVersion_0x45(const ReceiverVersionBlock& version, uint32_t value);
     // One NMEA line (with its CR LF) in report 0x1A01.
     OLIXPacketOut* GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length);
+
+    // Position and velocity of a fix (null: none), the port's I/O options, the oscillator offset.
+    OLIXPacketOut* GenPosECEF_0x42(const PositionFix* fix);
+    OLIXPacketOut* GenVelECEF_0x43(const PositionFix* fix);
+    OLIXPacketOut* GenPosLLA_0x4A(const PositionFix* fix, const ZEMPPortOptions& options);
+    OLIXPacketOut* GenVelENU_0x56(const PositionFix* fix);
+    OLIXPacketOut* GenIOOptions_0x55(const ZEMPPortOptions& options);
+    // From the module fix's clock drift (0 when no fix is stored).
+    OLIXPacketOut* GenOscillatorOffset_0x4D(float clockDrift);
+
+    // Reports from module packets and the receiver's status. Null for a record the report has no
+    // form for (an almanac of SBAS or GLONASS, an almanac health of another sub-ID).
+    OLIXPacketOut* GenAlmanac_0x40(const AlmanacRecord& almanac);
+    OLIXPacketOut* GenAlmanacHealth_0x49(const AlmanacHealthRecord& health, uint32_t subId);
+    OLIXPacketOut* GenUTCParams_0x4F(const UTCParameters& utc);
+    OLIXPacketOut* GenOperatingParams_0x4C(const ConfigRecord& config);
+    OLIXPacketOut* GenSmartSettings_0x4C01(const ConfigRecord& config);
+    OLIXPacketOut* GenFeatureSwitches_0x4C02(const FeatureConfigRecord& features, const ConfigRecord& config);
+    OLIXPacketOut* GenConfigStatus_0x4C10(const HealthRecord& health);
+    OLIXPacketOut* GenAntennaSwitches_0x4C11(const AntennaConfigRecord& antenna);
+    OLIXPacketOut* GenHealth_0x46(uint8_t statusA, uint8_t statusB);
+    OLIXPacketOut* GenReceiverStatus_0x4B(uint32_t productCode, uint8_t statusC);
+    OLIXPacketOut* GenVersionDetail_0x4502(const ReceiverVersionBlock& version);
+
+    // Satellite system data (0x58): the status of a request, and the ionosphere, UTC and almanac
+    // health forms. Health takes data type 3 with the GPS almanac health, 11 with the QZSS one.
+    OLIXPacketOut* GenSatDataStatus_0x58(uint8_t statusCode, uint8_t dataType, uint8_t satellite);
+    OLIXPacketOut* GenSatDataIono_0x58(const IonoRecord& iono);
+    OLIXPacketOut* GenSatDataUTC_0x58(const UTCParameters& utc);
+    OLIXPacketOut* GenSatDataHealth_0x58(uint8_t dataType, const AlmanacHealthRecord& almanacHealth,
+                                         const HealthRecord& health);
 
     // Measurement reports, from a whole measurement epoch (null: none stored) and the port's
     // options. Those that count signal changes keep the port's change counters up to date.
