@@ -13,6 +13,7 @@ class CCommInterface; class CFileManager; class COLIXPacketBase; class CZEMPPack
 class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct ReceiverVersionBlock;
 struct MeasurementRecord; struct PositionFix; struct AlmanacRecord; struct AlmanacHealthRecord; struct UTCParameters;
 struct ConfigRecord; struct FeatureConfigRecord; struct HealthRecord; struct AntennaConfigRecord; struct IonoRecord;
+struct SVMaskRecord;
 
 class CZEMPOutputHandler {
 public:
@@ -95,6 +96,9 @@ public:
     OLIXPacketOut* GenSatDataUTC_0x58(const UTCParameters& utc);
     OLIXPacketOut* GenSatDataHealth_0x58(uint8_t dataType, const AlmanacHealthRecord& almanacHealth,
                                          const HealthRecord& health);
+
+    // The enable masks of one system's satellites.
+    OLIXPacketOut* GenSVMasks0x5901(const SVMaskRecord& masks);
 
     // Measurement reports, from a whole measurement epoch (null: none stored) and the port's
     // options. Those that count signal changes keep the port's change counters up to date.

@@ -1,12 +1,15 @@
-// Satellite system data (report 0x58): every data form begins with the operation 2, the data type
+// Satellite masks (report 0x5901) and satellite system data (report 0x58): every data form begins with the operation 2, the data type
 // and a length byte that counts the bytes after it.
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,7 +20,33 @@ constexpr uint8_t kUtcType = 5;
 constexpr uint8_t kGpsHealthType = 3;
 constexpr uint8_t kQzssHealthType = 11;
 
+// ZEMP system code of a module system code: GPS 1, SBAS 4, GLONASS 3, Galileo 2, QZSS 5, BeiDou 6;
+// 0 for any other.
+uint8_t ZEMPSystemCode(uint8_t moduleSystem)
+{
+    constexpr uint8_t kCodes[] = {1, 4, 3, 2, 5, 6};
+    return moduleSystem < sizeof kCodes ? kCodes[moduleSystem] : 0;
+}
+
 } // namespace
+
+OLIXPacketOut* CZEMPOutputHandler::GenSVMasks0x5901(const SVMaskRecord& masks)
+{
+    OLIXPacketOut* packet = BeginReport(0x5901);
+    if (!packet)
+        return nullptr;
+    CByteWriter& w = packet->Writer();
+    const uint8_t system = ZEMPSystemCode(masks.system);
+    if (system == 0)
+        CReporter::LogError("GenSVMasks0x5901() - Unknown sat type!");
+    // A count beyond the masks a record holds is sent as the masks there are.
+    const uint8_t count = std::min(masks.count, SVMaskRecord::kMaxMasks);
+    w.PutU8(1);
+    w.PutU8(system);
+    w.PutU8(count);
+    w.PutBytes(masks.masks, count);
+    return FinishReport(packet);
+}
 
 OLIXPacketOut* CZEMPOutputHandler::GenSatDataStatus_0x58(uint8_t statusCode, uint8_t dataType, uint8_t satellite)
 {

@@ -1,5 +1,6 @@
 // Reports that carry module data: golden payloads in both framings, read back by the independent
 // decoder, and the records that have no report.
+#include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
@@ -189,6 +190,38 @@ TEST_F(ZEMPModuleReportsTest, SatelliteDataForms)
         }
     }
     EXPECT_EQ(handler.GenSatDataHealth_0x58(4, health, status), nullptr);
+}
+
+TEST_F(ZEMPModuleReportsTest, SatelliteMasksBySystem)
+{
+    struct Case {
+        uint8_t system, count;
+        Bytes payload;
+        bool logged;
+    };
+    const Case cases[] = {
+        {0, 3, {1, 1, 3, 1, 0, 1}, false}, {1, 2, {1, 4, 2, 1, 0}, false}, {2, 1, {1, 3, 1, 1}, false},
+        {3, 0, {1, 2, 0}, false},          {4, 1, {1, 5, 1, 1}, false},    {5, 1, {1, 6, 1, 1}, false},
+        {7, 2, {1, 0, 2, 1, 0}, true},
+    };
+    SVMaskRecord masks{};
+    for (int i = 0; i < SVMaskRecord::kMaxMasks; ++i)
+        masks.masks[i] = static_cast<uint8_t>(i % 2 == 0);
+    for (bool newer : {false, true}) {
+        handler.SetNewerFraming(newer);
+        for (const Case& c : cases) {
+            LogCapture log;
+            masks.system = c.system;
+            masks.count = c.count;
+            EXPECT_EQ(Payload(handler.GenSVMasks0x5901(masks), 0x5901, 2), c.payload) << int(c.system);
+            EXPECT_EQ(log.Count("GenSVMasks0x5901() - Unknown sat type!"), c.logged ? 1u : 0u) << int(c.system);
+        }
+    }
+    masks.system = 0;
+    masks.count = 255;
+    const Bytes all = Payload(handler.GenSVMasks0x5901(masks), 0x5901, 2);
+    ASSERT_EQ(all.size(), 3u + 39);
+    EXPECT_EQ(all[2], 39) << "never more masks than the record holds";
 }
 
 TEST_F(ZEMPModuleReportsTest, AlmanacIdBySystemAndInvalidAlmanac)
