@@ -7,3 +7,12 @@ olix_add_test(recording_dat_record_tests
 if(TARGET recording_dat_record_tests)
   target_include_directories(recording_dat_record_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../core/tests)
 endif()
+
+olix_add_test(recording_dat_file_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DatFileReadBackTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
+  LIBS olix_recording)
+if(TARGET recording_dat_file_tests)
+  target_compile_definitions(recording_dat_file_tests PRIVATE DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py")
+endif()
