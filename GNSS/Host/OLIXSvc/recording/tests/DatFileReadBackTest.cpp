@@ -8,57 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ReaderRun {
-    std::vector<std::string> lines;
-    int status;
-};
-
-ReaderRun ReadBack(const std::filesystem::path& file)
+dattest::CommandRun ReadBack(const std::filesystem::path& file)
 {
-    std::string command = std::string("/usr/bin/python3 ") + DAT_READER_SCRIPT + " " + file.string();
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    ReaderRun run{{}, -1};
-    char line[4096];
-    while (pipe && std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        run.lines.push_back(text);
-    }
-    run.status = pipe ? pclose(pipe) : -1;
-    return run;
-}
-
-// The golden records as the service encodes them, back to back; their start offsets in `starts`.
-std::vector<uint8_t> EncodeAll(std::vector<size_t>& starts)
-{
-    auto record = std::make_unique<CDatRecord>();
-    std::vector<uint8_t> file;
-    std::vector<uint8_t> buffer(CDatRecord::kWriterLimit);
-    for (const auto& golden : dattest::GoldenRecords()) {
-        golden.Fill(*record);
-        uint32_t count = 0;
-        EXPECT_TRUE(record->Serialize(buffer.data(), buffer.size(), count)) << golden.name;
-        starts.push_back(file.size());
-        file.insert(file.end(), buffer.begin(), buffer.begin() + count);
-    }
-    return file;
-}
-
-std::filesystem::path Save(const olixtest::TempDataRoot& root, const std::vector<uint8_t>& bytes)
-{
-    auto path = root.Path() / "all.dat";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
+    return dattest::RunCommand(std::string("/usr/bin/python3 ") + DAT_READER_SCRIPT + " " + file.string());
 }
 
 std::string Label(const dattest::GoldenRecord& golden)
@@ -71,8 +28,8 @@ TEST(DatFileReadBack, EveryRecordDecodesToItsLengthAndTheChainEndsAtTheEnd)
 {
     olixtest::TempDataRoot root;
     std::vector<size_t> starts;
-    const auto bytes = EncodeAll(starts);
-    const ReaderRun run = ReadBack(Save(root, bytes));
+    const auto bytes = dattest::EncodeGoldenFile(starts);
+    const auto run = ReadBack(dattest::SaveFile(root.Path(), bytes));
     const auto& records = dattest::GoldenRecords();
     ASSERT_EQ(run.lines.size(), records.size() + 1);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -89,7 +46,7 @@ TEST(DatFileReadBack, TheReaderFindsTheFilledValues)
 {
     olixtest::TempDataRoot root;
     std::vector<size_t> starts;
-    const ReaderRun run = ReadBack(Save(root, EncodeAll(starts)));
+    const auto run = ReadBack(dattest::SaveFile(root.Path(), dattest::EncodeGoldenFile(starts)));
     std::string all;
     for (const auto& line : run.lines)
         all += line + "\n";
@@ -119,9 +76,9 @@ TEST(DatFileReadBack, AFileCutInsideARecordEndsInAPartialRecord)
 {
     olixtest::TempDataRoot root;
     std::vector<size_t> starts;
-    auto bytes = EncodeAll(starts);
+    auto bytes = dattest::EncodeGoldenFile(starts);
     bytes.resize(bytes.size() - 1);
-    const ReaderRun run = ReadBack(Save(root, bytes));
+    const auto run = ReadBack(dattest::SaveFile(root.Path(), bytes));
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "partial " + std::to_string(starts.back()));
     EXPECT_NE(run.status, 0);

@@ -1,7 +1,12 @@
 #include "DatGoldenRecords.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <sys/wait.h>
 
 namespace dattest {
 
@@ -411,6 +416,47 @@ const std::vector<GoldenRecord>& GoldenRecords()
 {
     static const std::vector<GoldenRecord> records = MakeRecords();
     return records;
+}
+
+std::vector<uint8_t> EncodeGoldenFile(std::vector<size_t>& starts)
+{
+    auto record = std::make_unique<CDatRecord>();
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> buffer(CDatRecord::kWriterLimit);
+    for (const auto& golden : GoldenRecords()) {
+        golden.Fill(*record);
+        uint32_t count = 0;
+        if (!record->Serialize(buffer.data(), buffer.size(), count))
+            throw std::runtime_error("golden record " + golden.name + " does not encode");
+        starts.push_back(file.size());
+        file.insert(file.end(), buffer.begin(), buffer.begin() + count);
+    }
+    return file;
+}
+
+std::filesystem::path SaveFile(const std::filesystem::path& folder, const std::vector<uint8_t>& bytes)
+{
+    auto path = folder / "all.dat";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+}
+
+CommandRun RunCommand(const std::string& command)
+{
+    CommandRun run{{}, -1};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        run.lines.push_back(text);
+    }
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 } // namespace dattest

@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/recording/DatRecord.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,5 +40,16 @@ struct GoldenRecord {
 };
 
 const std::vector<GoldenRecord>& GoldenRecords();
+
+// The golden records as the service encodes them, back to back, with each one's start offset.
+std::vector<uint8_t> EncodeGoldenFile(std::vector<size_t>& starts);
+std::filesystem::path SaveFile(const std::filesystem::path& folder, const std::vector<uint8_t>& bytes);
+
+// A command's standard output, line by line, and its exit status.
+struct CommandRun {
+    std::vector<std::string> lines;
+    int status;
+};
+CommandRun RunCommand(const std::string& command);
 
 } // namespace dattest
