@@ -16,3 +16,7 @@ olix_add_test(recording_dat_file_tests
 if(TARGET recording_dat_file_tests)
   target_compile_definitions(recording_dat_file_tests PRIVATE DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py")
 endif()
+
+olix_add_test(recording_dat_conversion_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatConversionTest.cpp
+  LIBS olix_recording)
