@@ -7,6 +7,9 @@
 #include "Host/OLIXSvc/recording/DatRecord.h"
 
 class CConfigPacket;
+class CIonoPacket;
+class CNavPacket;
+class CUTCPacket;
 class COLIXPacketBase;
 class CPlatformPacket;
 class CPositionFixPacket;
@@ -22,6 +25,12 @@ public:
     CDatRecord* Convert_5_1(const CConfigPacket* config);
     // Versions.
     CDatRecord* Convert_5_2(const CPlatformPacket* platform, const ReceiverVersionBlock& version);
+    // UTC and ionosphere parameters, with the GPS seconds at the ionosphere packet's receive time.
+    CDatRecord* Convert_15_0(const CIonoPacket* iono, const CUTCPacket* utc);
+    // GPS ephemeris.
+    CDatRecord* Convert_21_0(const CNavPacket* nav);
+    // GLONASS ephemeris; a navigation packet of any other system makes none.
+    CDatRecord* Convert_28_0(const CNavPacket* nav);
     // Position, made only while a full measurement packet is present too.
     CDatRecord* Convert_11_1(const CPositionFixPacket* fix, const COLIXPacketBase* measurement);
     // Receiver settings in three groups.

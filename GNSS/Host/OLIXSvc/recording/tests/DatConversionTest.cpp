@@ -2,6 +2,7 @@
 // takes, the fix-flag table, non-finite inputs and the pool left as it was when no record is made.
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
+#include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/PlatformPackets.h"
 #include "Host/OLIXSvc/receiver/PositionFixPacket.h"
 #include "Host/OLIXSvc/receiver/ReceiverState.h"
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -221,6 +225,117 @@ TEST_F(DatConversion, AltitudeFromTheAltimeter)
     EXPECT_EQ(uncalibrated->Fields().r34.entries[0].valid, 0);
 }
 
+TEST_F(DatConversion, GpsEphemerisFlagsAndSemicircles)
+{
+    auto nav = std::make_unique<CNavPacket>();
+    GpsEphemeris& e = nav->GetRecord().gps;
+    e.ephemerisSatellite = 23;
+    e.timeValue = -3.9f;
+    e.orbit.singles[2] = 1e12f; // beyond a 32-bit integer
+    e.orbit.doubles[0] = std::numbers::pi / 2;
+    e.orbit.singles[8] = 0.75f; // copied, not an angle
+    e.orbit.doubles[8] = -std::numbers::pi;
+    e.orbit.perSatelliteWord = 0x1234;
+    struct Case {
+        uint8_t byte44, byte45, byte46, byte47, byte198;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0, 0x0001},
+        {0x03, 0, 0, 0, 0, 0x0006},
+        {0, 0, 0, 0x3F, 0, 0x03F0},
+        {0, 0, 0, 0, 1, 0x0400},
+        {0, 0, 0x0F, 0, 0, 0x7800},
+        {0xFC, 0xFE, 0xF0, 0xC0, 0xFE, 0x0000}, // only the named bits count
+    };
+    for (const Case& c : cases) {
+        e.clockBytes38[0] = c.byte44;
+        e.clockBytes38[1] = c.byte45;
+        e.clockBytes38[2] = c.byte46;
+        e.clockBytes38[3] = c.byte47;
+        e.orbit.byte = c.byte198;
+        CDatRecord* record = conv.Convert_21_0(nav.get());
+        ASSERT_NE(record, nullptr);
+        const DatRecord21& r = record->Fields().r21;
+        EXPECT_EQ(r.flags, c.flags) << std::hex << c.flags;
+        EXPECT_EQ(r.satellite, 23);
+        EXPECT_EQ(r.e, 0x34);
+        EXPECT_EQ(r.f, -3) << "truncated toward zero";
+        EXPECT_EQ(r.h, std::numeric_limits<int32_t>::max());
+        EXPECT_DOUBLE_EQ(r.values[5], 0.5) << "P in semicircles";
+        EXPECT_EQ(r.values[15], 0.75) << "Z copied";
+        EXPECT_DOUBLE_EQ(r.values[18], -1.0) << "AC in semicircles";
+        EXPECT_EQ(Encode(record).size(), 190u);
+        record->Release();
+    }
+}
+
+TEST_F(DatConversion, GlonassEphemerisOnlyFromGlonassPackets)
+{
+    auto nav = std::make_unique<CNavPacket>();
+    GlonassEphemeris& g = nav->GetRecord().glonass;
+    g.slotNumber = 7;
+    g.values114[3] = 1799; // seconds: index 1
+    g.value146 = 0x0142;
+    g.bytes148[2] = 0x01;
+    g.bytes148[12] = 0x80;
+    g.bytes148[8] = 0x55;
+    for (int i = 0; i < 14; ++i)
+        g.values2[i] = 8.0 * (i + 1); // the payload offset of each double
+    for (uint32_t subId : {0u, 2u, 3u, 4u, 5u}) {
+        nav->SetSubId(subId);
+        EXPECT_EQ(conv.Convert_28_0(nav.get()), nullptr) << subId;
+    }
+    EXPECT_EQ(pool->FreeCount(), CDatRecordPool::Size()) << "no record taken";
+
+    nav->SetSubId(1);
+    CDatRecord* record = conv.Convert_28_0(nav.get());
+    ASSERT_NE(record, nullptr);
+    const DatRecord28::Version2& v = record->Fields().r28.v2;
+    EXPECT_EQ(v.slot, 7);
+    EXPECT_EQ(v.timeIndex, 1);
+    EXPECT_EQ(v.value4, 0x42);
+    EXPECT_EQ(v.statusOr, 0x81);
+    EXPECT_EQ(v.status[3], 0x55);
+    const double offsets[14] = {8, 16, 24, 32, 40, 48, 56, 64, 72, 96, 80, 88, 112, 104};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(v.values[i], offsets[i]) << i;
+    EXPECT_EQ(Encode(record).size(), 139u);
+}
+
+TEST_F(DatConversion, UtcAndIonosphereWithTheGpsSecondsOfTheirArrival)
+{
+    CTimeBase* time = CTimeBase::GetInstance();
+    time->SetWeekTime(1000.0, 2000, 5.0); // 2000 weeks and 1000 s at stopwatch 5 s
+    auto iono = std::make_unique<CIonoPacket>();
+    auto utc = std::make_unique<CUTCPacket>();
+    iono->GetRecord().coefficients[7] = std::bit_cast<uint32_t>(-1.5f);
+    iono->SetReceiveTime(7.5);
+    UTCParameters& u = utc->GetRecord();
+    const double b = 3.25e-9;
+    std::memcpy(u.bytes0, &b, sizeof b);
+    u.value8 = std::bit_cast<uint32_t>(2.5f);
+    u.leapSeconds = 18;
+    u.leapSecondsAfterChange = 19;
+    u.referenceWeek = 0x1234;
+    u.leapChangeDay = 7;
+
+    EXPECT_EQ(conv.Convert_15_0(iono.get(), nullptr), nullptr);
+    EXPECT_EQ(conv.Convert_15_0(nullptr, utc.get()), nullptr);
+    CDatRecord* record = conv.Convert_15_0(iono.get(), utc.get());
+    ASSERT_NE(record, nullptr);
+    const DatRecord15& r = record->Fields().r15;
+    EXPECT_EQ(r.ionosphere[7], -1.5);
+    EXPECT_EQ(r.utcA, 2.5);
+    EXPECT_EQ(r.utcB, b);
+    EXPECT_EQ(r.leapSeconds, 18);
+    EXPECT_EQ(r.futureLeapSeconds, 19);
+    EXPECT_EQ(r.gpsSeconds, 2000.0 * 604800 + 1002.0);
+    EXPECT_EQ(r.utcWeek, 0x34);
+    EXPECT_EQ(r.leapDay, 7);
+    EXPECT_EQ(Encode(record).size(), 124u);
+}
+
 // A missing input takes no record; an empty pool gives none.
 TEST_F(DatConversion, NoRecordWithoutItsInputsOrAFreeRecord)
 {
@@ -232,12 +347,15 @@ TEST_F(DatConversion, NoRecordWithoutItsInputsOrAFreeRecord)
     EXPECT_EQ(conv.Convert_5_2(nullptr, version), nullptr);
     EXPECT_EQ(conv.Convert_11_1(fix.get(), nullptr), nullptr);
     EXPECT_EQ(conv.Convert_11_1(nullptr, config.get()), nullptr);
+    EXPECT_EQ(conv.Convert_21_0(nullptr), nullptr);
+    EXPECT_EQ(conv.Convert_28_0(nullptr), nullptr);
     EXPECT_EQ(pool->FreeCount(), CDatRecordPool::Size());
 
     while (GetFreeDatRecord(*pool)) {
     }
     EXPECT_EQ(conv.Convert_30_3(config.get()), nullptr);
     EXPECT_EQ(conv.Convert_34_0(AltimeterStatus{}, 1, 2), nullptr);
+    EXPECT_EQ(conv.Convert_21_0(std::make_unique<CNavPacket>().get()), nullptr);
 }
 
 } // namespace
