@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kReadStep{20};
 constexpr uint32_t kBitsPerByte = 10; // start, eight data bits, stop
+// Room for a whole data frame of the monitor protocol and the bytes behind it.
+constexpr uint32_t kInputQueue = 64 * 1024;
 
 } // namespace
 
@@ -19,6 +21,7 @@ BootLine::BootLine(VirtualSerialLine& line, const std::atomic<bool>& off) : m_li
     timeouts.ReadIntervalTimeout = 0;
     timeouts.ReadTotalTimeoutConstant = static_cast<uint32_t>(kReadStep.count());
     (void)plat::SetCommTimeouts(&m_line.FarEnd(), &timeouts);
+    (void)plat::SetupComm(&m_line.FarEnd(), kInputQueue, kInputQueue);
 }
 
 uint32_t BootLine::PortSpeed()
@@ -47,6 +50,14 @@ bool BootLine::Write(const std::vector<uint8_t>& bytes)
     Pace(bytes.size());
     return m_line.FarEnd().Write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
            static_cast<int32_t>(bytes.size());
+}
+
+bool BootLine::Sleep(std::chrono::milliseconds ms)
+{
+    const auto end = std::chrono::steady_clock::now() + ms;
+    while (!Off() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kReadStep, end - std::chrono::steady_clock::now()));
+    return !Off();
 }
 
 void BootLine::Pace(size_t count)

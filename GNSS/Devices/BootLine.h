@@ -20,6 +20,8 @@ public:
     bool ReadExact(uint8_t* buffer, size_t count, std::chrono::milliseconds timeout);
     bool Write(const std::vector<uint8_t>& bytes);
     bool Off() const { return m_off.load(); }
+    // Sleeps `ms` unless the module is switched off first; false when it was.
+    bool Sleep(std::chrono::milliseconds ms);
     uint32_t PortSpeed();
 
 private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace devices {
 namespace {
@@ -219,8 +218,8 @@ bool VirtualBootMonitor::Flash(BootLine& line, uint32_t ramAddress, uint32_t fla
     if (!header)
         return false;
     for (uint32_t done = 0; done < size; done += kFlashBlock) {
-        if (m_faults.flashBlockMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.flashBlockMs));
+        if (!line.Sleep(std::chrono::milliseconds(m_faults.flashBlockMs)))
+            return false;
         std::vector<uint8_t> progress{1};
         PutU16(progress, static_cast<uint32_t>(uint64_t{done} * 100 / size));
         if (!Send(line, 0xA7, progress))

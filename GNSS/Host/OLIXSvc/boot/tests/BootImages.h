@@ -33,3 +33,18 @@ std::vector<uint8_t> Image(uint32_t size, uint32_t load, size_t headerOffset = 0
 FirmwareImageHeader HeaderOf(const std::vector<uint8_t>& image);
 
 } // namespace boottest
+
+namespace boottest {
+
+// An image whose header was changed after it was made.
+template <typename Change>
+std::vector<uint8_t> ImageWith(std::vector<uint8_t> image, Change change)
+{
+    FirmwareImageHeader header = HeaderOf(image);
+    change(header);
+    const auto bytes = header.Encode();
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    return image;
+}
+
+} // namespace boottest
