@@ -65,14 +65,10 @@ CAisBootHost::CAisBootHost(CPort& port, BootLogSink log, BootStop stop) :
 
 void CAisBootHost::Log(const char* format, ...)
 {
-    if (!m_log)
-        return;
-    char text[512];
     va_list args;
     va_start(args, format);
-    (void)plat::FormatTextV(text, sizeof text, format, args);
+    BootLogV(m_log, format, args);
     va_end(args);
-    m_log(text);
 }
 
 void CAisBootHost::Pause(uint32_t ms)

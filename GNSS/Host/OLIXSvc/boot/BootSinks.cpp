@@ -6,16 +6,21 @@
 #include <algorithm>
 #include <cstdarg>
 
-void BootLog(const BootLogSink& sink, const char* format, ...)
+void BootLogV(const BootLogSink& sink, const char* format, va_list args)
 {
     if (!sink)
         return;
     char text[2048];
+    (void)plat::FormatTextV(text, sizeof text, format, args); // a cut line is still worth logging
+    sink(text);
+}
+
+void BootLog(const BootLogSink& sink, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    (void)plat::FormatTextV(text, sizeof text, format, args); // a cut line is still worth logging
+    BootLogV(sink, format, args);
     va_end(args);
-    sink(text);
 }
 
 bool BootStop::Sleep(uint32_t ms) const

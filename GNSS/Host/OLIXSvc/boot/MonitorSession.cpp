@@ -1,6 +1,5 @@
 #include "Host/OLIXSvc/boot/MonitorSession.h"
 
-#include "Platform/Format.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -40,14 +39,10 @@ void CMonitorSession::CloseLink()
 
 void CMonitorSession::Log(const char* format, ...)
 {
-    if (!m_log)
-        return;
-    char text[2048];
     va_list args;
     va_start(args, format);
-    (void)plat::FormatTextV(text, sizeof text, format, args);
+    BootLogV(m_log, format, args);
     va_end(args);
-    m_log(text);
 }
 
 uint32_t CMonitorSession::GetMemoryReport()

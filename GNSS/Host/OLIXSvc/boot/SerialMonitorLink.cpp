@@ -11,6 +11,7 @@ constexpr uint32_t kPurgeReceive = 10; // receive abort and clear
 constexpr uint32_t kPurgeAll = 15;
 constexpr uint32_t kReadLimit = 2048;
 constexpr size_t kTextLimit = 256;
+constexpr uint32_t kPending = 0xFFFFFFFF;
 
 struct RequestRow {
     uint32_t request;
@@ -79,54 +80,60 @@ void CSerialMonitorLink::LogText(const MonitorFrame& frame)
     BootLog(m_log, "MM:%s", text.c_str());
 }
 
-uint32_t CSerialMonitorLink::WaitReply(uint32_t timeoutMs, uint32_t expectedId, MonitorFrame* reply)
+uint32_t CSerialMonitorLink::Wait(uint32_t timeoutMs, const std::function<uint32_t(const MonitorFrame&)>& take)
 {
     const CElapsedTimer clock;
-    constexpr uint32_t kPending = 0xFFFFFFFF;
     uint32_t result = kPending;
     while (result == kPending) {
         if (!Receive())
             return 2;
         MonitorFrame frame;
-        while (result == kPending && m_parser.Take(frame)) {
-            const auto& p = frame.payload;
-            if (frame.id == 0xA7 && p.size() >= 3 && m_progress)
-                m_progress(p[0], p[1] | p[2] << 8);
-            else if (frame.id == 0xA9)
-                LogText(frame);
-            if (frame.id == expectedId) {
-                switch (frame.id) {
-                case 0xA1:
-                    std::copy_n(p.begin(), std::min(p.size(), m_bootReport.size()), m_bootReport.begin());
-                    result = 0;
-                    break;
-                case 0xA3:
-                    result = !p.empty() && p[0] == 1 ? 0 : 2;
-                    break;
-                case 0xA5:
-                    if (p.size() < 16)
-                        break;
-                    m_memory = {GetU32(&p[0]), GetU32(&p[4]), GetU32(&p[8]), GetU32(&p[12])};
-                    result = 0;
-                    break;
-                case 0xA8:
-                    if (p.size() < 3)
-                        break;
-                    m_boardTable = {p[0], static_cast<uint16_t>(p[1] | p[2] << 8)};
-                    result = 0;
-                    break;
-                default:
-                    result = 0;
-                }
-            }
-            if (reply)
-                *reply = frame;
-        }
+        while (result == kPending && m_parser.Take(frame))
+            result = take(frame);
         // The time-out wins over a reply taken in the same pass.
         if (clock.GetElapsedSeconds() * 1000.0 >= timeoutMs || m_stop.Requested())
             result = 1;
     }
     return result;
+}
+
+void CSerialMonitorLink::StoreBootReport(const MonitorFrame& frame)
+{
+    std::copy_n(frame.payload.begin(), std::min(frame.payload.size(), m_bootReport.size()), m_bootReport.begin());
+}
+
+uint32_t CSerialMonitorLink::WaitReply(uint32_t timeoutMs, uint32_t expectedId, MonitorFrame* reply)
+{
+    return Wait(timeoutMs, [&](const MonitorFrame& frame) {
+        const auto& p = frame.payload;
+        if (frame.id == 0xA7 && p.size() >= 3 && m_progress)
+            m_progress(p[0], p[1] | p[2] << 8);
+        else if (frame.id == 0xA9)
+            LogText(frame);
+        if (reply)
+            *reply = frame;
+        if (frame.id != expectedId)
+            return kPending;
+        switch (frame.id) {
+        case 0xA1:
+            StoreBootReport(frame);
+            return 0u;
+        case 0xA3:
+            return !p.empty() && p[0] == 1 ? 0u : 2u;
+        case 0xA5:
+            if (p.size() < 16)
+                return kPending;
+            m_memory = {GetU32(&p[0]), GetU32(&p[4]), GetU32(&p[8]), GetU32(&p[12])};
+            return 0u;
+        case 0xA8:
+            if (p.size() < 3)
+                return kPending;
+            m_boardTable = {p[0], static_cast<uint16_t>(p[1] | p[2] << 8)};
+            return 0u;
+        default:
+            return 0u;
+        }
+    });
 }
 
 uint32_t CSerialMonitorLink::Command(uint32_t request, uint32_t timeoutMs, uint32_t p1, uint32_t p2, uint32_t p3,
@@ -156,29 +163,18 @@ uint32_t CSerialMonitorLink::Connect(uint32_t timeoutMs, bool alreadyConnected)
     if (!alreadyConnected) {
         m_parser.Reset();
         (void)m_port.Purge(kPurgeReceive);
-        const CElapsedTimer clock;
-        constexpr uint32_t kPending = 0xFFFFFFFF;
-        uint32_t result = kPending;
-        while (result == kPending) {
-            if (!Receive())
-                return 2;
-            MonitorFrame frame;
-            while (result == kPending && m_parser.Take(frame)) {
-                if (frame.id == 0xA9) {
-                    LogText(frame);
-                } else if (frame.id == 0xA1) {
-                    std::copy_n(frame.payload.begin(), std::min(frame.payload.size(), m_bootReport.size()),
-                                m_bootReport.begin());
-                    (void)m_port.Purge(kPurgeAll);
-                    m_parser.Reset();
-                    result = 0;
-                } else {
-                    result = 2;
-                }
+        const uint32_t result = Wait(timeoutMs, [this](const MonitorFrame& frame) {
+            if (frame.id == 0xA9) {
+                LogText(frame);
+                return kPending;
             }
-            if (result == kPending && (clock.GetElapsedSeconds() * 1000.0 >= timeoutMs || m_stop.Requested()))
-                result = 1;
-        }
+            if (frame.id != 0xA1)
+                return 2u;
+            StoreBootReport(frame);
+            (void)m_port.Purge(kPurgeAll);
+            m_parser.Reset();
+            return 0u;
+        });
         if (result != 0)
             return result;
     }

@@ -10,6 +10,7 @@
 #include "Host/OLIXSvc/comms/Port.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CSerialMonitorLink : public CMonitorLink {
@@ -44,6 +45,10 @@ public:
 private:
     // Reads what arrived within 10 ms into the parser; false when the port cannot wait.
     bool Receive();
+    // Hands each frame received to `take` until it gives a result other than pending (0xFFFFFFFF),
+    // the time-out passes (1) or the port fails (2).
+    uint32_t Wait(uint32_t timeoutMs, const std::function<uint32_t(const MonitorFrame&)>& take);
+    void StoreBootReport(const MonitorFrame& frame);
     void LogText(const MonitorFrame& frame);
 
     CMonitorFrameParser m_parser;
