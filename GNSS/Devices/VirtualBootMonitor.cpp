@@ -30,8 +30,9 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value)
     PutU16(out, value >> 16);
 }
 
-// The image's header words, read apart from the service's own header code; null without a header.
-const uint8_t* HeaderOf(const std::vector<uint8_t>& image)
+} // namespace
+
+const uint8_t* VirtualBootMonitor::ImageHeader(const std::vector<uint8_t>& image)
 {
     for (size_t offset = 0; offset < kHeaderSpan && offset + kHeaderSize <= image.size(); ++offset)
         if (GetU32(image.data() + offset) == kMarker)
@@ -39,7 +40,10 @@ const uint8_t* HeaderOf(const std::vector<uint8_t>& image)
     return nullptr;
 }
 
-} // namespace
+uint32_t VirtualBootMonitor::HeaderWord(const uint8_t* header, size_t word)
+{
+    return GetU32(header + 4 * word);
+}
 
 std::vector<uint8_t> VirtualBootMonitor::Frame(uint8_t id, const std::vector<uint8_t>& payload)
 {
@@ -58,7 +62,7 @@ std::vector<uint8_t> VirtualBootMonitor::BootReport()
 {
     std::vector<uint8_t> report;
     const VirtualFlash::Slot& app = m_flash.Application();
-    const uint8_t* appHeader = app.valid ? HeaderOf(app.image) : nullptr;
+    const uint8_t* appHeader = app.valid ? ImageHeader(app.image) : nullptr;
     report.push_back(m_faults.noFlash ? 'G' : appHeader ? 'A' : 'N');
     const uint8_t zero[64] = {};
     const uint8_t* words = appHeader ? appHeader : zero;
@@ -69,7 +73,7 @@ std::vector<uint8_t> VirtualBootMonitor::BootReport()
     PutU16(report, GetU32(words + 32));
     PutU32(report, GetU32(words + 36));
     const VirtualFlash::Slot& loader = m_flash.BootLoader();
-    const uint8_t* loaderHeader = loader.valid ? HeaderOf(loader.image) : nullptr;
+    const uint8_t* loaderHeader = loader.valid ? ImageHeader(loader.image) : nullptr;
     report.push_back(loaderHeader ? 'A' : 'N');
     words = loaderHeader ? loaderHeader : zero;
     PutU16(report, GetU32(words + 8));
@@ -214,7 +218,7 @@ bool VirtualBootMonitor::Flash(BootLine& line, uint32_t ramAddress, uint32_t fla
     if (!staged || size == 0)
         return false;
     std::vector<uint8_t> image(staged, staged + size);
-    const uint8_t* header = HeaderOf(image);
+    const uint8_t* header = ImageHeader(image);
     if (!header)
         return false;
     for (uint32_t done = 0; done < size; done += kFlashBlock) {

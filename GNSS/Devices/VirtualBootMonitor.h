@@ -48,6 +48,10 @@ public:
     std::vector<uint8_t> BootReport();
     // A module frame: start, id, length and sum low byte first, end.
     static std::vector<uint8_t> Frame(uint8_t id, const std::vector<uint8_t>& payload);
+    // The firmware image header in the first 192 bytes of `image` (read apart from the service's
+    // own header code); null without one.
+    static const uint8_t* ImageHeader(const std::vector<uint8_t>& image);
+    static uint32_t HeaderWord(const uint8_t* header, size_t word);
 
 private:
     struct Request {

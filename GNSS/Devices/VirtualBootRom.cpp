@@ -41,12 +41,12 @@ uint32_t VirtualBootRom::Crc32(uint32_t crc, const uint8_t* bytes, size_t size)
     return ~crc;
 }
 
-bool VirtualBootRom::Holds(uint32_t address) const
+const LoadedSection* VirtualBootRom::SectionAt(uint32_t address) const
 {
     for (const LoadedSection& section : m_sections)
         if (address >= section.address && address - section.address < section.bytes.size())
-            return true;
-    return false;
+            return &section;
+    return nullptr;
 }
 
 std::optional<uint32_t> VirtualBootRom::Run(BootLine& line)

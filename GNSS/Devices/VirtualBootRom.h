@@ -30,8 +30,8 @@ public:
     std::optional<uint32_t> Run(BootLine& line);
 
     const std::vector<LoadedSection>& Sections() const { return m_sections; }
-    // Whether `address` lies in a section the script loaded.
-    bool Holds(uint32_t address) const;
+    // The loaded section holding `address`; null when the script loaded nothing there.
+    const LoadedSection* SectionAt(uint32_t address) const;
     uint32_t SectionLoads() const { return m_sectionLoads.load(); }
 
     // The ROM's CRC-32 (reflected, polynomial 0xEDB88320) continued over `bytes`.

@@ -103,17 +103,34 @@ void VirtualModuleBoot::Run(bool fromRom)
     if (fromRom) {
         m_state = State::eRom;
         const std::optional<uint32_t> jump = rom->Run(line);
-        if (jump && rom->Holds(*jump)) {
+        const LoadedSection* program = jump ? rom->SectionAt(*jump) : nullptr;
+        const uint8_t* header = program ? VirtualBootMonitor::ImageHeader(program->bytes) : nullptr;
+        if (header && VirtualBootMonitor::HeaderWord(header, 2) == kMiniMonitor) {
+            end = StartFromFlash(line, false);
+        } else if (program) {
             m_state = State::eMonitor;
             const VirtualBootMonitor::Exit exit = monitor->Run(line);
             end = exit == VirtualBootMonitor::Exit::eRunApp ? State::eRunning : State::eHalted;
         }
+    } else {
+        end = StartFromFlash(line, true);
     }
     // A module that runs its image or halted keeps quiet on its boot port until it is switched off.
     m_state = end;
     uint8_t ignored;
     while (!line.Off())
         (void)line.ReadExact(&ignored, 1, std::chrono::milliseconds(100));
+}
+
+VirtualModuleBoot::State VirtualModuleBoot::StartFromFlash(BootLine& line, bool needsBootLoader)
+{
+    VirtualFlash flash;
+    const auto valid = [](VirtualFlash::Slot& slot) { return slot.valid && VirtualBootMonitor::ImageHeader(slot.image); };
+    if (needsBootLoader && !valid(flash.BootLoader()))
+        return State::eHalted;
+    if (!line.Write(VirtualBootMonitor::Frame(0xA3, {1})))
+        return State::eHalted;
+    return valid(flash.Application()) ? State::eRunning : State::eHalted;
 }
 
 uint32_t VirtualModuleBoot::RomSectionLoads()

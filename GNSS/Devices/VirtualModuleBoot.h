@@ -2,7 +2,10 @@
 // The boot side of the virtual GNSS module: a serial line registered as the module's boot port, and
 // the module's response to its lines on "GNS1:". Switched on (power line 0) with the boot-source line
 // (5) low, it runs its boot ROM on the boot port; when the script's jump lands in what the script
-// loaded, the boot monitor runs, keeping its flash under the data root. Switching off ends either.
+// loaded, the program there runs: the mini monitor (an image with identifier kMiniMonitor)
+// acknowledges and starts the application from flash, anything else is the full boot monitor, which
+// keeps its flash under the data root. Switched on with the boot-source line high, the boot loader in
+// flash (when there is a valid one) acknowledges and starts the application. Switching off ends any.
 #include "Devices/VirtualBootMonitor.h"
 #include "Devices/VirtualBootRom.h"
 #include "Devices/VirtualSerialLine.h"
@@ -19,6 +22,7 @@ namespace devices {
 class VirtualModuleBoot {
 public:
     static constexpr uint32_t kBootSourceLine = 5;
+    static constexpr uint32_t kMiniMonitor = 0x4D4D;
     enum class State { eOff, eRom, eMonitor, eRunning, eHalted };
 
     // Registers the boot port under `bootPort` and follows "GNS1:" until destroyed.
@@ -49,6 +53,8 @@ private:
     explicit VirtualModuleBoot(std::shared_ptr<VirtualSerialLine> line);
     void OnLine(uint32_t function, uint32_t value);
     void Run(bool fromRom);
+    // Acknowledges (0xA3, accepted) and starts the application from flash when it is valid.
+    State StartFromFlash(BootLine& line, bool needsBootLoader);
 
     std::shared_ptr<VirtualSerialLine> m_line;
     std::mutex m_lock; // the settings, the current ROM and monitor, the thread
