@@ -1,7 +1,9 @@
 // The script download played into the virtual module's boot ROM over the boot serial line.
 #include "BootFixture.h"
 #include "BootImages.h"
+#include "Devices/VirtualGnssLines.h"
 #include "Host/OLIXSvc/boot/AisBootHost.h"
+#include "Platform/Device.h"
 
 #include <chrono>
 #include <functional>
@@ -102,6 +104,28 @@ TEST_F(AisBootHostTest, AStopRequestEndsTheBootMeWaitEarly)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(host.Boot(script.data(), static_cast<uint32_t>(script.size())), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(AisBootHostTest, TheRomRunsWhenGns1SwitchesTheModuleOnWithTheBootSourceLow)
+{
+    devices::VirtualGnssLines::Register();
+    auto lines = plat::OpenDevice("GNS1:");
+    ASSERT_TRUE(lines);
+    const auto set = [&](uint32_t function, uint32_t value) {
+        const uint8_t request[8] = {static_cast<uint8_t>(function), 0, 0, 0, static_cast<uint8_t>(value), 0, 0, 0};
+        return plat::DeviceIoControl(lines.get(), devices::VirtualGnssLines::kSetLineIoControl, request, 8, nullptr, 0,
+                                     nullptr);
+    };
+    ASSERT_TRUE(set(VirtualModuleBoot::kBootSourceLine, 1) && set(0, 1));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return module->CurrentState() == VirtualModuleBoot::State::eHalted; }));
+    ASSERT_TRUE(set(0, 0) && set(VirtualModuleBoot::kBootSourceLine, 0) && set(0, 1));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return module->CurrentState() == VirtualModuleBoot::State::eRom; }));
+    const std::vector<uint8_t> script = boottest::MonitorScript().Data();
+    CAisBootHost host(port, LogSink());
+    EXPECT_EQ(host.Boot(script.data(), static_cast<uint32_t>(script.size())), 1);
+    EXPECT_EQ(module->CurrentState(), VirtualModuleBoot::State::eMonitor);
+    ASSERT_TRUE(set(0, 0));
+    EXPECT_EQ(module->CurrentState(), VirtualModuleBoot::State::eOff);
 }
 
 } // namespace
