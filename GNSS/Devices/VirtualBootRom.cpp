@@ -3,7 +3,6 @@
 namespace devices {
 namespace {
 
-constexpr std::chrono::milliseconds kBootMePeriod{200};
 constexpr std::chrono::milliseconds kWordWait{1000};
 constexpr uint32_t kOpcodeFamily = 0x58535900;
 // The ROM's memory: larger sections or fills do not fit and fail the command.
@@ -70,16 +69,17 @@ std::optional<uint32_t> VirtualBootRom::Run(BootLine& line)
     return jump;
 }
 
-// Announces itself until the host's start word comes, and answers it.
+// Announces itself once and answers the host's start word; other bytes are ignored. Announcing again
+// could put a byte of the announcement where the host waits for the answer, and then the start
+// words it repeats would be taken as the first command word.
 bool VirtualBootRom::WaitForStartWord(BootLine& line)
 {
-    const std::vector<uint8_t> bootMe{'B', 'O', 'O', 'T', 'M', 'E', ' '};
-    while (line.Write(bootMe)) {
-        uint8_t byte = 0;
-        while (line.ReadExact(&byte, 1, kBootMePeriod))
-            if (byte == 0x58)
-                return line.Write({0x52});
-    }
+    if (!line.Write({'B', 'O', 'O', 'T', 'M', 'E', ' '}))
+        return false;
+    uint8_t byte = 0;
+    while (!line.Off())
+        if (line.ReadExact(&byte, 1, kWordWait) && byte == 0x58)
+            return line.Write({0x52});
     return false;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The GNSS module's boot ROM: started with its boot-source line low, it announces itself with
+// The GNSS module's boot ROM: started with its boot-source line low, it announces itself once with
 // "BOOTME " on the boot serial line and takes a script download (AIS, UART boot mode, 8-bit words)
 // as a ROM does: start-word, ping and opcode synchronisation, section loads and fills into its
 // memory, a CRC-32 over the loaded data since the last check or start-over, and "   DONE" before it
