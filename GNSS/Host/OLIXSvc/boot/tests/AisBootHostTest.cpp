@@ -123,7 +123,7 @@ TEST_F(AisBootHostTest, TheRomRunsWhenGns1SwitchesTheModuleOnWithTheBootSourceLo
     const std::vector<uint8_t> script = boottest::MonitorScript().Data();
     CAisBootHost host(port, LogSink());
     EXPECT_EQ(host.Boot(script.data(), static_cast<uint32_t>(script.size())), 1);
-    EXPECT_EQ(module->CurrentState(), VirtualModuleBoot::State::eMonitor);
+    EXPECT_TRUE(olixtest::WaitFor([&] { return module->CurrentState() == VirtualModuleBoot::State::eMonitor; }));
     ASSERT_TRUE(set(0, 0));
     EXPECT_EQ(module->CurrentState(), VirtualModuleBoot::State::eOff);
 }
