@@ -6,11 +6,22 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 namespace devices {
 namespace {
 
 constexpr char kRecordFile[] = "GNS1.txt";
+
+std::mutex g_observerLock;
+VirtualGnssLines::LineObserver g_observer;
+
+void Notify(uint32_t function, uint32_t value)
+{
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    if (g_observer)
+        g_observer(function, value);
+}
 
 uint32_t GetU32(const uint8_t* at)
 {
@@ -30,7 +41,10 @@ public:
         const auto* bytes = static_cast<const uint8_t*>(in);
         char line[32];
         const int length = std::snprintf(line, sizeof line, "%u %u\n", GetU32(bytes), GetU32(bytes + 4));
-        return AppendRecord(kRecordFile, line, static_cast<size_t>(length));
+        if (!AppendRecord(kRecordFile, line, static_cast<size_t>(length)))
+            return false;
+        Notify(GetU32(bytes), GetU32(bytes + 4));
+        return true;
     }
     int32_t Read(void*, uint32_t) override { return -1; }
     int32_t Write(const void*, uint32_t) override { return -1; }
@@ -41,6 +55,12 @@ public:
 void VirtualGnssLines::Register()
 {
     plat::RegisterVirtualDevice("GNS1:", [](const std::string&) { return std::make_unique<GnssLinesDevice>(); });
+}
+
+void VirtualGnssLines::SetObserver(LineObserver observer)
+{
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    g_observer = std::move(observer);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> VirtualGnssLines::Requests()
