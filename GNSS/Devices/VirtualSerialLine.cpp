@@ -174,10 +174,15 @@ void VirtualSerialLine::RegisterAs(const std::string& deviceName)
     std::weak_ptr<VirtualSerialLine> weak = weak_from_this();
     plat::RegisterVirtualDevice(deviceName, [weak](const std::string&) -> std::unique_ptr<plat::Device> {
         std::shared_ptr<VirtualSerialLine> line = weak.lock();
-        if (!line || line->m_port->open.exchange(true))
-            return nullptr; // gone, or opened already: no sharing
-        return std::make_unique<PortHandle>(line);
+        return line ? line->OpenPortEnd() : nullptr;
     });
+}
+
+std::unique_ptr<plat::Device> VirtualSerialLine::OpenPortEnd()
+{
+    if (m_port->open.exchange(true))
+        return nullptr; // no sharing
+    return std::make_unique<PortHandle>(shared_from_this());
 }
 
 bool VirtualSerialLine::PortEndOpen() const { return m_port->open; }
