@@ -164,8 +164,9 @@ TEST(SkyCrossCheck, EverySystemOfTheConstellationWordIsTracked)
         EXPECT_EQ(systems, c.systems) << c.latitude << " " << c.constellations;
         const auto& meas = RecordOf<MeasurementRecord>(packets.at(4));
         for (size_t i = 0; i < meas.channelCount; ++i) {
-            if (meas.channels[i].system == devices::kGlonass)
+            if (meas.channels[i].system == devices::kGlonass) {
                 EXPECT_EQ(meas.channels[i].signalMap[11], 0) << "GLONASS G1C in slot 0";
+            }
         }
     }
 }
