@@ -41,8 +41,9 @@ public:
     static constexpr double kClockDrift = 0.02;
     // Ellipsoid height minus altitude above sea level, as the module's own geoid model has it.
     static constexpr double kGeoidSeparation = 47.6;
-    // At most this many satellites are used in a fix, in an RTK fix, and tracked.
-    static constexpr size_t kMostUsed = 43, kMostInRtk = 24, kChannels = 44;
+    // At most this many satellites are tracked (so that the measurement of all of them fits one
+    // frame), used in a fix, and used in an RTK fix.
+    static constexpr size_t kChannels = 32, kMostUsed = kChannels, kMostInRtk = 24;
 
     explicit SimulatedSky(SkyScenario scenario);
 

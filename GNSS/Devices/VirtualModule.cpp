@@ -165,6 +165,10 @@ void VirtualModule::SetPowered(bool on)
         std::lock_guard<std::mutex> guard(m_lock);
         if (on == m_powered)
             return;
+        uint8_t unheard[512];
+        while (on && m_line.Read(unheard, sizeof unheard) > 0) {
+            // what came while it was off never reached it
+        }
         m_powered = on;
         m_answers.clear();
         if (on && m_sky)

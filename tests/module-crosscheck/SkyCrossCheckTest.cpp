@@ -78,7 +78,7 @@ TEST(SkyCrossCheck, EachEpochCarriesTheTruthAndItsGeometry)
         EXPECT_NEAR(fix.velocity[0], 10.0 * std::sin(30.0 * kDegree), 1e-5);
         EXPECT_NEAR(fix.velocity[1], 10.0 * std::cos(30.0 * kDegree), 1e-5);
         ASSERT_GE(view.visible.size(), 10u);
-        EXPECT_EQ(fix.usedCount, std::min<size_t>(view.visible.size(), FixRecord::kMaxUsed));
+        EXPECT_EQ(fix.usedCount, std::min(view.visible.size(), devices::SimulatedSky::kMostUsed));
         std::vector<devices::Look> looks;
         for (size_t i = 0; i < fix.usedCount; ++i) {
             EXPECT_EQ(fix.usedNumbers[i], view.visible[i].satellite.number);
@@ -104,7 +104,7 @@ TEST(SkyCrossCheck, EachEpochCarriesTheTruthAndItsGeometry)
         const auto& meas = RecordOf<MeasurementRecord>(packets.at(4));
         EXPECT_EQ(meas.timeOfWeek, fix.timeOfWeek);
         EXPECT_EQ(meas.timeStatus, 5);
-        ASSERT_EQ(meas.channelCount, std::min<size_t>(view.visible.size(), 44));
+        ASSERT_EQ(meas.channelCount, std::min(view.visible.size(), devices::SimulatedSky::kChannels));
         for (size_t c = 0; c < meas.channelCount; ++c) {
             const ChannelBlock& block = meas.channels[c];
             ASSERT_EQ(block.satelliteNumber, view.visible[c].satellite.number);
@@ -169,6 +169,23 @@ TEST(SkyCrossCheck, EverySystemOfTheConstellationWordIsTracked)
             }
         }
     }
+}
+
+// Every system in view and no mask: more satellites than it tracks; their measurement still fits one
+// frame, and the fix uses the satellites tracked.
+TEST(SkyCrossCheck, ACrowdedSkyIsTrackedUpToTheChannels)
+{
+    devices::SkyScenario s;
+    s.place = {35.7 * kDegree, 139.7 * kDegree, 50.0};
+    s.elevationMask = 0;
+    devices::SimulatedSky sky(s);
+    ASSERT_GT(sky.ViewAt(0).visible.size(), devices::SimulatedSky::kChannels);
+    const auto packets = Parsed(sky.Epoch(0));
+    EXPECT_EQ(RecordOf<MeasurementRecord>(packets.at(4)).channelCount, devices::SimulatedSky::kChannels);
+    const auto& fix = RecordOf<FixRecord>(packets.at(3));
+    ASSERT_EQ(fix.usedCount, devices::SimulatedSky::kMostUsed);
+    for (size_t i = 0; i < fix.usedCount; ++i)
+        EXPECT_LT(fix.usedChannels[i], devices::SimulatedSky::kChannels);
 }
 
 TEST(SkyCrossCheck, TooFewSatellitesGiveNoFix)
