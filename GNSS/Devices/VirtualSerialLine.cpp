@@ -21,7 +21,8 @@ public:
 
     // The line carries bytes to an open end no faster than its reader takes them, as a sender
     // paced by the line would: a frame longer than the input queue arrives whole. A reader that
-    // takes nothing for kStallMs lets the rest through, to be lost as on a real line.
+    // takes nothing for kStallMs lets everything through, to be lost as on a real line, until it
+    // reads again.
     static constexpr uint32_t kStallMs = 1000;
 
     int32_t Read(void* buffer, uint32_t size) override
@@ -52,8 +53,9 @@ public:
     size_t WaitForRoom(size_t size)
     {
         std::unique_lock<std::mutex> guard(flowLock);
-        const bool roomy = flowChanged.wait_for(guard, std::chrono::milliseconds(kStallMs),
+        const bool roomy = !stalled && flowChanged.wait_for(guard, std::chrono::milliseconds(kStallMs),
             [&] { return !open || queued < inputLimit; });
+        stalled = !roomy;
         const size_t room = open && roomy ? inputLimit - queued : size;
         const size_t taken = std::min(size, room);
         queued = std::min<size_t>(queued + taken, inputLimit);
@@ -116,6 +118,7 @@ private:
         {
             std::lock_guard<std::mutex> guard(flowLock);
             queued -= std::min(queued, n);
+            stalled = false;
         }
         flowChanged.notify_all();
     }
@@ -124,6 +127,7 @@ private:
     std::mutex flowLock;
     std::condition_variable flowChanged;
     size_t queued = 0; // bytes received and not yet read
+    bool stalled = false; // the reader took nothing for kStallMs
     uint32_t inputLimit = kDefaultQueueSize;
 };
 

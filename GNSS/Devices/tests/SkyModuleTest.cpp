@@ -183,6 +183,23 @@ TEST_F(SkyModuleTest, AFrameLongerThanThePortsInputQueueArrivesWhole)
     EXPECT_EQ(service.Noise(), 0u);
 }
 
+// A port that is open but never read does not hold the module up for ever: the bytes it has no
+// room for are lost, as on a real line.
+TEST_F(SkyModuleTest, APortThatIsNeverReadLosesWhatItHasNoRoomFor)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    ASSERT_TRUE(plat::SetupComm(port.get(), 1024, 1024));
+    const Bytes bytes(3000, 0x55);
+    for (int write = 0; write < 2; ++write)
+        EXPECT_EQ(line->FarEnd().Write(bytes.data(), static_cast<uint32_t>(bytes.size())), 3000);
+    uint32_t errors = 0;
+    plat::COMSTAT status{};
+    ASSERT_TRUE(plat::ClearCommError(port.get(), &errors, &status));
+    EXPECT_NE(errors & plat::CE_RXOVER, 0u);
+    EXPECT_EQ(status.cbInQue, 1024u);
+}
+
 // The module's pace is the measurement interval of the service's aiding command; its clock moves
 // by that interval an epoch, whatever pace a test sets.
 TEST_F(SkyModuleTest, TheEpochIntervalIsTheAidingCommands)
