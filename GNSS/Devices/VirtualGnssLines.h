@@ -25,6 +25,10 @@ public:
     // is recorded. One at a time; null removes it.
     using LineObserver = std::function<void(uint32_t function, uint32_t value)>;
     static void SetObserver(LineObserver observer);
+    // Calls `watcher` at once with the power line's level, then with every level the line is set to,
+    // until UnwatchPower returns; the returned ticket names the watch.
+    static uint64_t WatchPower(std::function<void(bool on)> watcher);
+    static void UnwatchPower(uint64_t ticket);
 };
 
 } // namespace devices
