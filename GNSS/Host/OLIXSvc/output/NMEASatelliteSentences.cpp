@@ -217,5 +217,9 @@ CNMEAPacketOut* CNMEAOutputHandler::MakeGSV(const NMEAEpochContext&, const NMEAP
             AddGSVSet(*packet, "QZ", e[eNMEASystemQzss], n[eNMEASystemQzss], nullptr, 0, true, 5);
         AddGSVSet(*packet, "BD", e[eNMEASystemBeidou], n[eNMEASystemBeidou], nullptr, 0, false, 1);
     }
+    if (packet->GetLength() == 0) { // no satellite in view: nothing to send
+        packet->References().Release();
+        return nullptr;
+    }
     return packet;
 }

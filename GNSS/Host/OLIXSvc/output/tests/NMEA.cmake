@@ -13,3 +13,27 @@ olix_add_test(output_nmea_fields_tests
 olix_add_test(output_nmea_sentence_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEASentencesTest.cpp ${OLIX_NMEA_TEST_SUPPORT}
   LIBS olix_output)
+
+set(OLIX_NMEA_HANDLER_SUPPORT
+  ${OLIX_NMEA_TEST_SUPPORT}
+  ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/ReceiverStateFixture.cpp
+  ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp)
+
+olix_add_test(output_nmea_handler_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEAHandlerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/NMEAOptionsTest.cpp
+    ${OLIX_NMEA_HANDLER_SUPPORT}
+  LIBS olix_output)
+if(TARGET output_nmea_handler_tests)
+  target_include_directories(output_nmea_handler_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
+endif()
+
+olix_add_test(output_nmea_independent_read_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEAIndependentReadTest.cpp ${OLIX_NMEA_HANDLER_SUPPORT}
+  LIBS olix_output)
+if(TARGET output_nmea_independent_read_tests)
+  target_include_directories(output_nmea_independent_read_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
+  target_compile_definitions(output_nmea_independent_read_tests PRIVATE
+    OLIX_NMEA_READER="${CMAKE_CURRENT_LIST_DIR}/nmea_fields.py")
+endif()
