@@ -37,3 +37,12 @@ if(TARGET output_nmea_independent_read_tests)
   target_compile_definitions(output_nmea_independent_read_tests PRIVATE
     OLIX_NMEA_READER="${CMAKE_CURRENT_LIST_DIR}/nmea_fields.py")
 endif()
+
+olix_add_test(output_nmea_comm_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEACommManagerTest.cpp ${OLIX_NMEA_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
+  LIBS olix_output
+  CONCURRENCY)
+if(TARGET output_nmea_comm_manager_tests)
+  target_include_directories(output_nmea_comm_manager_tests PRIVATE ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
+endif()

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace {
 
 using namespace nmeatest;
@@ -119,6 +122,27 @@ TEST_F(NMEAHandlerTest, UTCWeekTimeGoesBackAWeekAtTheStartOfAWeek)
     EXPECT_EQ(s[1][1], "235952.00");
     EXPECT_EQ(s[1][9], "030224");
     EXPECT_EQ(m_handler->Context().m_UTCWeekTime.m_Week, kWeek - 1);
+}
+
+TEST_F(NMEAHandlerTest, ZoneIsReadAgainAtTheFirstEpochOfAUTCMinute)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    MakeHandler();
+    ::setenv("TZ", "IST-5:30", 1); // 5 h 30 min east: a bias of -330 minutes
+    ::tzset();
+    Epoch(119.5);
+    EXPECT_EQ(m_handler->GetPortOptions(0)->m_ZoneHours, 0);
+    Epoch(120.0);
+    EXPECT_EQ(m_handler->GetPortOptions(3)->m_ZoneHours, -5);
+    EXPECT_EQ(m_handler->GetPortOptions(3)->m_ZoneMinutes, -30);
+    if (saved)
+        ::setenv("TZ", previous.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(NMEAHandlerTest, AFixWithoutSourceCountsAsNoFix)
