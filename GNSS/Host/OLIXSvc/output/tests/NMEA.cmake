@@ -8,11 +8,11 @@ endif()
 
 olix_add_test(output_nmea_fields_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEAFieldsTest.cpp ${OLIX_NMEA_TEST_SUPPORT}
-  LIBS olix_output)
+  LIBS ${OLIX_OUTPUT_LIB})
 
 olix_add_test(output_nmea_sentence_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEASentencesTest.cpp ${OLIX_NMEA_TEST_SUPPORT}
-  LIBS olix_output)
+  LIBS ${OLIX_OUTPUT_LIB})
 
 set(OLIX_NMEA_HANDLER_SUPPORT
   ${OLIX_NMEA_TEST_SUPPORT}
@@ -22,7 +22,7 @@ set(OLIX_NMEA_HANDLER_SUPPORT
 olix_add_test(output_nmea_handler_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEAHandlerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/NMEAOptionsTest.cpp
     ${OLIX_NMEA_HANDLER_SUPPORT}
-  LIBS olix_output)
+  LIBS ${OLIX_OUTPUT_LIB})
 if(TARGET output_nmea_handler_tests)
   target_include_directories(output_nmea_handler_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
@@ -30,7 +30,7 @@ endif()
 
 olix_add_test(output_nmea_independent_read_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEAIndependentReadTest.cpp ${OLIX_NMEA_HANDLER_SUPPORT}
-  LIBS olix_output)
+  LIBS ${OLIX_OUTPUT_LIB})
 if(TARGET output_nmea_independent_read_tests)
   target_include_directories(output_nmea_independent_read_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
@@ -41,7 +41,7 @@ endif()
 olix_add_test(output_nmea_comm_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NMEACommManagerTest.cpp ${OLIX_NMEA_TEST_SUPPORT}
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
-  LIBS olix_output
+  LIBS ${OLIX_OUTPUT_LIB}
   CONCURRENCY)
 if(TARGET output_nmea_comm_manager_tests)
   target_include_directories(output_nmea_comm_manager_tests PRIVATE ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
