@@ -90,6 +90,13 @@ uint32_t CTimeBase::GetWeek()
     return m_Week;
 }
 
+void CTimeBase::GetReportedWeekTime(uint32_t& week, double& timeOfWeek)
+{
+    CSyncLock::Scoped guard(m_Lock);
+    week = m_Week;
+    timeOfWeek = m_TimeOfWeek;
+}
+
 uint32_t CTimeBase::GetGPSSecondsAt(double stopwatch)
 {
     CSyncLock::Scoped guard(m_Lock);

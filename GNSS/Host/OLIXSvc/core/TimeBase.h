@@ -32,6 +32,9 @@ public:
     // The time of week as last reported, not extrapolated (file names are made from it).
     double GetReportedTimeOfWeek();
     uint32_t GetWeek();
+    // The week and time of week of the last report, read together so that a report landing in
+    // between cannot pair one report's week with another's time.
+    void GetReportedWeekTime(uint32_t& week, double& timeOfWeek);
     uint32_t GetGPSSecondsAt(double stopwatch);
     int16_t UpdateLeapSeconds(const UtcLeapSecondInfo& utc);
     void LoadLeapSeconds();
