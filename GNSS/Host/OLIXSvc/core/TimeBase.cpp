@@ -90,11 +90,10 @@ uint32_t CTimeBase::GetWeek()
     return m_Week;
 }
 
-void CTimeBase::GetReportedWeekTime(uint32_t& week, double& timeOfWeek)
+GPSTimeReading CTimeBase::GetGPSTime()
 {
     CSyncLock::Scoped guard(m_Lock);
-    week = m_Week;
-    timeOfWeek = m_TimeOfWeek;
+    return {m_TimeOfWeek, m_Week, m_LeapSeconds};
 }
 
 uint32_t CTimeBase::GetGPSSecondsAt(double stopwatch)

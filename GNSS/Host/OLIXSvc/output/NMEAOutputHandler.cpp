@@ -71,12 +71,10 @@ CNMEAPacketOut* CNMEAOutputHandler::GetFreePacket()
 
 void CNMEAOutputHandler::GetCurrentTime(NMEATimeRecord& time)
 {
-    uint32_t week = 0;
-    double timeOfWeek = 0.0;
-    CTimeBase::GetInstance()->GetReportedWeekTime(week, timeOfWeek);
-    const double ms = timeOfWeek * 1000.0;
+    const GPSTimeReading now = CTimeBase::GetInstance()->GetGPSTime();
+    const double ms = now.timeOfWeek * 1000.0;
     time.m_MsOfWeek = std::isfinite(ms) && ms > 0.0 && ms < kMsPerWeek ? static_cast<uint32_t>(ms) : 0;
-    time.m_Week = static_cast<uint16_t>(week);
+    time.m_Week = static_cast<uint16_t>(now.week);
     time.m_Status = 3;
 }
 

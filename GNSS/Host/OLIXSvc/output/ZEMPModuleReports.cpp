@@ -44,11 +44,21 @@ OLIXPacketOut* CZEMPOutputHandler::GenAlmanac_0x40(const AlmanacRecord& a)
     w.PutValue16(valid ? k.week : 0);
     if (valid) {
         for (float value : {k.eccentricity, k.referenceTime, k.inclination, k.rateOfRightAscension,
-                            k.sqrtSemiMajorAxis, k.argumentOfPerigee, k.rightAscension, k.meanAnomaly})
+                            k.sqrtSemiMajorAxis, k.rightAscension, k.argumentOfPerigee, k.meanAnomaly})
             w.PutU32(Bits(value));
     } else {
         w.PutBytes(nullptr, 32);
     }
+    return FinishReport(packet);
+}
+
+OLIXPacketOut* CZEMPOutputHandler::GenGPSMessage_0x48(const GPSMessageRecord& message)
+{
+    OLIXPacketOut* packet = BeginReport(0x48);
+    if (!packet)
+        return nullptr;
+    // The first 22 of the message's 23 bytes.
+    packet->Writer().PutBytes(message.message, 22);
     return FinishReport(packet);
 }
 

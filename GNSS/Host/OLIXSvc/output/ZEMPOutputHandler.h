@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-class CCommInterface; class CFileManager; class COLIXPacketBase; class CZEMPPacket;
+class CCommInterface; class CFileManager; class CTimeBase; class CHostManager; class COLIXPacketBase; class CZEMPPacket;
 class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct ReceiverVersionBlock;
 struct MeasurementRecord; struct PositionFix; struct AlmanacRecord; struct AlmanacHealthRecord; struct UTCParameters;
 struct ConfigRecord; struct FeatureConfigRecord; struct HealthRecord; struct AntennaConfigRecord; struct IonoRecord;
-struct SVMaskRecord;
+struct SVMaskRecord; struct GPSMessageRecord; struct NavRecord; struct NoFixRecord; struct SVSelectionRecord;
 
 class CZEMPOutputHandler {
 public:
@@ -66,6 +66,11 @@ public:
     // One NMEA line (with its CR LF) in report 0x1A01.
     OLIXPacketOut* GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length);
 
+    // The time base's GPS time, week and leap seconds, read together.
+    OLIXPacketOut* GenTimeOfWeek_0x41(CTimeBase& timeBase);
+    // The platform's power readings; null when the platform gives none.
+    OLIXPacketOut* GenHostReadings_0x53(CHostManager& host);
+
     // Position and velocity of a fix (null: none), the port's I/O options, the oscillator offset.
     OLIXPacketOut* GenPosECEF_0x42(const PositionFix* fix);
     OLIXPacketOut* GenVelECEF_0x43(const PositionFix* fix);
@@ -78,6 +83,7 @@ public:
     // Reports from module packets and the receiver's status. Null for a record the report has no
     // form for (an almanac of SBAS or GLONASS, an almanac health of another sub-ID).
     OLIXPacketOut* GenAlmanac_0x40(const AlmanacRecord& almanac);
+    OLIXPacketOut* GenGPSMessage_0x48(const GPSMessageRecord& message);
     OLIXPacketOut* GenAlmanacHealth_0x49(const AlmanacHealthRecord& health, uint32_t subId);
     OLIXPacketOut* GenUTCParams_0x4F(const UTCParameters& utc);
     OLIXPacketOut* GenOperatingParams_0x4C(const ConfigRecord& config);
@@ -96,6 +102,18 @@ public:
     OLIXPacketOut* GenSatDataUTC_0x58(const UTCParameters& utc);
     OLIXPacketOut* GenSatDataHealth_0x58(uint8_t dataType, const AlmanacHealthRecord& almanacHealth,
                                          const HealthRecord& health);
+
+    // One satellite's almanac or ephemeris in the form its data type names; a type without a form
+    // gives the report holding the operation byte alone. Ephemeris type 0 takes the packet's system.
+    OLIXPacketOut* GenSatDataAlmanac_0x58(uint8_t dataType, const AlmanacRecord& almanac);
+    OLIXPacketOut* GenSatDataEphemeris_0x58(uint8_t dataType, const NavRecord& nav);
+    // The ephemeris status of one satellite; the blocks of SBAS, GLONASS and Galileo in the newer
+    // framing only.
+    OLIXPacketOut* GenSatStatus_0x5B(const NavRecord& nav);
+    // Fix mode, dilutions and used satellites of the fix, or without one (null) of the module's
+    // latest no-fix and satellite selection (each null when none is stored).
+    OLIXPacketOut* GenSatSelection_0x6D(const PositionFix* fix, const NoFixRecord* noFix,
+                                        const SVSelectionRecord* selection);
 
     // The enable masks of one system's satellites.
     OLIXPacketOut* GenSVMasks0x5901(const SVMaskRecord& masks);

@@ -187,8 +187,9 @@ TEST_F(NMEAIndependentReadTest, FieldsReadBackEqualTheFix)
             EXPECT_NEAR(Number(v, "east"), 0.6, 5e-4);
             EXPECT_NEAR(Number(v, "up"), 1.7, 5e-4);
         }
-        if (kind == "ALM")
+        if (kind == "ALM") {
             EXPECT_EQ(v.at("prn") + "/" + v.at("week"), "07/2300");
+        }
     }
     // Satellites: GPS 5 with SBAS 1 in view in one set (two GPS sentences and one SBAS), GLONASS 2;
     // used: GPS, GLONASS, Galileo.

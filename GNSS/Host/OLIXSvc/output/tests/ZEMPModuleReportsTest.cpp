@@ -7,7 +7,9 @@
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+#include "ZEMPAlmanacRecord.h"
 #include "ZEMPReportDecoder.h"
+#include "ZEMPReportPayload.h"
 #include "ZEMPTestPorts.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 namespace {
 
 using zempcheck::Bytes;
-using zempcheck::DecodeFrame;
 
 class ZEMPModuleReportsTest : public testing::Test {
 protected:
@@ -27,14 +28,7 @@ protected:
     {
         KeplerAlmanac& k = almanac.kepler;
         almanac.satelliteNumber = 7;
-        k.eccentricity = 0.01f;
-        k.referenceTime = 61440.0f;
-        k.inclination = 0.3f;
-        k.rateOfRightAscension = -8e-9f;
-        k.sqrtSemiMajorAxis = 5153.6f;
-        k.rightAscension = 1.1f;
-        k.argumentOfPerigee = 0.7f;
-        k.meanAnomaly = -2.5f;
+        FillKeplerOrbit(k);
         k.almanacTimeValue = 61440.0f;
         k.week = 2300;
         for (uint8_t i = 0; i < 32; ++i)
@@ -76,21 +70,7 @@ protected:
         version.serviceDay = 30;
         version.serviceYear = 2026;
     }
-    Bytes Payload(OLIXPacketOut* packet, uint32_t id, int idBytes)
-    {
-        EXPECT_NE(packet, nullptr);
-        if (!packet)
-            return {};
-        const Bytes frame(packet->GetData(), packet->GetData() + packet->GetLength());
-        packet->References().Release();
-        std::string error;
-        const auto report = DecodeFrame(frame, idBytes, false, &error);
-        EXPECT_TRUE(report) << error;
-        if (!report)
-            return {};
-        EXPECT_EQ(report->id, report->newer && id <= 0xFF ? (id << 8 | 0xFF) : id);
-        return report->payload;
-    }
+    Bytes Payload(OLIXPacketOut* packet, uint32_t id, int idBytes) { return ReportPayload(packet, id, idBytes); }
 
     ZEMPTestPorts ports{1};
     CZEMPOutputHandler handler{&ports, nullptr};
@@ -108,10 +88,16 @@ TEST_F(ZEMPModuleReportsTest, GoldenPayloadsInBothFramings)
 {
     const Bytes almanacPayload{0x07, 0x47, 0x70, 0x00, 0x00, 0x08, 0xFC, 0x3C, 0x23, 0xD7, 0x0A, 0x47, 0x70,
                                0x00, 0x00, 0x3E, 0x99, 0x99, 0x9A, 0xB2, 0x09, 0x70, 0x5F, 0x45, 0xA1, 0x0C,
-                               0xCD, 0x3F, 0x33, 0x33, 0x33, 0x3F, 0x8C, 0xCC, 0xCD, 0xC0, 0x20, 0x00, 0x00};
+                               0xCD, 0x3F, 0x8C, 0xCC, 0xCD, 0x3F, 0x33, 0x33, 0x33, 0xC0, 0x20, 0x00, 0x00};
     Bytes gpsHealth;
     for (uint8_t i = 1; i <= 32; ++i)
         gpsHealth.push_back(i);
+    GPSMessageRecord message{};
+    Bytes messageBytes;
+    for (uint8_t i = 0; i < 23; ++i)
+        message.message[i] = static_cast<uint8_t>(0x30 + i);
+    for (uint8_t i = 0; i < 22; ++i) // the last of the 23 message bytes stays out
+        messageBytes.push_back(static_cast<uint8_t>(0x30 + i));
     struct Case {
         uint32_t id;
         int idBytes;
@@ -120,6 +106,7 @@ TEST_F(ZEMPModuleReportsTest, GoldenPayloadsInBothFramings)
     };
     const Case cases[] = {
         {0x40, 1, [&] { return handler.GenAlmanac_0x40(almanac); }, almanacPayload},
+        {0x48, 1, [&] { return handler.GenGPSMessage_0x48(message); }, messageBytes},
         {0x49, 1, [&] { return handler.GenAlmanacHealth_0x49(health, 0); }, gpsHealth},
         {0x4901, 2, [&] { return handler.GenAlmanacHealth_0x49(health, 4); }, {1, 2, 3, 4, 5}},
         {0x4F, 1, [&] { return handler.GenUTCParams_0x4F(utc); },
