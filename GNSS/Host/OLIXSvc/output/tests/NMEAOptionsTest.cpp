@@ -1,13 +1,10 @@
 // Per-port options: the set requests and their target ports, refusals, and "NMEAStreamOpt" written
 // byte-exact, read back at the next start, and replaced by defaults when its size is wrong.
 #include "NMEAHandlerFixture.h"
-#include "Platform/PathMapper.h"
+#include "support/OptionFiles.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -22,21 +19,12 @@ const Bytes kDefaultRecord = {0xE8, 0x03, 0, 0, 0xBF, 0, 0, 0, 0x2C, 0x04, 0, 0,
 
 Bytes FileBytes()
 {
-    std::ifstream in(*plat::MapPath(kOptionsPath), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return olixtest::ReadDataFile(kOptionsPath);
 }
 
-// The file's one binary record: id 55, length, data, byte sum.
 Bytes Record(const Bytes& data)
 {
-    Bytes record{55, 0, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
-    uint32_t sum = 0;
-    for (uint8_t byte : data)
-        sum += byte;
-    record.insert(record.end(), data.begin(), data.end());
-    record.push_back(static_cast<uint8_t>(sum));
-    record.push_back(static_cast<uint8_t>(sum >> 8));
-    return record;
+    return olixtest::BinaryRecordBytes(data);
 }
 
 Bytes Defaults(uint32_t ports)

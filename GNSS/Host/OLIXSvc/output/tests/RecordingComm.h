@@ -3,14 +3,13 @@
 // protocol and configuration flag 0x200 each; every out-packet handed to a port whose protocol
 // matches its kind is recorded as that port's bytes, and its reference is given back, as the real
 // manager does.
-#include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+#include "support/SilentComm.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-class RecordingComm : public CCommInterface {
+class RecordingComm : public olixtest::SilentComm {
 public:
     explicit RecordingComm(uint32_t ports = 8) : m_protocols(ports, eProtocolNone), m_flag200(ports, false), m_sent(ports)
     {
@@ -37,31 +36,6 @@ public:
     uint32_t GetOutputProtocol(uint32_t port) override { return port < m_protocols.size() ? m_protocols[port] : 0; }
     bool GetPortFlag200(uint32_t port) override { return port < m_flag200.size() && m_flag200[port]; }
     bool IsValidPort(uint32_t port) override { return port < m_protocols.size(); }
-
-    bool GetPacket(CPacket*&, uint32_t) override { return false; }
-    bool AddPacket(CPacket*) override { return false; }
-    bool SavePortOptions() override { return false; }
-    bool LoadPortOptions() override { return false; }
-    bool GetPortSettings(uint32_t, CommPortSettings&) override { return false; }
-    bool SetPortSettings(uint32_t, const CommPortSettings&) override { return false; }
-    uint32_t GetPortType(uint32_t) override { return 0; }
-    uint32_t GetInputProtocol(uint32_t) override { return 0; }
-    bool SetInputProtocol(uint32_t, uint32_t) override { return false; }
-    bool SetOutputProtocol(uint32_t, uint32_t) override { return false; }
-    bool GetPortFlag20(uint32_t) override { return false; }
-    bool GetPortFlag40(uint32_t) override { return false; }
-    void SaveTemporarySettings(uint32_t, const CommPortSettings&, uint32_t, uint32_t) override {}
-    bool HasTemporarySettings(uint32_t) override { return false; }
-    bool RestoreTemporarySettings(uint32_t) override { return false; }
-    CPacketManager& GetPacketManager() override { std::abort(); }
-    PortStatistics GetPortStatistics(uint32_t) override { return {}; }
-    CPort* GetAuxPort() override { return nullptr; }
-    bool ClosePort(uint32_t) override { return false; }
-    bool OpenPort(uint32_t) override { return false; }
-    bool GetDeviceName(uint32_t, char*, size_t) override { return false; }
-    void ResetParser(uint32_t) override {}
-    void SetPortQuiet(uint32_t, bool) override {}
-    bool GetPortQuiet(uint32_t) override { return false; }
 
 private:
     std::vector<uint32_t> m_protocols;
