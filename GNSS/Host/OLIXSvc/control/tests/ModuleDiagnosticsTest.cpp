@@ -152,16 +152,15 @@ TEST_F(ModuleDiagnostics, FatalErrorResetsTheReceiverAndStartsTheModuleAgain)
     ASSERT_TRUE(log.WaitFor("CReceiverStateManager:: OLIX Fatal error -> Resetting receiver"));
     EXPECT_TRUE(olixtest::Logged(log, description));
     EXPECT_FALSE(log.Contains("Error Data Dump"));
-    ASSERT_TRUE(olixtest::WaitFor([&] { return module->Commands().size() > firstRun; }));
-    EXPECT_EQ(module->Commands()[firstRun].id, 210);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return !WithoutKeepAlive(module->Commands(), firstRun).empty(); }));
+    EXPECT_EQ(WithoutKeepAlive(module->Commands(), firstRun).front(), 210);
     EXPECT_EQ(host.Resets(), std::vector<bool>{false});
     EXPECT_EQ(HostState(), eREQUEST_PLATFORM);
 
     // The module's next packet starts everything again, first-packet set-up included.
     ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
-    const auto commands = module->CommandIds();
-    const std::vector<uint8_t> again(commands.begin() + static_cast<std::ptrdiff_t>(firstRun) + 1,
-        commands.begin() + static_cast<std::ptrdiff_t>(firstRun) + 4);
+    const auto commands = WithoutKeepAlive(module->Commands(), firstRun);
+    const std::vector<uint8_t> again(commands.begin() + 1, commands.begin() + 4);
     EXPECT_EQ(again, (std::vector<uint8_t>{114, 117, 207}));
 }
 

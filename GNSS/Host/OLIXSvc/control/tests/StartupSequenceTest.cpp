@@ -5,6 +5,7 @@
 
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
 #include "support/WaitFor.h"
 
 #include <algorithm>
@@ -20,16 +21,6 @@ using Hook = ScriptedModule::Hook;
 constexpr uint32_t kAllSystems = kGps | kGlonass | kGalileo | kBeiDou | kQzss | kSbas;
 // The virtual module's own platform: GPS, GLONASS and SBAS.
 constexpr uint32_t kVirtualModuleSatellites = 32 + 24 + 39;
-
-// The commands of one run, without the keep-alive requests that silence between packets may add.
-std::vector<uint8_t> WithoutKeepAlive(const std::vector<ModuleFrame>& commands, size_t from)
-{
-    std::vector<uint8_t> ids;
-    for (size_t i = from; i < commands.size(); ++i)
-        if (commands[i].id != 215)
-            ids.push_back(commands[i].id);
-    return ids;
-}
 
 std::vector<ModuleFrame> CommandsOf(const std::vector<ModuleFrame>& commands, uint8_t id, size_t from = 0)
 {
@@ -68,6 +59,14 @@ protected:
             if (report.bytes.size() > 2 && report.bytes[1] == id)
                 found.push_back(report);
         return found;
+    }
+
+    // The request id a 0x13 report echoes: its first data byte in either framing (the newer framing
+    // echoes a one-byte id as the id byte and the short-id marker, after two id and two length bytes).
+    static uint8_t EchoedId(const RecordingComm::Report& report)
+    {
+        const bool newer = report.bytes[0] == zempframe::kNewerDle;
+        return report.bytes.at(newer ? 5 : 2);
     }
 
     // A client's classic ZEMP request without data, queued as its port would.
@@ -201,11 +200,11 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     // Until the receiver runs, nobody handles these requests: each is echoed as unknown, the
     // version query at once, the others after the start-up, one per pass in arrival order.
     const auto echoes = ReportsWithId(0x13);
-    EXPECT_EQ(echoes[0].bytes[2], 0x1F);
+    EXPECT_EQ(EchoedId(echoes[0]), 0x1F);
     EXPECT_NE(echoes[0].hostState, eRUNNING);
-    EXPECT_EQ(echoes[1].bytes[2], 0x2C);
-    EXPECT_EQ(echoes[2].bytes[2], 0x35);
-    EXPECT_EQ(echoes[3].bytes[2], 0x22);
+    EXPECT_EQ(EchoedId(echoes[1]), 0x2C);
+    EXPECT_EQ(EchoedId(echoes[2]), 0x35);
+    EXPECT_EQ(EchoedId(echoes[3]), 0x22);
     for (size_t i = 1; i < echoes.size(); ++i)
         EXPECT_EQ(echoes[i].hostState, eRUNNING);
     EXPECT_EQ(echoes[3].port, kDetectPort);
