@@ -3,6 +3,7 @@
 #include "Devices/BoardDriver.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/module-protocol/PlatformPackets.h"
 #include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Platform/Intervals.h"
 #include "support/WaitFor.h"
@@ -132,6 +133,26 @@ bool ChainFixture::RunStartup()
         const std::vector<uint8_t> commands = WithoutKeepAlive(module->Commands(), 0);
         return !commands.empty() && commands.back() == eOLIXStartupMode;
     });
+}
+
+std::string ChainFixture::DescriptionOf(const CPacket& packet)
+{
+    char description[256];
+    packet.Describe(description, sizeof description);
+    return description;
+}
+
+bool ChainFixture::Settle()
+{
+    static int marks = 0;
+    const std::string text = "settled " + std::to_string(++marks);
+    auto* line = Take<CDebugStringPacket>(34, 1);
+    DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
+    record.textLength = static_cast<uint16_t>(text.size());
+    text.copy(record.text, text.size());
+    const std::string expected = "OLX_DBG: " + DescriptionOf(*line);
+    Inject(*line);
+    return log.WaitFor(expected);
 }
 
 bool ChainFixture::WaitRunning()

@@ -17,36 +17,6 @@ namespace {
 
 class ModuleDiagnostics : public ChainFixture {
 protected:
-    template <class T>
-    T* Take(uint32_t id, uint32_t subId)
-    {
-        T* packet = dynamic_cast<T*>(comm->GetPacketManager().OLIXPool().GetFreePacket(id, subId));
-        EXPECT_NE(packet, nullptr);
-        packet->SetSourcePort(kClientPort);
-        return packet;
-    }
-
-    static std::string DescriptionOf(const CPacket& packet)
-    {
-        char description[256];
-        packet.Describe(description, sizeof description);
-        return description;
-    }
-
-    // Queues a debug string and waits for its line; everything queued before it has been handled.
-    bool Settle()
-    {
-        static int marks = 0;
-        const std::string text = "mark " + std::to_string(++marks);
-        auto* line = Take<CDebugStringPacket>(34, 1);
-        DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
-        record.textLength = static_cast<uint16_t>(text.size());
-        text.copy(record.text, text.size());
-        const std::string expected = "OLX_DBG: " + DescriptionOf(*line);
-        Inject(*line);
-        return log.WaitFor(expected);
-    }
-
     // The lines at `level` and above, from the first one containing `first` on.
     std::vector<LogCapture::Line> LinesFrom(const std::string& first, uint32_t level)
     {
