@@ -14,6 +14,8 @@ class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct Rece
 struct MeasurementRecord; struct PositionFix; struct AlmanacRecord; struct AlmanacHealthRecord; struct UTCParameters;
 struct ConfigRecord; struct FeatureConfigRecord; struct HealthRecord; struct AntennaConfigRecord; struct IonoRecord;
 struct SVMaskRecord; struct GPSMessageRecord; struct NavRecord; struct NoFixRecord; struct SVSelectionRecord;
+struct NMEAPortOptions; struct CommPortSettings; struct DGPSConfigRecord; struct LastCorrectionRecord;
+struct ExtCorrectionRecord; struct RFPowerRecord; struct AltimeterStatus;
 
 class CZEMPOutputHandler {
 public:
@@ -135,6 +137,48 @@ public:
     OLIXPacketOut* GenGNSSMeasBlock_0x6F21(const MeasurementRecord* measurement, ZEMPPortOptions& options,
                                            uint8_t page, uint32_t firstIndex, uint32_t systemCount, uint8_t system);
     OLIXPacketOut* GenGNSSMeasFooter_0x6F22(const MeasurementRecord* measurement);
+
+    // Answers about settings: the kept bytes of request 0x70, two configuration values, a port's
+    // NMEA options (`selector` picks the format bytes of 0x7BC6), the port's ZEMP output rate,
+    // masks and multipliers, and a port's serial settings with its protocols.
+    OLIXPacketOut* GenSettingsEcho_0x70(const uint8_t (&bytes)[4]);
+    OLIXPacketOut* GenConfigEcho_0x76(const ConfigRecord& config);
+    OLIXPacketOut* GenConfigValue_0x78(const ConfigRecord& config);
+    OLIXPacketOut* GenNMEAOptions_0x7B07(uint32_t port, const NMEAPortOptions& options);
+    OLIXPacketOut* GenNMEAIntervalMask_0x7BC0(uint32_t port, const NMEAPortOptions& options);
+    OLIXPacketOut* GenNMEAFormatOptions_0x7BC6(uint32_t port, uint8_t selector, const NMEAPortOptions& options);
+    OLIXPacketOut* GenOutputRate_0x7D00(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenAutoReportMasks_0x7D01(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenOutputDecimation_0x7D02(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPortConfig_0xBC(uint32_t port, const CommPortSettings& settings, uint32_t inputProtocol,
+                                      uint32_t outputProtocol);
+
+    // The differential mode a client asked for (`mode`) as the fix (null: none) meets it, with the
+    // DGPS configuration's station value.
+    OLIXPacketOut* GenDGPSMode_0x82(const PositionFix* fix, uint8_t mode, uint16_t stationValue);
+    OLIXPacketOut* GenPosECEFDouble_0x83(const PositionFix* fix);
+    OLIXPacketOut* GenPosLLADouble_0x84(const PositionFix* fix, const ZEMPPortOptions& options);
+    OLIXPacketOut* GenStatsSwitchA_0x8B00(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenStatsSwitchB_0x8B01(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPositionStatsA_0x8B02(const PositionFix* fix, const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPositionStatsB_0x8B03(const PositionFix* fix, const ZEMPPortOptions& options);
+
+    // Differential state and configuration (null inputs give no report, except the LastCorr).
+    OLIXPacketOut* GenDGPSConfig_0x8F89(const DGPSConfigRecord* dgps);
+    OLIXPacketOut* GenSVList_0x8FA5(const DGPSConfigRecord* dgps);
+    OLIXPacketOut* GenFixSummary_0x8F9A(const LastCorrectionRecord* lastCorr, const PositionFix* fix);
+    OLIXPacketOut* GenFixAux_0x8FB201(const ExtCorrectionRecord& ext);
+    OLIXPacketOut* GenModuleReport_0x8FB102(const RFPowerRecord& rf);
+    OLIXPacketOut* GenConfigReport_0x8FB103(const ConfigRecord& config);
+    // The altimeter reading for the epoch at `epochMs`.
+    OLIXPacketOut* GenAuxFix_0x9C00(uint32_t epochMs, const AltimeterStatus& altimeter);
+
+    // Satellite reports: the positions of the satellites that `satellite` (0: all) and the ZEMP
+    // system selector admit, and the signal states of one module system's satellites in one group.
+    OLIXPacketOut* GenSatReport_0x8FB100(uint8_t satellite, uint8_t reported, uint8_t blocks, uint8_t counted,
+                                         uint8_t selector, const MeasurementRecord* measurement);
+    OLIXPacketOut* GenSatReportDetail_0x8FB101(uint8_t satellite, uint8_t systemCount, uint8_t block,
+                                               uint8_t system, uint8_t group, const MeasurementRecord& measurement);
 
 private:
     void InitPacketPool();

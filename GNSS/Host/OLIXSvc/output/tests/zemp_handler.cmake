@@ -8,6 +8,7 @@ olix_add_test(zemp_handler_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPOrbitReportsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPHostReportsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPSatSelectionReportTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPStatusReportsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
   LIBS olix_output)
 if(TARGET zemp_handler_tests)
