@@ -3,6 +3,7 @@
 // built in, the per-port options with their file "ZEMPStreamOpt", the choice of the classic or the
 // newer framing, and the path by which a finished report reaches the ports. Only the receiver state
 // manager's thread calls it; the reference counts are atomic because the ports give them back.
+#include "Host/OLIXSvc/output/ZEMPAutomaticState.h"
 #include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 
 #include <cstdint>
@@ -57,6 +58,34 @@ public:
     bool NewerFraming() const { return m_newerFraming; }
     void SetNewerFraming(bool newer) { m_newerFraming = newer; }
     bool Automatic() const { return m_automatic; }
+
+    // The reports the fix epochs send to every port: fix mode, correction state, health and the
+    // satellite reports, when the fix summary changed and in any case every 15th epoch.
+    void OutputFixReports(CReceiverState& state);
+    // Compares the fix summary with the one of the last change and keeps it; true on a change.
+    bool UpdateFixSummary(CReceiverState& state);
+    // Reports 0x46 and 0x4B from the fix, the satellite selection and the health packet.
+    void SendHealth(CReceiverState& state);
+    // Report 0x4C10 from the stored health packet.
+    void SendConfigStatus(CReceiverState& state);
+    // Marks a new ephemeris for announcement; `moduleSystem` is the packet's sub-ID.
+    void StoreSatFlags(const NavRecord& nav, uint32_t moduleSystem);
+    // Announces the marked ephemerides that the fix packet's fix does not still use in an older
+    // issue; `fullFix` tells a FullFix packet from a NoFix packet.
+    void SendSatDataUpdates(CReceiverState& state, bool fullFix);
+    // Reports 0x8FB100 and 0x8FB101 for the satellites that the ZEMP system selector, the signal
+    // group bits and the satellite number (0 each: all) admit.
+    void SendSatReports(uint8_t selector, uint8_t groups, uint8_t satellite, const MeasurementRecord* measurement);
+    // Reports 0x5C for one satellite of a system, or for every measured one (satellite 0).
+    void SendSatTracking(uint8_t satellite, uint8_t system, const MeasurementRecord* measurement);
+    // The measurement set of the newer framing for one port: header, footer and
+    // pages of up to 12 satellites per system.
+    void SendGNSSMeasurements(const MeasurementRecord* measurement, const PositionFix* fix, const ConfigRecord* config,
+                              uint32_t port);
+    const ZEMPAutomaticState& AutomaticState() const { return m_auto; }
+    // The platform the power readings and the configuration-missing flag come from; the service's
+    // own platform manager unless another is set.
+    void SetHostManager(CHostManager* host) { m_host = host; }
 
     // Reports. Each takes a free packet, writes one frame and returns it holding one reference, or
     // null when no packet is free, an input is missing or the frame would not fit.
@@ -194,8 +223,23 @@ private:
     // asks for measurements.
     OLIXPacketOut* BeginMeasurementReport(uint32_t id, const MeasurementRecord* m, const ZEMPPortOptions& options);
 
+    // The automatic reports of each module packet kind.
+    void HandleFixPacket(const COLIXPacketBase& packet, CReceiverState& state);
+    void HandleMeasurement(const COLIXPacketBase& packet, CReceiverState& state);
+    void HandleConfig(const COLIXPacketBase& packet, CReceiverState& state);
+    void SendReportOfReason(uint32_t reason, const ConfigRecord& config, CReceiverState& state);
+    void HandleHealth(CReceiverState& state);
+    // The position, velocity and statistics reports of one port in a fix epoch.
+    void OutputPortFix(const PositionFix& fix, uint32_t port);
+    // Report 0x82 as the fix summary and the configuration echo send it.
+    OLIXPacketOut* GenDGPSModeOfState(CReceiverState& state);
+    void RecomputePeriods();
+
     CCommInterface* m_comm;
     CFileManager* m_files;
+    ZEMPAutomaticState m_auto;
+    CHostManager* m_host = nullptr;
+    CHostManager& Host();
     std::vector<std::unique_ptr<OLIXPacketOut>> m_pool;
     std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;
     bool m_newerFraming = true;

@@ -32,7 +32,7 @@ SignalState GroupState(const ChannelBlock& entry, uint8_t group)
     if (group & 0x01) {
         if (const SignalRecord* r = RecordFor(entry, kFirstSignal)) {
             state.status = r->pageSendable ? 1 : (r->trackingFlags & kLockedFlag) ? 2 : 0;
-            if (entry.system == zempsys::kModuleSbas)
+            if (entry.system == zempsys::kSbas)
                 state.status += 4;
             state.density = r->signalLevel;
         }
@@ -100,7 +100,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatReportDetail_0x8FB101(uint8_t satellite
     w.PutU8(block);
     w.PutU8(systemCount);
     w.PutFloat(static_cast<float>(m.timeOfWeek * 0.001));
-    if (system <= zempsys::kModuleLastSystem)
+    if (system < zempsys::kSystems)
         w.PutU8(zempsys::ZEMPCode(system));
     w.PutU8(group);
     w.PutU8(0);

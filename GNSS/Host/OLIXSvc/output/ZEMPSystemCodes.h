@@ -1,38 +1,23 @@
 #pragma once
-// Satellite systems as the module numbers them and as ZEMP clients do, with each system's range of
-// satellite numbers.
+// Satellite systems as fixes and measurements number them (0 GPS, 1 SBAS, 2 GLONASS, 3 Galileo,
+// 4 QZSS, 5 BeiDou) and the codes ZEMP clients know them by.
 #include <cstdint>
 
 namespace zempsys {
 
-constexpr uint8_t kModuleGps = 0;
-constexpr uint8_t kModuleSbas = 1;
-constexpr uint8_t kModuleGlonass = 2;
-constexpr uint8_t kModuleGalileo = 3;
-constexpr uint8_t kModuleQzss = 4;
-constexpr uint8_t kModuleBeidou = 5;
-constexpr uint8_t kModuleLastSystem = kModuleBeidou;
-constexpr uint8_t kModuleSystems = 6;
+constexpr uint8_t kGps = 0;
+constexpr uint8_t kSbas = 1;
+constexpr uint8_t kGlonass = 2;
+constexpr uint8_t kGalileo = 3;
+constexpr uint8_t kQzss = 4;
+constexpr uint8_t kBeidou = 5;
+constexpr uint8_t kSystems = 6;
 
-// The ZEMP system code of a module system; 0 for a code the module does not define.
-inline uint8_t ZEMPCode(uint8_t moduleSystem)
+// The ZEMP system code of a system; 0 for a number that names none.
+inline uint8_t ZEMPCode(uint8_t system)
 {
-    constexpr uint8_t kCodes[kModuleSystems] = {1, 4, 3, 2, 5, 6};
-    return moduleSystem < kModuleSystems ? kCodes[moduleSystem] : 0;
-}
-
-// First and last satellite number of a module system.
-struct SatelliteRange {
-    uint8_t first;
-    uint8_t last;
-    bool Contains(uint32_t number) const { return number >= first && number <= last; }
-    uint32_t Count() const { return last - first + 1u; }
-};
-
-inline SatelliteRange RangeOf(uint8_t moduleSystem)
-{
-    constexpr SatelliteRange kRanges[kModuleSystems] = {{1, 32}, {120, 158}, {1, 24}, {1, 36}, {193, 197}, {1, 30}};
-    return moduleSystem < kModuleSystems ? kRanges[moduleSystem] : SatelliteRange{1, 0};
+    constexpr uint8_t kCodes[kSystems] = {1, 4, 3, 2, 5, 6};
+    return system < kSystems ? kCodes[system] : 0;
 }
 
 } // namespace zempsys
