@@ -34,8 +34,6 @@ void CZEMPOutputHandler::CreatePortOptions()
     }
 }
 
-void CZEMPOutputHandler::HandleRequest(CZEMPPacket*, CReceiverState*, CNMEAOutputHandler*) { m_automatic = false; }
-
 bool CZEMPOutputHandler::GetFreePacket(OLIXPacketOut*& packet)
 {
     for (auto& candidate : m_pool) {

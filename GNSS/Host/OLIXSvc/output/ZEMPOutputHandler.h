@@ -223,6 +223,17 @@ private:
     // asks for measurements.
     OLIXPacketOut* BeginMeasurementReport(uint32_t id, const MeasurementRecord* m, const ZEMPPortOptions& options);
 
+    // The answer to a request (and the options it sets); true when the request is handled here.
+    bool AnswerRequest(CZEMPPacket& request, CReceiverState& state, CNMEAOutputHandler* nmea);
+    bool AnswerSatData(const CZEMPPacket& request, CReceiverState& state);
+    void AnswerSVMasks(const CZEMPPacket& request, CReceiverState& state);
+    bool AnswerSatStatus(const CZEMPPacket& request, CReceiverState& state);
+    bool AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutputHandler* nmea);
+    bool AnswerPortConfig(const CZEMPPacket& request);
+    bool AnswerOptionRequest(const CZEMPPacket& request);
+    // Byte `index` of the request's data as it came; 0 past its end.
+    static uint8_t RawByte(const CZEMPPacket& request, uint32_t index);
+
     // The automatic reports of each module packet kind.
     void HandleFixPacket(const COLIXPacketBase& packet, CReceiverState& state);
     void HandleMeasurement(const COLIXPacketBase& packet, CReceiverState& state);

@@ -18,10 +18,12 @@ endif()
 olix_add_test(zemp_automatic_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPAutomaticReportsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPRequestHandlingTest.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/ReceiverStateFixture.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
   LIBS olix_output)
 if(TARGET zemp_automatic_tests)
   target_include_directories(zemp_automatic_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests)
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
 endif()
