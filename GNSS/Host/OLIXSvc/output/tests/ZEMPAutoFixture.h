@@ -7,6 +7,7 @@
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/PacketRecord.h"
+#include "Platform/ManualClock.h"
 #include "ReceiverStateFixture.h"
 #include "ZEMPPowerHost.h"
 #include "ZEMPReportDecoder.h"
@@ -125,6 +126,7 @@ protected:
     }
     void Forget() { m_ports.Forget(); }
 
+    plat::ManualClock m_clock; // GPS time stands where the last fix put it
     ZEMPTestPorts m_ports{kPorts};
     PowerReadingsHost m_host;
     std::unique_ptr<CZEMPOutputHandler> m_handler;

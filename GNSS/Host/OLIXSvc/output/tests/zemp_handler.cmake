@@ -19,6 +19,7 @@ olix_add_test(zemp_automatic_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPAutomaticReportsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPRequestHandlingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPReplayTest.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/ReceiverStateFixture.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
@@ -26,4 +27,5 @@ olix_add_test(zemp_automatic_tests
 if(TARGET zemp_automatic_tests)
   target_include_directories(zemp_automatic_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests)
+  target_compile_definitions(zemp_automatic_tests PRIVATE OLIX_ZEMP_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 endif()
