@@ -1,9 +1,11 @@
 #include "Host/OLIXSvc/core/RecordQueue.h"
 
 #include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -85,6 +87,48 @@ TEST(RecordQueue, AddWakesAWaitingRemove)
     consumer.join(); // returns once the entry arrived, not after the time-out
     EXPECT_TRUE(got);
     EXPECT_EQ(entry, 42);
+}
+
+// A remover asleep on the empty ring is woken once the ring holds `wakeAt` entries, each round, with
+// the indices carried across the wrap; it takes every entry in order.
+template <int N>
+void CheckWakeAt(int wakeAt)
+{
+    SCOPED_TRACE(testing::Message() << "ring of " << N << ", wake at " << wakeAt);
+    const int rounds = 3 * (N + 1) / wakeAt + 1;
+    CRecordQueue<int, N> ring;
+    std::atomic<int> taken{0};
+    std::atomic<bool> misordered{false};
+    std::atomic<bool> stop{false};
+    std::thread remover([&] {
+        int entry = -1;
+        while (!stop && taken < rounds * wakeAt) {
+            if (ring.Remove(entry, 60000) && entry != taken++)
+                misordered = true;
+        }
+    });
+    int added = 0;
+    for (int round = 0; round < rounds && !stop; ++round) {
+        for (int i = 0; i < wakeAt; ++i)
+            EXPECT_TRUE(ring.Add(added++, wakeAt));
+        if (!olixtest::WaitFor([&] { return taken == added; })) {
+            ADD_FAILURE() << "the remover slept on with " << added - taken << " entries in round " << round;
+            stop = true;
+            (void)ring.Add(-1); // wakes it, so that it can end
+        }
+    }
+    remover.join();
+    EXPECT_FALSE(misordered);
+}
+
+TEST(RecordQueue, ASleepingRemoverWakesOnceTheAskedCountIsThere)
+{
+    olixtest::TempDataRoot root;
+    CheckWakeAt<1>(1);
+    CheckWakeAt<4>(2);
+    CheckWakeAt<4>(4);
+    CheckWakeAt<10>(3);
+    CheckWakeAt<128>(64);
 }
 
 TEST(RecordQueue, ClearLeavesOneEmptyWakeUpThenWaitsAgain)
