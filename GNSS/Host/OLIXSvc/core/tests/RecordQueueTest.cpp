@@ -89,8 +89,9 @@ TEST(RecordQueue, AddWakesAWaitingRemove)
     EXPECT_EQ(entry, 42);
 }
 
-// A remover asleep on the empty ring is woken once the ring holds `wakeAt` entries, each round, with
-// the indices carried across the wrap; it takes every entry in order.
+// Entries added with a wake count never sit in the ring while that many wait: the remover, asleep
+// on the empty ring, is woken and takes them in order; rounds carry the indices across the wrap.
+// Fewer may wait, when the remover took some before it fell asleep.
 template <int N>
 void CheckWakeAt(int wakeAt)
 {
@@ -102,21 +103,22 @@ void CheckWakeAt(int wakeAt)
     std::atomic<bool> stop{false};
     std::thread remover([&] {
         int entry = -1;
-        while (!stop && taken < rounds * wakeAt) {
+        while (!stop) {
             if (ring.Remove(entry, 60000) && entry != taken++)
                 misordered = true;
         }
     });
     int added = 0;
-    for (int round = 0; round < rounds && !stop; ++round) {
-        for (int i = 0; i < wakeAt; ++i)
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < wakeAt && added - taken < N; ++i)
             EXPECT_TRUE(ring.Add(added++, wakeAt));
-        if (!olixtest::WaitFor([&] { return taken == added; })) {
+        if (!olixtest::WaitFor([&] { return added - taken < wakeAt; })) {
             ADD_FAILURE() << "the remover slept on with " << added - taken << " entries in round " << round;
-            stop = true;
-            (void)ring.Add(-1); // wakes it, so that it can end
+            break;
         }
     }
+    stop = true;
+    (void)ring.Add(added++); // wakes it, so that it can end
     remover.join();
     EXPECT_FALSE(misordered);
 }
