@@ -3,7 +3,7 @@ OLIX_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libssl-dev libpng-dev
-  socat python3-numpy procps geographiclib-tools
+  socat python3-numpy python3-nmea2 procps geographiclib-tools
 )
 
 olix_install_deps() {

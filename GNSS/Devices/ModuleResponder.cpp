@@ -4,6 +4,7 @@
 #include "Devices/ModuleNavigationPayloads.h"
 #include "Devices/ModulePlatformPayloads.h"
 #include "Devices/ModuleStatusPayloads.h"
+#include "Devices/SimulatedSky.h"
 
 #include <algorithm>
 
@@ -108,33 +109,45 @@ std::optional<std::vector<uint8_t>> ModuleResponder::Answer(uint8_t id, uint8_t 
     case 107:
         if (!m_config.Take(subId, payload))
             return Ack(id, subId, false);
+        m_configured = true;
         return ConfigEcho(subId, payload);
     case 108: keep(kDgps, 0, 0); return EncodeModuleFrame(kDgps, subId, payload);
     case 109: keep(kFeature, 0, 0); return std::nullopt;
     case 116: keep(kMask, satellite, 0); return std::nullopt;
     case 117: return Ack(id, subId, true);
+    case 118:
+        if (payload.size() >= 10)
+            m_intervalMs = payload[8] | payload[9] << 8;
+        return std::nullopt;
     case 121:
         if (payload.empty())
             return Ack(id, subId, false);
         keep(kEphemeris, subId, satellite);
         return EncodeModuleFrame(kEphemeris, subId, payload);
     case 127: keep(kAntenna, 0, 0); return std::nullopt;
-    case 201: return EncodeModulePacket(HealthPayload{{1, 0, 0, 0}, 0, 0, 0, 0});
-    case 202: return EncodeModuleFrame(kUtc, 0, StoredOr(kUtc, 0, 0, PayloadBytes(UtcPayload{})));
-    case 203: return EncodeModuleFrame(kIono, 0, StoredOr(kIono, 0, 0, PayloadBytes(IonoPayload{})));
+    case 201: return EncodeModulePacket(m_sky ? m_sky->Health() : HealthPayload{{1, 0, 0, 0}, 0, 0, 0, 0});
+    case 202: return EncodeModuleFrame(kUtc, 0, StoredOr(kUtc, 0, 0, PayloadBytes(m_sky ? m_sky->Utc() : UtcPayload{})));
+    case 203: return EncodeModuleFrame(kIono, 0, StoredOr(kIono, 0, 0, PayloadBytes(m_sky ? m_sky->Iono() : IonoPayload{})));
     case 204: {
-        AlmanacPayload none;
-        none.subId = subId, none.satellite = satellite, none.systemIndex = systemIndex;
-        return EncodeModuleFrame(kAlmanac, subId, StoredOr(kAlmanac, subId, satellite, PayloadBytes(none)));
+        AlmanacPayload own;
+        own.subId = subId, own.satellite = satellite, own.systemIndex = systemIndex;
+        if (m_sky)
+            own = m_sky->AlmanacOf(subId, systemIndex, satellite);
+        return EncodeModuleFrame(kAlmanac, subId, StoredOr(kAlmanac, subId, satellite, PayloadBytes(own)));
     }
-    case 205:
-        return EncodeModuleFrame(kAlmanacHealth, 0, StoredOr(kAlmanacHealth, 0, 0, PayloadBytes(AlmanacHealthPayload{})));
+    case 205: {
+        const AlmanacHealthPayload own = m_sky ? m_sky->AlmanacHealth() : AlmanacHealthPayload{};
+        return EncodeModuleFrame(kAlmanacHealth, 0, StoredOr(kAlmanacHealth, 0, 0, PayloadBytes(own)));
+    }
     case 206: {
-        EphemerisPayload none;
-        none.subId = subId, none.satellite = satellite, none.systemIndex = systemIndex;
-        return EncodeModuleFrame(kEphemeris, subId, StoredOr(kEphemeris, subId, satellite, PayloadBytes(none)));
+        EphemerisPayload own;
+        own.subId = subId, own.satellite = satellite, own.systemIndex = systemIndex;
+        if (m_sky)
+            own = m_sky->EphemerisOf(subId, systemIndex, satellite);
+        return EncodeModuleFrame(kEphemeris, subId, StoredOr(kEphemeris, subId, satellite, PayloadBytes(own)));
     }
-    case 207: return EncodeModuleFrame(kPlatform, subId, PayloadBytes(VirtualModulePlatform()));
+    case 207:
+        return EncodeModuleFrame(kPlatform, subId, PayloadBytes(m_sky ? m_sky->Platform() : VirtualModulePlatform()));
     case 208: return ConfigEcho(subId, payload);
     case 209: return EncodeModuleFrame(kDgps, 0, WithReason(StoredOr(kDgps, 0, 0, PayloadBytes(DgpsConfigPayload{})), payload));
     case 215: return Ack(id, subId, true);

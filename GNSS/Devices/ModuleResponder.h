@@ -5,7 +5,8 @@
 // for it: the stored or current packet, the configuration echo in the form asked, or an
 // acknowledgement. Commands for which the service awaits nothing get no answer, since an
 // acknowledgement nobody waits for would be taken for another command's. Each command id can be
-// set to misbehave.
+// set to misbehave. Given a sky, it answers from it what it was not given: health, UTC, ionosphere,
+// almanacs, ephemerides and its platform.
 #include "Devices/ModuleConfigPayloads.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace devices {
+
+class SimulatedSky;
 
 class ModuleResponder {
 public:
@@ -41,6 +44,13 @@ public:
     std::vector<Reply> Take(std::span<const uint8_t> bytes);
 
     void SetFault(uint8_t command, Fault fault, uint32_t delayMs = 0);
+    // The sky the answers come from (it must outlive every use); none: the answers are fixed.
+    void UseSky(const SimulatedSky* sky) { m_sky = sky; }
+
+    // Whether the service has sent a configuration (107) that was taken.
+    bool Configured() const { return m_configured; }
+    // The measurement interval of the last aiding command (118), in milliseconds.
+    std::optional<uint32_t> MeasurementIntervalMs() const { return m_intervalMs; }
 
     const ConfigPayload& Configuration() const { return m_config; }
     // The payload last given or stored under a packet id and key: for almanacs (5) and ephemerides
@@ -63,6 +73,9 @@ private:
     std::map<Key, std::vector<uint8_t>> m_stored;
     std::map<uint8_t, std::pair<Fault, uint32_t>> m_faults;
     std::vector<uint8_t> m_commands;
+    const SimulatedSky* m_sky = nullptr;
+    bool m_configured = false;
+    std::optional<uint32_t> m_intervalMs;
 };
 
 } // namespace devices

@@ -6,11 +6,28 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 namespace devices {
 namespace {
 
 constexpr char kRecordFile[] = "GNS1.txt";
+
+std::mutex g_observerLock;
+VirtualGnssLines::LineObserver g_observer;
+
+void Notify(uint32_t function, uint32_t value)
+{
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    if (g_observer)
+        g_observer(function, value);
+}
+
+// The power watchers; the lock also orders each request against the watches.
+std::mutex g_watchLock;
+std::map<uint64_t, std::function<void(bool)>> g_watchers;
+uint64_t g_nextTicket = 1;
 
 uint32_t GetU32(const uint8_t* at)
 {
@@ -29,8 +46,18 @@ public:
         }
         const auto* bytes = static_cast<const uint8_t*>(in);
         char line[32];
-        const int length = std::snprintf(line, sizeof line, "%u %u\n", GetU32(bytes), GetU32(bytes + 4));
-        return AppendRecord(kRecordFile, line, static_cast<size_t>(length));
+        const uint32_t function = GetU32(bytes), value = GetU32(bytes + 4);
+        const int length = std::snprintf(line, sizeof line, "%u %u\n", function, value);
+        {
+            std::lock_guard<std::mutex> guard(g_watchLock);
+            if (!AppendRecord(kRecordFile, line, static_cast<size_t>(length)))
+                return false;
+            if (function == VirtualGnssLines::kPowerLine)
+                for (const auto& [ticket, watcher] : g_watchers)
+                    watcher(value != 0);
+        }
+        Notify(function, value);
+        return true;
     }
     int32_t Read(void*, uint32_t) override { return -1; }
     int32_t Write(const void*, uint32_t) override { return -1; }
@@ -43,6 +70,12 @@ void VirtualGnssLines::Register()
     plat::RegisterVirtualDevice("GNS1:", [](const std::string&) { return std::make_unique<GnssLinesDevice>(); });
 }
 
+void VirtualGnssLines::SetObserver(LineObserver observer)
+{
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    g_observer = std::move(observer);
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> VirtualGnssLines::Requests()
 {
     std::vector<std::pair<uint32_t, uint32_t>> requests;
@@ -52,6 +85,20 @@ std::vector<std::pair<uint32_t, uint32_t>> VirtualGnssLines::Requests()
     while (file >> function >> value)
         requests.emplace_back(function, value);
     return requests;
+}
+
+uint64_t VirtualGnssLines::WatchPower(std::function<void(bool)> watcher)
+{
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    watcher(Powered());
+    g_watchers.emplace(g_nextTicket, std::move(watcher));
+    return g_nextTicket++;
+}
+
+void VirtualGnssLines::UnwatchPower(uint64_t ticket)
+{
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    g_watchers.erase(ticket);
 }
 
 bool VirtualGnssLines::Powered()

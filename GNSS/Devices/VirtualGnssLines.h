@@ -4,6 +4,7 @@
 // data root as one line "function value", and the line's level is kept: function 0 is the module's
 // power.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,14 @@ public:
     static std::vector<std::pair<uint32_t, uint32_t>> Requests();
     // Whether the last request on the power line switched it on.
     static bool Powered();
+    // Something of the module that follows its lines (its boot side): told of every request after it
+    // is recorded. One at a time; null removes it.
+    using LineObserver = std::function<void(uint32_t function, uint32_t value)>;
+    static void SetObserver(LineObserver observer);
+    // Calls `watcher` at once with the power line's level, then with every level the line is set to,
+    // until UnwatchPower returns; the returned ticket names the watch.
+    static uint64_t WatchPower(std::function<void(bool on)> watcher);
+    static void UnwatchPower(uint64_t ticket);
 };
 
 } // namespace devices

@@ -1,5 +1,6 @@
 #include "Devices/VirtualModule.h"
 
+#include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
 #include "Platform/Intervals.h"
 #include "Platform/SerialComm.h"
@@ -61,6 +62,13 @@ VirtualModule::VirtualModule(plat::Device& line, ModuleScenario scenario)
 {
 }
 
+VirtualModule::VirtualModule(plat::Device& line, SkyScenario sky)
+    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky)))
+{
+    m_responder.UseSky(m_sky.get());
+    m_powered = false;
+}
+
 VirtualModule::~VirtualModule()
 {
     Stop();
@@ -93,10 +101,9 @@ void VirtualModule::Stop()
 void VirtualModule::PlayEpoch()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_scenario.epochs.empty())
+    if (!m_powered)
         return;
-    const std::vector<FrameBytes>& epoch = m_scenario.epochs[m_nextEpoch];
-    m_nextEpoch = (m_nextEpoch + 1) % m_scenario.epochs.size();
+    const std::vector<FrameBytes> epoch = NextEpoch();
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
@@ -113,6 +120,72 @@ void VirtualModule::PlayEpoch()
         if (!WriteFrame(frame))
             return; // the line is gone
     }
+}
+
+std::vector<FrameBytes> VirtualModule::NextEpoch()
+{
+    if (!m_sky) {
+        if (m_scenario.epochs.empty())
+            return {};
+        const std::vector<FrameBytes>& epoch = m_scenario.epochs[m_nextEpoch];
+        m_nextEpoch = (m_nextEpoch + 1) % m_scenario.epochs.size();
+        return epoch;
+    }
+    const auto [first, last] = m_sky->Scenario().events.equal_range(m_epochCount);
+    for (auto event = first; event != last; ++event)
+        ShowLocked(event->second);
+    if (m_responder.Configured())
+        m_sky->SetElevationMask(m_responder.Configuration().elevationMask);
+    std::vector<FrameBytes> frames = m_sky->Epoch(m_skySeconds);
+    m_lastView = m_sky->ViewAt(m_skySeconds);
+    m_skySeconds += EpochMs() / 1000.0;
+    ++m_epochCount;
+    return frames;
+}
+
+void VirtualModule::Show(SkyEvent event)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    ShowLocked(event);
+}
+
+void VirtualModule::ShowLocked(SkyEvent event)
+{
+    if (event == SkyEvent::eSilence)
+        m_fault = Fault::eSilent;
+    else if (event == SkyEvent::eSpeak)
+        m_fault = Fault::eNone;
+    else if (m_powered)
+        (void)WriteFrame(FaultBytes(event));
+}
+
+void VirtualModule::SetPowered(bool on)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (on == m_powered)
+            return;
+        uint8_t unheard[512];
+        while (on && m_line.Read(unheard, sizeof unheard) > 0) {
+            // what came while it was off never reached it
+        }
+        m_powered = on;
+        m_answers.clear();
+        if (on && m_sky)
+            m_answers.emplace(std::chrono::steady_clock::now(), EncodeModulePacket(m_sky->Platform()));
+    }
+    m_wake.notify_all();
+}
+
+std::optional<SkyView> VirtualModule::LastView()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastView;
+}
+
+uint32_t VirtualModule::EpochMs() const
+{
+    return m_responder.MeasurementIntervalMs().value_or(kEpochMs);
 }
 
 bool VirtualModule::WriteFrame(const FrameBytes& frame)
@@ -168,6 +241,8 @@ void VirtualModule::Drain()
             const int32_t n = m_line.Read(buffer, sizeof buffer);
             if (n <= 0)
                 break;
+            if (!m_powered)
+                continue; // an unpowered module hears nothing
             m_received.insert(m_received.end(), buffer, buffer + n);
             if (m_received.size() > kReceivedLimit)
                 m_received.erase(m_received.begin(), m_received.end() - kReceivedLimit);
@@ -182,25 +257,31 @@ void VirtualModule::Drain()
         m_wake.notify_all();
 }
 
-// Plays the epochs at the module's rate and writes each answer when it is due.
+// Plays the epochs at the module's rate and writes each answer when it is due. Unpowered, it waits
+// to be powered; its first epoch then comes one interval after it started.
 void VirtualModule::Play()
 {
+    std::unique_lock<std::mutex> guard(m_lock);
     auto nextEpoch = std::chrono::steady_clock::now();
     for (;;) {
-        {
-            std::unique_lock<std::mutex> guard(m_lock);
-            for (;;) {
-                SendDueAnswers();
-                if (m_stop)
-                    return;
-                if (std::chrono::steady_clock::now() >= nextEpoch)
-                    break;
-                const auto until = m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first);
-                m_wake.wait_until(guard, until);
-            }
+        SendDueAnswers();
+        if (m_stop)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const auto interval = std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", EpochMs()));
+        if (!m_powered) {
+            m_wake.wait(guard);
+            nextEpoch = std::chrono::steady_clock::now() + interval;
+            continue;
         }
-        PlayEpoch();
-        nextEpoch += std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", kEpochMs));
+        if (now >= nextEpoch) {
+            guard.unlock();
+            PlayEpoch();
+            guard.lock();
+            nextEpoch = std::max(nextEpoch + interval, now);
+            continue;
+        }
+        m_wake.wait_until(guard, m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first));
     }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The GNSS module as a virtual device on the module port: it plays module frames epoch by epoch at
-// the module's rate (interval "VirtualModuleEpoch", 1000 ms) from a module-frame file or from a small
-// built-in scenario, answers the commands the service sends it (ModuleResponder), and keeps the
-// latest bytes the service sent it. It speaks only through the line it is given (the far end of the
-// module port's serial line), as a real module would, and sleeps until the line's receive event, its
-// next epoch or its next answer.
+// The GNSS module as a virtual device on the module port: it plays a simulated sky (SimulatedSky),
+// or module frames from a module-frame file or a small built-in scenario, epoch by epoch at the
+// module's rate (the measurement interval of the service's aiding command, 1000 ms until then; the
+// interval "VirtualModuleEpoch" overrides the pace for tests), answers the commands the service sends
+// it (ModuleResponder), and keeps the latest bytes the service sent it. It speaks only through the
+// line it is given (the far end of the module port's serial line), as a real module would, and
+// sleeps until the line's receive event, its next epoch or its next answer. A sky module is off
+// until it is powered: it then starts from flash and announces its platform; off, it neither hears
+// nor speaks.
 #include "Devices/ModuleResponder.h"
+#include "Devices/SimulatedSky.h"
 #include "Platform/Device.h"
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,8 +58,10 @@ public:
     // wrong byte (a failed checksum) or lacks one byte.
     enum class Fault { eNone, eSilent, eGarbage, eDroppedByte };
 
-    // `line` is the module's end of the serial line; it must outlive the module.
+    // `line` is the module's end of the serial line; it must outlive the module. A module of frames
+    // is powered from the start; a module of the sky is off.
     VirtualModule(plat::Device& line, ModuleScenario scenario);
+    VirtualModule(plat::Device& line, SkyScenario sky);
     ~VirtualModule();
     VirtualModule(const VirtualModule&) = delete;
     VirtualModule& operator=(const VirtualModule&) = delete;
@@ -69,6 +76,14 @@ public:
     std::vector<uint8_t> Received();
     uint64_t FramesSent() const { return m_framesSent.load(); }
     void SetFault(Fault fault) { m_fault = fault; }
+    // Shows a fault now (SkyEvent: its fatal error, debug strings, performance report, garbage,
+    // silence or speaking again), as a scenario's event does at its epoch.
+    void Show(SkyEvent event);
+    // Powering on starts the module from flash: it sends its platform packet, then its epochs.
+    void SetPowered(bool on);
+    bool Powered() const { return m_powered.load(); }
+    // The truth of the last epoch played from the sky (nothing before the first).
+    std::optional<SkyView> LastView();
     // How the module answers one command id from now on.
     void SetCommandFault(uint8_t command, ModuleResponder::Fault fault, uint32_t delayMs = 0);
     // What the module has taken from the service's commands so far: its configuration, the data it
@@ -82,10 +97,18 @@ private:
     // Writes the answers that are due; the caller holds m_lock.
     void SendDueAnswers();
     bool WriteFrame(const FrameBytes& frame);
+    // The frames of the next epoch; the caller holds m_lock.
+    std::vector<FrameBytes> NextEpoch();
+    void ShowLocked(SkyEvent event);
+    uint32_t EpochMs() const;
 
     plat::Device& m_line;
     ModuleScenario m_scenario;
     size_t m_nextEpoch = 0;
+    std::unique_ptr<SimulatedSky> m_sky; // none: the module plays m_scenario
+    uint32_t m_epochCount = 0;
+    double m_skySeconds = 0; // of the sky's clock, after the scenario's start
+    std::optional<SkyView> m_lastView;
     std::mutex m_lock; // the line's write side and the received bytes
     std::condition_variable m_wake;
     std::deque<uint8_t> m_received;
@@ -96,6 +119,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<Fault> m_fault{Fault::eNone};
+    std::atomic<bool> m_powered{true};
 };
 
 } // namespace devices

@@ -3,8 +3,10 @@
 #include "Platform/IoWaiter.h"
 #include "Platform/PseudoTerminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,6 +18,54 @@ class VirtualSerialLine::End : public plat::SerialDriver {
 public:
     void Connect(End* peer) { m_peer = peer; }
     using SerialDriver::ReceiveCondition;
+
+    // The line carries bytes to an open end no faster than its reader takes them, as a sender
+    // paced by the line would: a frame longer than the input queue arrives whole. A reader that
+    // takes nothing for kStallMs lets everything through, to be lost as on a real line, until it
+    // reads again.
+    static constexpr uint32_t kStallMs = 1000;
+
+    int32_t Read(void* buffer, uint32_t size) override
+    {
+        const int32_t n = SerialDriver::Read(buffer, size);
+        if (n > 0)
+            Took(static_cast<size_t>(n));
+        return n;
+    }
+
+    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                   uint32_t* returned) override
+    {
+        const bool done = SerialDriver::IoControl(code, in, inSize, out, outSize, returned);
+        uint32_t value = 0;
+        if (done && in && inSize >= 4)
+            std::memcpy(&value, in, 4);
+        if (done && code == plat::IOCTL_SERIAL_SET_QUEUE_SIZE) {
+            std::lock_guard<std::mutex> guard(flowLock);
+            inputLimit = value;
+        }
+        if (done && code == plat::IOCTL_SERIAL_PURGE && (value & plat::PURGE_RXCLEAR))
+            Took(SIZE_MAX);
+        return done;
+    }
+
+    // Waits until this end has room for some of `size` bytes; how many it takes now.
+    size_t WaitForRoom(size_t size)
+    {
+        std::unique_lock<std::mutex> guard(flowLock);
+        const bool roomy = !stalled && flowChanged.wait_for(guard, std::chrono::milliseconds(kStallMs),
+            [&] { return !open || queued < inputLimit; });
+        stalled = !roomy;
+        const size_t room = open && roomy ? inputLimit - queued : size;
+        const size_t taken = std::min(size, room);
+        queued = std::min<size_t>(queued + taken, inputLimit);
+        return taken;
+    }
+    void Closed()
+    {
+        open = false;
+        Took(SIZE_MAX);
+    }
 
     std::atomic<bool> open{false};
     std::atomic<bool> failStatus{false};
@@ -52,21 +102,40 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs == plat::MAXDWORD ? 0 : timeoutMs));
             return 0;
         }
-        m_peer->Receive(data, carried);
+        for (size_t sent = 0; sent < carried;) {
+            const size_t piece = m_peer->WaitForRoom(carried - sent);
+            m_peer->Receive(data + sent, piece);
+            sent += piece;
+        }
         return static_cast<int32_t>(carried);
     }
 
     bool StatusReadable() override { return !failStatus; }
 
 private:
+    void Took(size_t n)
+    {
+        {
+            std::lock_guard<std::mutex> guard(flowLock);
+            queued -= std::min(queued, n);
+            stalled = false;
+        }
+        flowChanged.notify_all();
+    }
+
     End* m_peer = nullptr;
+    std::mutex flowLock;
+    std::condition_variable flowChanged;
+    size_t queued = 0; // bytes received and not yet read
+    bool stalled = false; // the reader took nothing for kStallMs
+    uint32_t inputLimit = kDefaultQueueSize;
 };
 
 // What the opener of the port end holds: keeps the line alive and marks the end free again.
 class VirtualSerialLine::PortHandle : public plat::Device {
 public:
     explicit PortHandle(std::shared_ptr<VirtualSerialLine> line) : m_line(std::move(line)) {}
-    ~PortHandle() override { m_line->m_port->open = false; }
+    ~PortHandle() override { m_line->m_port->Closed(); }
 
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                    uint32_t* returned) override
@@ -174,10 +243,15 @@ void VirtualSerialLine::RegisterAs(const std::string& deviceName)
     std::weak_ptr<VirtualSerialLine> weak = weak_from_this();
     plat::RegisterVirtualDevice(deviceName, [weak](const std::string&) -> std::unique_ptr<plat::Device> {
         std::shared_ptr<VirtualSerialLine> line = weak.lock();
-        if (!line || line->m_port->open.exchange(true))
-            return nullptr; // gone, or opened already: no sharing
-        return std::make_unique<PortHandle>(line);
+        return line ? line->OpenPortEnd() : nullptr;
     });
+}
+
+std::unique_ptr<plat::Device> VirtualSerialLine::OpenPortEnd()
+{
+    if (m_port->open.exchange(true))
+        return nullptr; // no sharing
+    return std::make_unique<PortHandle>(shared_from_this());
 }
 
 bool VirtualSerialLine::PortEndOpen() const { return m_port->open; }

@@ -18,6 +18,8 @@ public:
 
     // Makes the device name ("COM7:", "IUA2:") open this line's port end; one opener at a time.
     void RegisterAs(const std::string& deviceName);
+    // The port end for one opener; null while it is open.
+    std::unique_ptr<plat::Device> OpenPortEnd();
     bool PortEndOpen() const;
 
     // The far end: bytes written here arrive at the port end and the reverse. Its read time-outs

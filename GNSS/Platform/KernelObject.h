@@ -7,9 +7,9 @@
 #include "Platform/LastError.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -24,16 +24,34 @@ struct Placement {
     bool existed = false;          // a named object that was already there
 };
 
-// What an object's state takes: its bytes and start when new, and whether an existing named state of
-// `bytes` bytes is whole (empty: when it has exactly `size` bytes).
-struct StateLayout {
-    using Init = std::function<void(void* state)>;
-    using Fits = std::function<bool(const void* state, size_t bytes)>;
+// Starts a new state by calling the caller's callable. It refers to the callable instead of copying
+// it: a layout lives only for one creation, and a copy could allocate where a creation must fail
+// cleanly when memory runs out.
+class StateInit {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cv_t<F>, StateInit>)
+    StateInit(F& init) // NOLINT(google-explicit-constructor): layouts are written as {size, init}
+        : m_init(&init), m_call([](const void* callable, void* state) { (*static_cast<F*>(const_cast<void*>(callable)))(state); })
+    {
+    }
 
-    StateLayout(size_t size, Init init, Fits fits = {}) : size(size), init(std::move(init)), fits(std::move(fits)) {}
+    void operator()(void* state) const { m_call(m_init, state); }
+
+private:
+    const void* m_init;
+    void (*m_call)(const void* callable, void* state);
+};
+
+// What an object's state takes: its bytes and start when new, and whether an existing named state of
+// `bytes` bytes is whole (none: when it has exactly `size` bytes).
+struct StateLayout {
+    using Fits = bool (*)(const void* state, size_t bytes);
+
+    StateLayout(size_t size, StateInit init, Fits fits = nullptr) : size(size), init(init), fits(fits) {}
 
     size_t size;
-    Init init;
+    StateInit init;
     Fits fits;
 };
 

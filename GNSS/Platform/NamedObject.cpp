@@ -153,12 +153,12 @@ public:
                                                                : Fail(ERROR_FILE_NOT_FOUND);
         if (!ok)
             return nullptr; // closed here, still under the caller's lock
-        // Later closes take the creation lock themselves.
-        return std::shared_ptr<NamedBlock>(block.release(), [](NamedBlock* closing) {
-            std::shared_ptr<CreationLock> lock = closing->m_lock;
-            std::lock_guard<CreationLock> guard(*lock);
-            delete closing;
-        });
+        // Later closes take the creation lock themselves. The holder is allocated while `block` still
+        // owns the block, so a failed allocation closes it here, under the caller's lock, instead of
+        // running a locking close inside the lock.
+        auto holder = std::make_shared<std::unique_ptr<NamedBlock, LockedClose>>();
+        holder->reset(block.release());
+        return std::shared_ptr<NamedBlock>(holder, holder->get());
     }
 
     // Under the creation lock.
@@ -181,6 +181,15 @@ public:
     ObjectType Type() const { return static_cast<ObjectType>(static_cast<BlockHeader*>(m_base)->type); }
 
 private:
+    struct LockedClose {
+        void operator()(NamedBlock* closing) const
+        {
+            std::shared_ptr<CreationLock> lock = closing->m_lock;
+            std::lock_guard<CreationLock> guard(*lock);
+            delete closing;
+        }
+    };
+
     NamedBlock(std::shared_ptr<CreationLock> lock, std::string name, int fd)
         : m_lock(std::move(lock)), m_name(std::move(name)), m_fd(fd)
     {
@@ -288,8 +297,9 @@ public:
             std::lock_guard<CreationLock> guard(*lock);
             bool existed = false;
             SweepUnheld(NameInNamespace(rootId, {}));
+            auto init = InitHub;
             hub = NamedBlock::Open(lock, NameInNamespace(rootId, {}), ObjectType::Hub,
-                                   {sizeof(kernel::Hub), InitHub}, true, existed);
+                                   {sizeof(kernel::Hub), init}, true, existed);
         }
         if (!hub)
             return nullptr;

@@ -4,12 +4,14 @@
 #include "Platform/DataRoot.h"
 #include "Platform/TextFold.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -28,16 +30,14 @@ std::string MatchEntry(const fs::path& folder, const std::string& name, bool& fo
     if (fs::exists(fs::symlink_status(folder / name, ec)))
         return name;
     std::string best;
-    // The throwing forms: the error-code ones may not throw, so a lack of memory while reading the
-    // folder would end the process instead of failing the caller.
-    try {
-        for (const fs::directory_entry& it : fs::directory_iterator(folder)) {
-            std::string entry = it.path().filename().string();
-            if (EqualsNoCase(entry, name) && (best.empty() || entry < best))
-                best = entry;
-        }
-    } catch (const fs::filesystem_error&) {
-        // A folder that cannot be read (any more) offers nothing further to match.
+    // Read with the C library: the standard folder iterator can end the process when memory runs
+    // out while it opens the folder, where the caller must see the failure instead.
+    std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(folder.c_str()), ::closedir);
+    // A folder that cannot be read offers nothing to match.
+    while (const dirent* it = entries ? ::readdir(entries.get()) : nullptr) {
+        const std::string_view entry = it->d_name;
+        if (EqualsNoCase(entry, name) && (best.empty() || entry < best))
+            best = entry;
     }
     found = !best.empty();
     return found ? best : name;

@@ -35,6 +35,13 @@ int32_t UnattendedModeDepth()
     return g_unattendedDepth;
 }
 
+bool GetSystemPowerState(std::string& name, uint32_t& flags)
+{
+    name = PlatformSetting("power-state").value_or("on").substr(0, 31);
+    flags = static_cast<uint32_t>(PlatformNumber("power-flags", POWER_STATE_ON));
+    return true;
+}
+
 bool GetSystemPowerStatusEx2(SystemPowerStatus& status)
 {
     status = SystemPowerStatus{};

@@ -3,9 +3,10 @@
 // written to "power.log" in the data root, one line each, so that a person or a test sees them; the
 // battery readings come from the data root's "platform.txt" (PlatformData.h):
 //   ac-line 0|1   battery-flag F   battery-percent P   battery-voltage MV   battery-current MA
-//   battery-temperature TENTHS
+//   battery-temperature TENTHS   power-state NAME   power-flags F
 // Without them the handheld is on mains power with no battery (flag 0x80).
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -31,6 +32,11 @@ struct SystemPowerStatus {
     int32_t batteryCurrent = 0;      // milliamperes
     uint32_t batteryTemperature = 0; // tenths of a degree Celsius
 };
+
+constexpr uint32_t POWER_STATE_ON = 0x00010000;
+
+// The system power state's name (at most 31 characters; "on" unless set) and flags.
+bool GetSystemPowerState(std::string& name, uint32_t& flags);
 
 // The extended power status; false when the platform cannot tell.
 bool GetSystemPowerStatusEx2(SystemPowerStatus& status);

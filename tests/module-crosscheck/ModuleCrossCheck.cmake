@@ -6,4 +6,5 @@ olix_add_test(module_crosscheck_tests
     ${CMAKE_CURRENT_LIST_DIR}/FixCrossCheckTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StatusCrossCheckTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScenarioCrossCheckTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SkyCrossCheckTest.cpp
   LIBS olix_devices olix_module_protocol)

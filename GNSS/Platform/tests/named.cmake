@@ -12,3 +12,7 @@ if(TARGET named_objects_tests)
     OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>" KERNEL_PEER="$<TARGET_FILE:kernel_peer>")
   add_dependencies(named_objects_tests olix-event kernel_peer)
 endif()
+# Its own program: it replaces the allocation functions to make a chosen allocation fail.
+olix_add_test(platform_allocation_failure_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AllocationFailureTest.cpp
+  LIBS olix_platform)

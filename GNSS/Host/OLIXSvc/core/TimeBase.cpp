@@ -90,6 +90,12 @@ uint32_t CTimeBase::GetWeek()
     return m_Week;
 }
 
+GPSTimeReading CTimeBase::GetGPSTime()
+{
+    CSyncLock::Scoped guard(m_Lock);
+    return {m_TimeOfWeek, m_Week, m_LeapSeconds};
+}
+
 uint32_t CTimeBase::GetGPSSecondsAt(double stopwatch)
 {
     CSyncLock::Scoped guard(m_Lock);

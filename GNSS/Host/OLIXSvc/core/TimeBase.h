@@ -19,6 +19,13 @@ struct UtcLeapSecondInfo {
     int16_t announcedLeapSeconds; // leap seconds after the change
 };
 
+// The GPS time as last reported and the leap seconds, taken together under the time base's lock.
+struct GPSTimeReading {
+    double timeOfWeek;
+    uint32_t week;
+    int32_t leapSeconds; // GPS - UTC; 0 while not learned
+};
+
 class CTimeBase {
 public:
     static CTimeBase* GetInstance();
@@ -32,6 +39,7 @@ public:
     // The time of week as last reported, not extrapolated (file names are made from it).
     double GetReportedTimeOfWeek();
     uint32_t GetWeek();
+    GPSTimeReading GetGPSTime();
     uint32_t GetGPSSecondsAt(double stopwatch);
     int16_t UpdateLeapSeconds(const UtcLeapSecondInfo& utc);
     void LoadLeapSeconds();

@@ -1,13 +1,20 @@
 #include "Host/OLIXSvc/service/RunModes.h"
 
 #include "Host/OLIXSvc/comms/CommManager.h"
-#include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/Clock.h"
 
-COLIXServiceHost::COLIXServiceHost(CCommManager* ports) : m_pCommManager(ports)
+COLIXServiceHost::COLIXServiceHost(CCommManager* ports)
+    : m_pCommManager(ports)
+    , m_PositionFixManager(*ports, plat::GetTickCount())
+    , m_CorrectionForwarder(&m_StateManager)
+    , m_StateManager(ports, &m_CorrectionForwarder, &m_PositionFixManager, &m_FileManager)
 {
     CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost+");
+    CTimeBase::GetInstance()->LoadLeapSeconds();
+    m_FileManager.SetModulePacketPool(&ports->GetPacketManager().OLIXPool());
     CReporter::LogInfo("COLIXServiceHost::COLIXServiceHost-");
 }
 
@@ -30,15 +37,21 @@ uint32_t COLIXServiceHost::Go()
 uint32_t COLIXServiceHost::Exit()
 {
     CReporter::LogInfo("COLIXServiceHost::Exit+");
+    (void)m_PositionFixManager.RequestStop();
+    (void)m_StateManager.RequestStop();
+    // The threads end before the files close: the state manager saves the last fix on its way out.
+    (void)m_PositionFixManager.Stop(true);
+    (void)m_StateManager.Stop();
+    (void)m_FileManager.CloseAll();
     m_pCommManager->SetMode(eCommOff, false);
     ThreadGoFlag = 0;
     CReporter::LogInfo("COLIXServiceHost::Exit-");
     return 1;
 }
 
-void COLIXServiceHost::ResetReceiver(bool hard)
+void COLIXServiceHost::ResetReceiver(bool clearState)
 {
-    (void)CPellowHostManager::GetInstance()->RequestReceiverReset(hard);
+    m_StateManager.GetManager().RequestReset(clearState);
 }
 
 COLIXServicePassthru::COLIXServicePassthru(CCommManager* ports) : m_pCommManager(ports)

@@ -1,14 +1,17 @@
 #pragma once
 // The two run modes of the receiver. In passthrough mode the ports relay between the module and the
 // client ports; in host mode the service runs the receiver-control chain itself.
+#include "Host/OLIXSvc/control/CorrectionForwarder.h"
+#include "Host/OLIXSvc/control/ReceiverStateManagerWrapper.h"
+#include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/receiver/PositionFixManager.h"
+
 #include <cstdint>
 
 class CCommManager;
 
-// Interim: the receiver-control chain (fix manager, receiver state manager and everything it owns,
-// the host's own file manager) is built later. Until then the host-mode runner sets the port mode and
-// the go flag as the full one does, and a fatal reset asks for a soft reset of the run as the
-// receiver state manager's reset does.
+// The host-mode runner: the whole receiver-control chain on top of the ports. Its threads are made
+// waiting and let go together by Go. Large: build it on the heap.
 class COLIXServiceHost {
 public:
     explicit COLIXServiceHost(CCommManager* ports);
@@ -17,11 +20,18 @@ public:
     COLIXServiceHost& operator=(const COLIXServiceHost&) = delete;
 
     uint32_t Go();
+    // Stops the chain's threads and the host's files; may run again (then only the port mode and
+    // the go flag are written again).
     uint32_t Exit();
-    void ResetReceiver(bool hard);
+    // Asks the receiver state manager's thread to reset the receiver.
+    void ResetReceiver(bool clearState);
 
 private:
     CCommManager* m_pCommManager;
+    CPositionFixManager m_PositionFixManager;
+    CCorrectionForwarder m_CorrectionForwarder;
+    CFileManager m_FileManager;
+    CReceiverStateManagerWrapper m_StateManager;
 };
 
 class COLIXServicePassthru {

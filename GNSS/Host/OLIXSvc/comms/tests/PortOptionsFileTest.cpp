@@ -4,6 +4,7 @@
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Platform/PathMapper.h"
 #include "TestEndpoints.h"
+#include "support/OptionFiles.h"
 #include "support/WaitFor.h"
 #include "support/TempDataRoot.h"
 
@@ -42,24 +43,9 @@ protected:
         comm.reset();
         files.reset();
     }
-    Bytes FileBytes()
-    {
-        std::ifstream in(*plat::MapPath(kOptionsPath), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Writes `data` as the file's one binary record: id 55, length, data, byte sum.
-    void WriteRecord(const Bytes& data)
-    {
-        Bytes record{55, 0, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
-        uint32_t sum = 0;
-        for (uint8_t byte : data)
-            sum += byte;
-        record.insert(record.end(), data.begin(), data.end());
-        record.push_back(static_cast<uint8_t>(sum));
-        record.push_back(static_cast<uint8_t>(sum >> 8));
-        std::ofstream(*plat::MapPath(kOptionsPath), std::ios::binary)
-            .write(reinterpret_cast<const char*>(record.data()), record.size());
-    }
+    Bytes FileBytes() { return ReadDataFile(kOptionsPath); }
+    // Writes `data` as the file's one binary record.
+    void WriteRecord(const Bytes& data) { WriteDataFile(kOptionsPath, BinaryRecordBytes(data)); }
 
     TempDataRoot root;
     std::array<PortEntry, 8> table = DefaultPortTable();

@@ -149,10 +149,9 @@ TEST(LogService, ErrorLineAtAKnownTime)
     plat::FileTime utc = 0;
     ASSERT_TRUE(plat::SystemTimeToFileTime(when, utc));
     plat::ManualClock clock(utc);
+    CTimeBase::GetInstance(); // the stopwatch starts now, before any thread of the log can read it
     {
         LogFixture f("LOG_FILE_ENABLE = 1\n");
-        CTimeBase::DeleteInstance();
-        CTimeBase::GetInstance(); // the stopwatch starts now
         clock.AdvanceMs(0);
         clock.AdvanceSteadyNs(12'345'000'000ull);
         CReporter::LogError("tag boom");
@@ -283,6 +282,7 @@ TEST_P(FileNames, CarryTheWeekAndTheWholeSecondsOfTheWeek)
     CTimeBase::GetInstance()->SetWeekTime(GetParam().timeOfWeek, 1818, 0.0);
     file->MakeFileName("Log", ".txt");
     EXPECT_STREQ(file->FileName(), GetParam().fileName);
+    manager.reset(); // its writer thread reads the time base until it has ended
     CTimeBase::DeleteInstance();
 }
 

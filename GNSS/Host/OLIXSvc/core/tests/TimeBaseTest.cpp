@@ -118,6 +118,18 @@ TEST_F(TimeBaseTest, LeapSecondsFollowTheAnnouncedChange)
         EXPECT_EQ(tb->UpdateLeapSeconds(c.utc), c.expected) << c.utc.referenceWeek << " " << c.utc.referenceTime;
 }
 
+TEST_F(TimeBaseTest, GPSTimeReadingHoldsTheReportedTimeWeekAndLeapSeconds)
+{
+    CTimeBase* tb = CTimeBase::GetInstance();
+    EXPECT_EQ(tb->GetGPSTime().leapSeconds, 0);
+    tb->SetWeekTime(123456.25, 2300, 0.0); // a stamp long past: the reading is not extrapolated
+    tb->UpdateLeapSeconds({0.0f, 18, 2300, 2300, 1, 18});
+    const GPSTimeReading reading = tb->GetGPSTime();
+    EXPECT_EQ(reading.timeOfWeek, 123456.25);
+    EXPECT_EQ(reading.week, 2300u);
+    EXPECT_EQ(reading.leapSeconds, 18);
+}
+
 TEST_F(TimeBaseTest, LeapSecondsAreSavedAsAFloatOnlyWhenTheyChange)
 {
     CTimeBase* tb = CTimeBase::GetInstance();

@@ -24,3 +24,11 @@ olix_add_test(spine_platform_manager_tests
 olix_add_test(spine_init_failure_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceInitFailureTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_service olix_devices)
+
+# The host-mode runner with a scripted module on the module port.
+olix_add_test(run_modes_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RunModesTest.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/control/tests/ScriptedModule.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
+  LIBS olix_service olix_devices
+  CONCURRENCY)

@@ -1,0 +1,334 @@
+// The virtual module playing the sky: its power, its pace, its faults, and the default module port
+// device that the service reaches when the device table names no other.
+#include "Devices/DeviceRecordFile.h"
+#include "Devices/ModuleConfigPayloads.h"
+#include "Devices/ModuleFaultReports.h"
+#include "Devices/ModuleFrameEncoder.h"
+#include "Devices/SkyModuleDevice.h"
+#include "Devices/VirtualGnssLines.h"
+#include "Devices/VirtualModule.h"
+#include "Devices/VirtualSerialLine.h"
+#include "Platform/Device.h"
+#include "Platform/Intervals.h"
+#include "Platform/SerialComm.h"
+#include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+// The service's end of a module port: a reader that takes the bytes as they come, as the service's
+// port thread does, and cuts them into the module's frames.
+class ServiceEnd {
+public:
+    explicit ServiceEnd(std::unique_ptr<plat::Device> port) : m_port(std::move(port))
+    {
+        plat::COMMTIMEOUTS immediate;
+        immediate.ReadIntervalTimeout = plat::MAXDWORD;
+        EXPECT_TRUE(m_port && plat::SetCommTimeouts(m_port.get(), &immediate));
+        m_reader = std::thread([this] {
+            while (!m_stop) {
+                uint8_t chunk[4096];
+                const int32_t n = m_port->Read(chunk, sizeof chunk);
+                if (n > 0)
+                    Take(chunk, static_cast<size_t>(n));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ServiceEnd()
+    {
+        m_stop = true;
+        m_reader.join();
+    }
+
+    // Waits until `done` holds for the frames read so far (or a generous deadline passes).
+    bool ReadUntil(const std::function<bool(const std::vector<devices::ModuleFrame>&)>& done)
+    {
+        return olixtest::WaitFor([&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return done(m_frames);
+        });
+    }
+    bool ReadUntilId(uint8_t id, size_t count = 1)
+    {
+        return ReadUntil([&](const auto& read) {
+            return static_cast<size_t>(std::count_if(read.begin(), read.end(), [&](const auto& f) { return f.id == id; })) >= count;
+        });
+    }
+    std::vector<devices::ModuleFrame> Frames()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_frames;
+    }
+    // Bytes read outside any frame.
+    size_t Noise()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_noise;
+    }
+    void Forget()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_frames.clear();
+        m_noise = 0;
+    }
+    void Send(const Bytes& bytes) { ASSERT_EQ(m_port->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), int32_t(bytes.size())); }
+
+private:
+    void Take(const uint8_t* bytes, size_t n)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + n);
+        size_t consumed = 0;
+        size_t inFrames = 0;
+        for (const Bytes& frame : devices::SplitModuleFrames(m_bytes, &consumed)) {
+            inFrames += frame.size();
+            if (auto read = devices::ReadModuleFrame(frame))
+                m_frames.push_back(*read);
+        }
+        m_noise += consumed - inFrames;
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(consumed));
+    }
+
+    std::unique_ptr<plat::Device> m_port;
+    std::mutex m_lock;
+    Bytes m_bytes;
+    std::vector<devices::ModuleFrame> m_frames;
+    size_t m_noise = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_reader;
+};
+
+template <typename T>
+T At(const Bytes& payload, size_t offset)
+{
+    T value;
+    std::memcpy(&value, payload.data() + offset, sizeof value);
+    return value;
+}
+
+// The full fix frame's latitude, after the time, clock, week, status, counts and covariance.
+double FixLatitude(const devices::ModuleFrame& fix)
+{
+    return At<double>(fix.payload, 53);
+}
+
+struct SkyModuleTest : testing::Test {
+    SkyModuleTest() { plat::SetIntervalMs("VirtualModuleEpoch", 20); }
+    ~SkyModuleTest() override { plat::ClearIntervals(); }
+    olixtest::TempDataRoot root;
+};
+
+TEST_F(SkyModuleTest, PoweredItStartsFromFlashAndPlaysUnpoweredItNeitherHearsNorSpeaks)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.Start();
+    module.PlayEpoch();
+    service.Send(devices::EncodeModuleFrame(207, 0, {}));
+    EXPECT_FALSE(module.Powered());
+    EXPECT_EQ(module.FramesSent(), 0u) << "an unpowered module sends nothing, not even an epoch asked for";
+
+    module.SetPowered(true);
+    ASSERT_TRUE(service.ReadUntilId(3, 2));
+    const auto frames = service.Frames();
+    EXPECT_EQ(frames.front().id, 18) << "the platform packet comes first";
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 18; }), 1)
+        << "the request sent while it was off was never heard";
+    EXPECT_TRUE(module.Received().empty());
+
+    module.SetPowered(false);
+    const uint64_t sent = module.FramesSent();
+    module.PlayEpoch();
+    module.Show(devices::SkyEvent::eFatal);
+    EXPECT_EQ(module.FramesSent(), sent);
+
+    service.Forget();
+    module.SetPowered(true);
+    ASSERT_TRUE(service.ReadUntilId(18));
+    module.Stop();
+}
+
+// A module's epoch is longer than the port's input queue; the line paces it to the reader, so it
+// arrives whole.
+TEST_F(SkyModuleTest, AFrameLongerThanThePortsInputQueueArrivesWhole)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    ASSERT_TRUE(plat::SetupComm(port.get(), 1024, 1024));
+    ServiceEnd service(std::move(port));
+    Bytes payload(4000);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 31 + i / 256);
+    const Bytes frame = devices::EncodeModuleFrame(4, 1, payload);
+    ASSERT_EQ(line->FarEnd().Write(frame.data(), static_cast<uint32_t>(frame.size())), int32_t(frame.size()));
+    ASSERT_TRUE(service.ReadUntilId(4));
+    EXPECT_EQ(service.Frames().at(0).payload, payload);
+    EXPECT_EQ(service.Noise(), 0u);
+}
+
+// A port that is open but never read does not hold the module up for ever: the bytes it has no
+// room for are lost, as on a real line.
+TEST_F(SkyModuleTest, APortThatIsNeverReadLosesWhatItHasNoRoomFor)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    ASSERT_TRUE(plat::SetupComm(port.get(), 1024, 1024));
+    const Bytes bytes(3000, 0x55);
+    for (int write = 0; write < 2; ++write)
+        EXPECT_EQ(line->FarEnd().Write(bytes.data(), static_cast<uint32_t>(bytes.size())), 3000);
+    uint32_t errors = 0;
+    plat::COMSTAT status{};
+    ASSERT_TRUE(plat::ClearCommError(port.get(), &errors, &status));
+    EXPECT_NE(errors & plat::CE_RXOVER, 0u);
+    EXPECT_EQ(status.cbInQue, 1024u);
+}
+
+// The module's pace is the measurement interval of the service's aiding command; its clock moves
+// by that interval an epoch, whatever pace a test sets.
+TEST_F(SkyModuleTest, TheEpochIntervalIsTheAidingCommands)
+{
+    const struct {
+        std::optional<uint16_t> intervalMs;
+        uint32_t step;
+    } cases[] = {{std::nullopt, 1000}, {100, 100}, {500, 500}};
+    for (const auto& c : cases) {
+        auto line = devices::VirtualSerialLine::Create();
+        ServiceEnd service(line->OpenPortEnd());
+        devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+        module.SetPowered(true);
+        if (c.intervalMs) {
+            Bytes aiding{0x60, 0x09, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00};
+            aiding.push_back(static_cast<uint8_t>(*c.intervalMs)), aiding.push_back(static_cast<uint8_t>(*c.intervalMs >> 8));
+            aiding.push_back(0);
+            service.Send(devices::EncodeModuleFrame(118, 0, aiding));
+            (void)module.Responder(); // takes what the line holds
+        }
+        module.PlayEpoch();
+        const uint32_t first = module.LastView()->timeOfWeekMs;
+        module.PlayEpoch();
+        EXPECT_EQ(module.LastView()->timeOfWeekMs - first, c.step);
+    }
+}
+
+TEST_F(SkyModuleTest, TheConfiguredElevationMaskNarrowsTheSky)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    module.PlayEpoch();
+    const size_t wide = module.LastView()->visible.size();
+    devices::ConfigPayload config;
+    config.elevationMask = static_cast<float>(35.0 * kDegree);
+    service.Send(devices::EncodeModuleFrame(107, 1, devices::PayloadBytes(config)));
+    (void)module.Responder();
+    module.PlayEpoch();
+    const auto narrow = module.LastView();
+    EXPECT_LT(narrow->visible.size(), wide);
+    for (const auto& seen : narrow->visible)
+        EXPECT_GE(seen.look.elevation, 35.0 * kDegree - 1e-6);
+}
+
+// The scenario's events at their epochs: reports come before the epoch's packets; silence holds
+// until the module is told to speak.
+TEST_F(SkyModuleTest, ScenarioEventsShowAtTheirEpochs)
+{
+    auto scenario = devices::SkyScenario::Parse("event 1 fatal\nevent 2 silence\nevent 4 speak\nevent 4 debug\n"
+                                                "event 5 performance\nevent 6 garbage\n");
+    ASSERT_TRUE(scenario);
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), *scenario);
+    module.SetPowered(true);
+    const std::vector<std::vector<uint8_t>> expected{
+        {15, 16, 4, 14, 3, 37}, {27, 15, 16, 4, 14, 3, 37}, {}, {}, {34, 34, 15, 16, 4, 14, 3, 37},
+        {29, 29, 15, 16, 4, 14, 3, 37}, {15, 16, 4, 14, 3, 37}};
+    for (size_t e = 0; e < expected.size(); ++e) {
+        service.Forget();
+        const uint64_t before = module.FramesSent();
+        module.PlayEpoch();
+        ASSERT_TRUE(service.ReadUntil([&](const auto& read) { return read.size() >= expected[e].size(); })) << "epoch " << e;
+        std::vector<uint8_t> ids;
+        for (const auto& f : service.Frames())
+            ids.push_back(f.id);
+        EXPECT_EQ(ids, expected[e]) << "epoch " << e;
+        if (expected[e].empty()) {
+            EXPECT_EQ(module.FramesSent(), before) << "epoch " << e;
+        }
+        EXPECT_EQ(service.Noise(), e == 6 ? devices::FaultBytes(devices::SkyEvent::eGarbage).size() : 0u) << "epoch " << e;
+    }
+}
+
+// The service's default module port device, powered through "GNS1:" as the real module is.
+struct DefaultDeviceTest : SkyModuleTest {
+    DefaultDeviceTest()
+    {
+        devices::VirtualGnssLines::Register();
+        devices::SkyModuleDevice::Register();
+    }
+    void Power(uint32_t on)
+    {
+        auto lines = plat::OpenDevice("GNS1:");
+        ASSERT_TRUE(lines);
+        const uint32_t request[2] = {devices::VirtualGnssLines::kPowerLine, on};
+        ASSERT_TRUE(plat::DeviceIoControl(lines.get(), devices::VirtualGnssLines::kSetLineIoControl, request, 8, nullptr, 0, nullptr));
+    }
+    void WriteScenario(const std::string& text)
+    {
+        std::filesystem::create_directories(devices::RecordFilePath(devices::SkyModuleDevice::kScenarioFile).parent_path());
+        std::ofstream(devices::RecordFilePath(devices::SkyModuleDevice::kScenarioFile)) << text;
+    }
+};
+
+TEST_F(DefaultDeviceTest, TheModulePortReachesAModuleOfTheDataRootsSkyPoweredThroughItsLines)
+{
+    WriteScenario("place -12.5 130.8 30\n");
+    ServiceEnd service(plat::OpenDevice("IUA2:"));
+    Power(1);
+    ASSERT_TRUE(service.ReadUntilId(3));
+    const auto frames = service.Frames();
+    EXPECT_EQ(frames.front().id, 18);
+    const auto fix = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 3; });
+    EXPECT_NEAR(FixLatitude(*fix), -12.5 * kDegree, 1e-12);
+
+    Power(0);
+    service.Forget();
+    Power(1);
+    ASSERT_TRUE(service.ReadUntilId(18)) << "powered again, it starts from flash again";
+    Power(0);
+}
+
+TEST_F(DefaultDeviceTest, ABadScenarioFileIsReportedAndTheBuiltInSkyPlays)
+{
+    WriteScenario("place 47 8 400\nmotion 3\n");
+    Power(1);
+    ServiceEnd service(plat::OpenDevice("IUA2:"));
+    ASSERT_TRUE(service.ReadUntilId(3));
+    std::ifstream errors(devices::RecordFilePath(devices::SkyModuleDevice::kErrorFile));
+    std::stringstream text;
+    text << errors.rdbuf();
+    EXPECT_EQ(text.str(), "line 2: motion takes 2 value(s)\n");
+    const auto frames = service.Frames();
+    const auto fix = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 3; });
+    EXPECT_NEAR(FixLatitude(*fix), devices::SkyScenario::BuiltIn().place.latitude, 1e-12);
+    Power(0);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Sends the correction data that client ports give to the module, through the running receiver
+// state manager's command sender.
+#include "Host/OLIXSvc/control/CorrectionSink.h"
+
+class CReceiverStateManagerWrapper;
+
+class CCorrectionForwarder final : public CCorrectionSink {
+public:
+    // `receiver` may be given before it is built; it is used only once packets flow.
+    explicit CCorrectionForwarder(CReceiverStateManagerWrapper* receiver) : m_receiver(receiver) {}
+
+    void OnModulePacket(COLIXPacketBase&) override {}
+    // One module command 120 per correction packet, its bytes exactly as received.
+    void ForwardCorrections(CCorrectionsPacket& packet) override;
+    // Passes the status word on when the settings carry it; 1.
+    uint32_t NotifySettings(const CorrectionSettings& settings) override;
+
+private:
+    CReceiverStateManagerWrapper* m_receiver;
+};

@@ -1,0 +1,143 @@
+#pragma once
+// The one consumer of the receive queue while the receiver runs in host mode. Its thread
+// "ReceiverStateManager" takes every packet the ports and the fix manager queue, keeps the module's
+// packets in the receiver state, takes the module through its start-up sequence, logs the module's
+// diagnostics, forwards corrections, publishes each selected fix to the output handlers, the LED
+// and the last known position, and feeds the ".dat" loggers. Everything it owns runs in that
+// thread; other threads reach it only through the receive queue and the requests below, which the
+// thread carries out itself.
+#include "Host/OLIXSvc/core/RecordQueue.h"
+#include "Host/OLIXSvc/core/ThreadedClass.h"
+#include "Host/OLIXSvc/output/NMEAOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CCommInterface;
+class CCorrectionSink;
+class CDatLogger;
+class CFileManager;
+class CHostManager;
+class CPacket;
+class CPositionFixManager;
+class CPositionFixPacket;
+class CReceiverState;
+class CZEMPPacket;
+
+// The start-up state of the module (7 is never entered).
+enum HostStateGNSS : uint32_t {
+    eREQUEST_PLATFORM = 0,
+    eREQUESTED_CFG = 1,
+    eREQUESTED_IONO = 2,
+    eREQUESTED_ALH = 3,
+    eREQUEST_ALM = 4,
+    eREQUESTED_ALM = 5,
+    eREQUEST_NAV = 6,
+    eREQUESTED_UTC = 8,
+    eSTARTUP_COMPLETE = 9,
+    eRUNNING = 10,
+};
+
+class CReceiverStateManager final : public CThreadedClass {
+public:
+    static constexpr int kDeferredCapacity = 64;
+    static constexpr uint32_t kReceiveWaitMs = 1000;
+
+    // The thread is created at once and waits for the go flag. The receiver state and both
+    // ".dat" loggers made by `files` (required); `host` is the platform manager unless a test gives another.
+    CReceiverStateManager(CCommInterface* comm, CCorrectionSink* forwarder, CPositionFixManager* fixes,
+        CFileManager* files, CHostManager* host = nullptr);
+    ~CReceiverStateManager() override;
+
+    // Stops the command sender, then sets the stop flag and wakes the thread; 1.
+    uint32_t RequestStop() override;
+    // Ends the command sender's thread and its own; then saves the last FullFix and releases every
+    // stored packet. True when both threads ended by themselves.
+    bool Stop(bool requestStop) override;
+    void Run() override;
+
+    // Asked from another thread: the manager's thread resets the receiver, or clears the stored
+    // state, at its next pass.
+    void RequestReset(bool clearState);
+    void RequestClearStoredState();
+    void ToggleTrace() { m_trace = m_trace ? 0 : 1; }
+
+    uint32_t OpenDatLog(const char* folder, const char* name);
+    // Hands the stored ephemerides and ionosphere to the correction link; in the manager's thread.
+    void ReplayStoredPackets();
+
+    uint32_t HostState() const { return m_HostState_GNSS.load(); }
+    COLIXOutputHandler& CommandSender() { return m_sender; }
+
+    // Advances the satellite cursor; true when the walk passed the last system.
+    bool GetNextSV(uint8_t& system, uint8_t& satellite);
+
+private:
+    // The thread's own work, in the manager's thread.
+    void Dispatch(CPacket& packet);
+    void TakeRequests();
+    void OnReceiveTimeout();
+    void HandleModulePacket(COLIXPacketBase& packet);
+    void InitOnFirstPacket();
+    void HandleOLIXPacket(COLIXPacketBase& packet);
+    void HandleZEMPPacket(CZEMPPacket& request);
+    void DeferOrHandleZEMP(CZEMPPacket& request);
+    void ReplayOneDeferred();
+    void DropDeferred();
+    void HandleFix(CPositionFixPacket& fix);
+    void FeedDatLoggers(CPacket& packet);
+    void LogModulePacket(const COLIXPacketBase& packet) const;
+    void ResetReceiver(bool clearState);
+    void ClearStoredState();
+    void SaveAndReleaseStore();
+    uint32_t QueueOlixFix();
+    uint32_t QueueRtkFix();
+    void QueueNoFix();
+    void TakeLastCorrection(const COLIXPacketBase& packet);
+    void UpdateTrackingStatus(const COLIXPacketBase& measurement);
+    void UpdateAltimeter(COLIXPacketBase* fullFix);
+
+    // Start-up sequence (ModuleStartup.cpp).
+    bool StartupStateMachine(COLIXPacketBase& packet);
+    void SetHostState(HostStateGNSS state);
+    void DownloadStartupData(uint32_t port);
+    void SendConfiguration(uint32_t port);
+    void SendDGPSConfiguration(uint32_t port);
+    void SendFeatureConfiguration(uint32_t port);
+    void SendAntennaConfiguration(uint32_t port);
+    void SendSatelliteMasks(uint32_t port);
+    void SendSavedIfMissing(COLIXPacketBase& packet, uint32_t port, uint32_t state);
+    void SendSavedAlmanac(uint32_t port);
+    void RequestNextAlmanac(uint32_t port);
+    void RequestNextNav(uint32_t port);
+    void FinishStartup(uint32_t port);
+    bool SystemSupported(uint32_t system) const;
+
+    // Diagnostics (ModuleDiagnostics.cpp).
+    void DumpErrorPacket(const COLIXPacketBase& packet);
+    void FatalErrorReset();
+    void WritePerformanceReport(const COLIXPacketBase& packet);
+
+    CCommInterface* m_comm;
+    CCorrectionSink* m_forwarder;
+    CPositionFixManager* m_fixes;
+    CHostManager& m_host;
+    std::unique_ptr<CReceiverState> m_state;
+    COLIXOutputHandler m_sender;
+    CZEMPOutputHandler m_zemp;
+    CNMEAOutputHandler m_nmea;
+    CFileManager* m_files;
+    CDatLogger* m_autoDatLog = nullptr;
+    CDatLogger* m_clientDatLog = nullptr;
+    uint8_t m_firstPacketDone = 0;
+    std::atomic<uint32_t> m_HostState_GNSS{eREQUEST_PLATFORM};
+    CRecordQueue<CZEMPPacket*, kDeferredCapacity> m_deferred{nullptr};
+    std::atomic<uint8_t> m_trace{1};
+    uint8_t m_cursorSystem = 0;
+    uint8_t m_cursorSatellite = 0;
+    // Requests of other threads, carried out by the manager's thread (bits of Request).
+    std::atomic<uint32_t> m_requests{0};
+};

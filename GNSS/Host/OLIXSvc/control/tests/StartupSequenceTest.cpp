@@ -1,0 +1,220 @@
+// The module's start-up sequence against a scripted module on the module port: the exact command
+// transcript from the first module packet to the running state, with and without saved data, the
+// state lines, the satellite walk per platform, and the client requests that arrive meanwhile.
+#include "ChainFixture.h"
+
+#include "Host/OLIXSvc/comms/PacketManager.h"
+#include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
+#include "support/WaitFor.h"
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+namespace controltest {
+namespace {
+
+using devices::ModuleFrame;
+using Hook = ScriptedModule::Hook;
+
+constexpr uint32_t kAllSystems = kGps | kGlonass | kGalileo | kBeiDou | kQzss | kSbas;
+// The virtual module's own platform: GPS, GLONASS and SBAS.
+constexpr uint32_t kVirtualModuleSatellites = 32 + 24 + 39;
+
+std::vector<ModuleFrame> CommandsOf(const std::vector<ModuleFrame>& commands, uint8_t id, size_t from = 0)
+{
+    std::vector<ModuleFrame> found;
+    for (size_t i = from; i < commands.size(); ++i)
+        if (commands[i].id == id)
+            found.push_back(commands[i]);
+    return found;
+}
+
+// Answers the platform request with a platform of the given systems.
+Hook PlatformOf(uint32_t capabilities)
+{
+    return [capabilities](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
+        if (command.id == 207)
+            return std::vector<Frame>{PlatformFrame(capabilities)};
+        return std::nullopt;
+    };
+}
+
+class StartupSequence : public ChainFixture {
+protected:
+    std::vector<std::string> StateLines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& message : log.Messages())
+            if (message.rfind("Startup: m_HostState_GNSS = ", 0) == 0)
+                lines.push_back(message.substr(28));
+        return lines;
+    }
+
+    std::vector<RecordingComm::Report> ReportsWithId(uint8_t id)
+    {
+        std::vector<RecordingComm::Report> found;
+        for (const RecordingComm::Report& report : comm->Reports())
+            if (report.bytes.size() > 2 && report.bytes[1] == id)
+                found.push_back(report);
+        return found;
+    }
+
+    // The request id a 0x13 report echoes: its first data byte in either framing (the newer framing
+    // echoes a one-byte id as the id byte and the short-id marker, after two id and two length bytes).
+    static uint8_t EchoedId(const RecordingComm::Report& report)
+    {
+        const bool newer = report.bytes[0] == zempframe::kNewerDle;
+        return report.bytes.at(newer ? 5 : 2);
+    }
+
+    // A client's classic ZEMP request without data, queued as its port would.
+    void Request(uint8_t id, uint32_t port)
+    {
+        CZEMPPacket* request = comm->GetPacketManager().GetZEMPPool().Get();
+        ASSERT_NE(request, nullptr);
+        OLIXRawPacket raw;
+        raw.id = id;
+        ASSERT_TRUE(request->ParseFraming(raw, false));
+        request->SetSourcePort(port);
+        Inject(*request);
+    }
+};
+
+TEST_F(StartupSequence, FromFirstPacketToRunningWithDefaultsThenWithSavedData)
+{
+    StartChain();
+    ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+
+    EXPECT_EQ(WithoutKeepAlive(module->Commands(), 0), StartupTranscript(kVirtualModuleSatellites));
+    const std::vector<std::string> states = {"eREQUESTED_CFG", "eREQUESTED_IONO", "eREQUESTED_UTC", "eREQUESTED_ALH",
+        "eREQUEST_ALM", "eREQUESTED_ALM", "eREQUEST_NAV", "eSTARTUP_COMPLETE", "eRUNNING"};
+    EXPECT_EQ(StateLines(), states);
+    // Every module packet before the platform's asks for it; the request goes out once.
+    EXPECT_TRUE(log.Contains("Startup: RequestPlatform (GNSS)"));
+    for (const char* line : {"Startup: Sending Default GPSCfg",
+             "Startup: Sending Default DGPSCfg", "Startup: Sending Default FeatureCfg",
+             "Startup: Sending Default AntennaCfg", "Startup: Sending Default SVMask 0",
+             "Startup: Sending Default SVMask 5", "Startup: RequestAlm G01", "Startup: RequestAlm S158",
+             "Startup: RequestNav R24", "Startup: RequestNav S158"})
+        EXPECT_EQ(log.Count(line), 1u) << line;
+    EXPECT_FALSE(log.Contains("Startup: SendAlm"));
+
+    // The step that completes the start-up does not run the receiver; the next module packet does.
+    const std::vector<std::string> messages = log.Messages();
+    const auto complete = std::find(messages.begin(), messages.end(), "Startup: m_HostState_GNSS = eSTARTUP_COMPLETE");
+    const auto running = std::find(messages.begin(), messages.end(), "Startup: m_HostState_GNSS = eRUNNING");
+    ASSERT_LT(complete, running);
+    const std::regex moduleTrace(R"(^\d+/\d+/\d+ +\d+ )");
+    EXPECT_TRUE(std::any_of(complete + 1, running, [&](const std::string& m) { return std::regex_search(m, moduleTrace); }));
+
+    // A silent module is kept talking once the start-up has begun.
+    const size_t afterStartup = module->Commands().size();
+    EXPECT_TRUE(olixtest::WaitFor([&] { return !CommandsOf(module->Commands(), 215, afterStartup).empty(); }));
+
+    // The receiver announces itself to every port as the download ends.
+    const auto versions = ReportsWithId(0x45);
+    ASSERT_EQ(versions.size(), comm->GetPortCount());
+    for (uint32_t port = 0; port < versions.size(); ++port) {
+        EXPECT_EQ(versions[port].port, port);
+        EXPECT_EQ(versions[port].hostState, eSTARTUP_COMPLETE);
+    }
+
+    // The second run reads back what the first saved; the module now lacks two almanacs, which
+    // are sent from the saved copies between the two request walks.
+    StopChain();
+    module->SetHook([](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
+        const bool unknown = command.id == 204 && command.payload.size() >= 2 &&
+                             ((command.payload[1] == 0 && command.payload[0] == 5) ||
+                                 (command.payload[1] == 2 && command.payload[0] == 3));
+        if (unknown)
+            return std::vector<Frame>{NoAlmanacFrame(command.subId, command.payload[1])};
+        return std::nullopt;
+    });
+    const size_t firstRun = module->Commands().size();
+    StartChain();
+    ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+
+    EXPECT_EQ(WithoutKeepAlive(module->Commands(), firstRun), StartupTranscript(kVirtualModuleSatellites, 2));
+    for (const char* line : {"Startup: Sending Saved GPSCfg", "Startup: Sending Saved DGPSCfg",
+             "Startup: Sending Saved FeatureCfg", "Startup: Sending Saved AntennaCfg",
+             "Startup: Sending Saved SVMask 0", "Startup: Sending Saved SVMask 5", "Startup: SendAlm G05",
+             "Startup: SendAlm R03"})
+        EXPECT_EQ(log.Count(line), 1u) << line;
+    const auto saved = CommandsOf(module->Commands(), 103, firstRun);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].subId, 0); // GPS
+    EXPECT_EQ(saved[0].payload[0], 5);
+    EXPECT_EQ(saved[1].subId, 1); // GLONASS in the module's numbering
+    EXPECT_EQ(saved[1].payload[0], 3);
+}
+
+TEST_F(StartupSequence, RequestWalkCoversTheSystemsThePlatformSupports)
+{
+    struct Case {
+        uint32_t capabilities;
+        uint32_t satellites;
+        std::vector<uint8_t> moduleSystems; // sub-IDs of the requests, in walk order
+    };
+    const Case cases[] = {
+        {kGps, 32, {0}},
+        {kGps | kGalileo | kBeiDou | kQzss | kSbas, 32 + 5 + 36 + 30 + 39, {0, 4, 3, 5, 2}}, // no GLONASS
+        {kAllSystems, 166, {0, 1, 4, 3, 5, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capabilities);
+        module->SetHook(PlatformOf(c.capabilities));
+        const size_t from = module->Commands().size();
+        StartChain();
+        ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+        const auto almanacRequests = CommandsOf(module->Commands(), 204, from);
+        const auto navRequests = CommandsOf(module->Commands(), 206, from);
+        EXPECT_EQ(almanacRequests.size(), c.satellites);
+        EXPECT_EQ(navRequests.size(), c.satellites);
+        std::vector<uint8_t> systems;
+        for (const ModuleFrame& request : almanacRequests)
+            if (systems.empty() || systems.back() != request.subId)
+                systems.push_back(request.subId);
+        EXPECT_EQ(systems, c.moduleSystems);
+        StopChain();
+    }
+}
+
+TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptTheVersionQuery)
+{
+    std::atomic<bool> sent{false};
+    module->SetHook([&](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
+        if (command.id == 203 && !sent.exchange(true)) {
+            Request(0x2C, kClientPort);
+            Request(0x35, kClientPort);
+            Request(0x1F, kClientPort);
+            Request(0x22, kDetectPort);
+        }
+        return std::nullopt;
+    });
+    StartChain();
+    ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x13).size() == 4; }));
+
+    // Until the receiver runs, nobody handles these requests: each is echoed as unknown, the
+    // version query at once, the others after the start-up, one per pass in arrival order.
+    const auto echoes = ReportsWithId(0x13);
+    EXPECT_EQ(EchoedId(echoes[0]), 0x1F);
+    EXPECT_NE(echoes[0].hostState, eRUNNING);
+    EXPECT_EQ(EchoedId(echoes[1]), 0x2C);
+    EXPECT_EQ(EchoedId(echoes[2]), 0x35);
+    EXPECT_EQ(EchoedId(echoes[3]), 0x22);
+    for (size_t i = 1; i < echoes.size(); ++i)
+        EXPECT_EQ(echoes[i].hostState, eRUNNING);
+    EXPECT_EQ(echoes[3].port, kDetectPort);
+    // The version was asked for: the start-up does not announce it.
+    EXPECT_TRUE(ReportsWithId(0x45).empty());
+    // A request on a detecting port makes it speak ZEMP while the request still waits.
+    const auto changes = comm->OutputProtocolChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], std::make_pair(kDetectPort, uint32_t{eProtocolZEMP}));
+}
+
+} // namespace
+} // namespace controltest

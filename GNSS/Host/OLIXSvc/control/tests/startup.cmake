@@ -1,0 +1,25 @@
+# The receiver state manager with a scripted module on the module port: the start-up sequence,
+# the dispatch of every packet kind, fix publishing, module diagnostics and bad module input.
+set(OLIX_CONTROL_TEST_SUPPORT
+  ${CMAKE_CURRENT_LIST_DIR}/ChainFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptedModule.cpp)
+
+olix_add_test(control_startup_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupSequenceTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateManagerTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_diagnostics_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ModuleDiagnosticsTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_bad_module_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BadModuleTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)

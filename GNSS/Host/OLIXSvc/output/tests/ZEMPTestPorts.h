@@ -1,0 +1,52 @@
+#pragma once
+// Client ports as the ZEMP handler sees them: each has an output protocol, and a port whose output
+// protocol is ZEMP keeps a copy of every frame it is sent. Every send gives up one reference, as the
+// communication manager does.
+#include "support/SilentComm.h"
+#include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+#include "Host/OLIXSvc/wire/PacketKind.h"
+
+#include <cstdlib>
+#include <vector>
+
+class ZEMPTestPorts : public olixtest::SilentComm {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    explicit ZEMPTestPorts(uint32_t count, uint32_t outputProtocol = eProtocolZEMP)
+        : m_protocols(count, outputProtocol), m_sent(count)
+    {
+        m_portCount = count;
+    }
+
+    void SetProtocol(uint32_t port, uint32_t protocol) { m_protocols[port] = protocol; }
+    const std::vector<Bytes>& Sent(uint32_t port) const { return m_sent[port]; }
+    size_t SendCalls() const { return m_sendCalls; }
+    // Sends of a packet that nobody held any more: another taker could be writing into it.
+    size_t UnheldSends() const { return m_unheldSends; }
+    void Forget()
+    {
+        for (auto& frames : m_sent)
+            frames.clear();
+        m_sendCalls = 0;
+    }
+
+    void SendPacket(OLIXPacketOut* packet, uint32_t port) override
+    {
+        ++m_sendCalls;
+        if (packet->References().Count() < 1)
+            ++m_unheldSends;
+        if (port < m_protocols.size() && m_protocols[port] == eProtocolZEMP && packet->GetKind() == eKindZEMP)
+            m_sent[port].emplace_back(packet->GetData(), packet->GetData() + packet->GetLength());
+        packet->References().Release();
+    }
+    uint32_t GetOutputProtocol(uint32_t port) override { return m_protocols.at(port); }
+    bool IsValidPort(uint32_t port) override { return port < m_protocols.size(); }
+
+
+private:
+    std::vector<uint32_t> m_protocols;
+    std::vector<std::vector<Bytes>> m_sent;
+    size_t m_sendCalls = 0;
+    size_t m_unheldSends = 0;
+};

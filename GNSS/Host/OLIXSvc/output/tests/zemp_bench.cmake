@@ -1,0 +1,7 @@
+# The measurement reports of a full epoch (44 satellites, 3 signals each).
+olix_add_bench(bench_zemp_measurement
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/output/ZEMPMeasurementBench.cpp
+  LIBS olix_output)
+if(TARGET bench_zemp_measurement)
+  target_include_directories(bench_zemp_measurement PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
