@@ -20,3 +20,7 @@ endif()
 olix_add_test(recording_dat_conversion_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatConversionTest.cpp
   LIBS olix_recording)
+
+olix_add_test(recording_dat_measurement_conversion_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatMeasurementConversionTest.cpp
+  LIBS olix_recording)
