@@ -24,3 +24,9 @@ olix_add_test(recording_dat_conversion_tests
 olix_add_test(recording_dat_measurement_conversion_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatMeasurementConversionTest.cpp
   LIBS olix_recording)
+
+olix_add_test(recording_dat_logger_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DatLoggerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../receiver/tests/ReceiverStateFixture.cpp
+  LIBS olix_recording)
