@@ -3,6 +3,7 @@
 // the folders and names it refuses. Files are read back by walking the record frames.
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
+#include "Host/OLIXSvc/core/tests/HeldFile.h"
 #include "Host/OLIXSvc/receiver/PositionFixPacket.h"
 #include "Host/OLIXSvc/receiver/tests/ReceiverStateFixture.h"
 #include "Host/OLIXSvc/recording/DatFilePlace.h"
@@ -233,6 +234,33 @@ TEST_F(DatLoggerTest, HeaderIsQueuedAgainWhenThePoolRunsDry)
     EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 1u);
     EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 1u) << "the header is written once";
     EXPECT_EQ(Finish(file), Concat({{5, 2}}, kHeader)) << "the first 5/2 was queued before the pool ran dry";
+}
+
+TEST_F(DatLoggerTest, FullWriterQueueRefusesTheHeaderLoggedAndItIsQueuedAgainLater)
+{
+    StoreHeaderPackets();
+    ASSERT_TRUE(m_logger->OpenRecording(datfiles::kRecordingFolder, nullptr));
+    const fs::path file = FileOf(*m_logger);
+    // The writer sleeps opening a FIFO (holding the file pool) while another file's records fill its queue.
+    logtest::HeldFile held(m_root.Path(), "held.txt");
+    auto texts = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eOnce, "out of records");
+    auto blocker = std::make_unique<CLogFile>(m_files->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *texts, 1);
+    ASSERT_TRUE(blocker->Open("\\", "held.txt"));
+    ASSERT_TRUE(blocker->WriteText("first\r\n"));
+    ASSERT_TRUE(logtest::WaitFor(logtest::AThreadWaitsInOpen));
+    while (blocker->WriteText("filler\r\n")) {
+    }
+    auto& pool = static_cast<CDatRecordPool&>(m_logger->Pool());
+    EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 0u);
+    EXPECT_EQ(m_log.Count("CFileLogger::WriteRecord() -> m_RecordQueue full (Record Type: Dat)!"), 1u)
+        << "the first refused record ends the sequence";
+    EXPECT_EQ(pool.FreeCount(), pool.Size()) << "the refused record is back in the pool";
+
+    held.Release();
+    ASSERT_TRUE(logtest::WaitFor([&] { return texts->FreeCount() == texts->Size(); }));
+    EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 1u);
+    blocker->Close();
+    EXPECT_EQ(Finish(file), kHeader);
 }
 
 TEST_F(DatLoggerTest, ReopeningGivesANewFileWithItsOwnHeader)
