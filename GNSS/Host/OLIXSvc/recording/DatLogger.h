@@ -29,8 +29,6 @@ public:
     // 1 when every record tried was queued. Caller's thread.
     uint32_t HandlePacket(CPacket* packet, CReceiverState* state);
 
-    COLIXConv& Converter() { return m_conv; }
-
 private:
     uint32_t WriteFileHeader(CReceiverState& state);
     uint32_t HandleOLIXPacket(COLIXPacketBase& packet, CReceiverState& state);

@@ -53,8 +53,6 @@ public:
     // A raw corrections block; a block above 512 bytes leaves every field 0.
     CDatRecord* Convert_98_0(const CCorrectionsPacket* corrections);
 
-    ChangeCounterTable& ChangeCounters() { return m_counters; }
-
     // The fix flags of record 11/1.
     static uint8_t FixFlags(const PositionFix& fix);
 
