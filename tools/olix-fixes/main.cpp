@@ -1,7 +1,7 @@
 // olix-fixes [seconds]: reads the NMEA port of the running service under OLIX_ROOT ("vqm/COM2") for
 // some seconds (5 by default) and prints each GGA fix with the virtual module's scenario truth of the
-// same instant beside it. Exit code 0 when every fix lay within a centimetre of the truth, 1 when one
-// did not or none came, 2 on a usage or scenario error.
+// same instant beside it, and the epochs that gave none. Exit code 0 when every fix lay within a
+// centimetre of the truth, 1 when one did not or none came, 2 on a usage or scenario error.
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
 #include "ScenarioTruth.h"
@@ -47,8 +47,11 @@ int main(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
     while (const auto line = port.NextLine(end)) {
         const auto fix = fixes::ParseGga(*line);
-        if (!fix)
+        if (!fix) {
+            if (line->size() > 6 && line->compare(3, 4, "GGA,") == 0)
+                std::printf("(an epoch without a fix)\n");
             continue;
+        }
         const double after = truth->SecondsAfterStart(fix->utcSecondsOfDay);
         const devices::Geodetic place = truth->PlaceAt(after);
         constexpr double kDegree = 57.29577951308232;
