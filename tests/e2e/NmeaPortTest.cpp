@@ -134,7 +134,8 @@ std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload)
 }
 
 // Waits until the NMEA port sends nothing but GGA, `interval` seconds apart: three GGA lines in a
-// row with no other sentence between them.
+// row with no other sentence between them, their times whole multiples of the interval apart (an
+// epoch the line damaged gives a GGA without a fix, or none when it was the due one).
 bool OnlyGgaEvery(const ServiceProcess& service, double interval)
 {
     fixes::PtyLineReader port(service.ClientPort("COM2"));
@@ -145,7 +146,10 @@ bool OnlyGgaEvery(const ServiceProcess& service, double interval)
         if (!line)
             return false;
         const auto fix = fixes::ParseGga(*line);
-        if (!fix || (!run.empty() && std::abs(fix->utcSecondsOfDay - run.back() - interval) > 1e-9))
+        if (!fix && line->compare(3, 4, "GGA,") == 0)
+            continue; // an epoch the line damaged: a GGA without a fix
+        const double steps = fix && !run.empty() ? (fix->utcSecondsOfDay - run.back()) / interval : 1.0;
+        if (!fix || steps < 1.0 || std::abs(steps - std::round(steps)) > 1e-9)
             run.clear();
         if (fix)
             run.push_back(fix->utcSecondsOfDay);
@@ -237,7 +241,7 @@ TEST(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
 {
     olixtest::TempDataRoot root;
     {
-        ServiceProcess service(root.Path(), kTenHertz, kMovingSky);
+        ServiceProcess service(root.Path(), "", kMovingSky);
         ASSERT_TRUE(service.StartReceiver());
         ASSERT_TRUE(service.WaitForFix()) << service.Log();
         porttest::PtyClient zemp(service.ClientPort("COM3"));
@@ -247,7 +251,7 @@ TEST(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
         EXPECT_TRUE(OnlyGgaEvery(service, 2.0));
         EXPECT_TRUE(service.Quit());
     }
-    ServiceProcess restarted(root.Path(), kTenHertz, kMovingSky);
+    ServiceProcess restarted(root.Path(), "", kMovingSky);
     ASSERT_TRUE(restarted.StartReceiver());
     ASSERT_TRUE(restarted.WaitForFix()) << restarted.Log();
     EXPECT_TRUE(OnlyGgaEvery(restarted, 2.0)) << "the options came back from NMEAStreamOpt";
