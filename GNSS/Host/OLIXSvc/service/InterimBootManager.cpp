@@ -19,11 +19,11 @@ uint32_t CPlatformBootManager::Initialize()
 {
     SetGNSSIO(ePowerControl, 1);
     SetGNSSIO(eSecondModuleLine, 1);
-    // The module runs: the client ports open now, as after a real boot.
-    if (m_pPorts && m_pPorts->OpenRemainingPorts())
-        return 1;
-    CReporter::LogError("BM:Unable to open remaining ports");
-    return 0;
+    // The module runs: the client ports open now, as after a real boot. One that cannot open is
+    // logged; the module still runs for the others.
+    if (m_pPorts && !m_pPorts->OpenRemainingPorts())
+        CReporter::LogError("BM:Unable to open remaining ports");
+    return 1;
 }
 
 uint32_t CPlatformBootManager::ValidateRxFlash(uint8_t* notInstalled)
