@@ -1,5 +1,7 @@
 #include "Host/OLIXSvc/service/InterimBootManager.h"
 
+#include "Host/OLIXSvc/comms/CommManager.h"
+#include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 
 CPlatformBootManager::CPlatformBootManager(CCommManager* ports, CMonitorSession* session, COLIXService* owner)
@@ -17,6 +19,10 @@ uint32_t CPlatformBootManager::Initialize()
 {
     SetGNSSIO(ePowerControl, 1);
     SetGNSSIO(eSecondModuleLine, 1);
+    // The module runs: the client ports open now, as after a real boot. One that cannot open is
+    // logged; the module still runs for the others.
+    if (m_pPorts && !m_pPorts->OpenRemainingPorts())
+        CReporter::LogError("BM:Unable to open remaining ports");
     return 1;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Interim: stands in for the module boot and upgrade subsystem until it is built. A boot powers the
-// module on through "GNS1:" and succeeds; the virtual module's flash is always valid and holds
-// nothing to invalidate.
+// module on through "GNS1:" and opens the client ports; the virtual module's flash is always valid
+// and holds nothing to invalidate.
 #include "Host/OLIXSvc/service/BootManager.h"
 
 class CPlatformBootManager : public CBootManager {
@@ -15,7 +15,7 @@ public:
     uint32_t InvalidateFlash(uint32_t address) override;
 
 private:
-    [[maybe_unused]] CCommManager* m_pPorts; // used by the real boot sequence
+    CCommManager* m_pPorts;
     [[maybe_unused]] CMonitorSession* m_pSession;
     [[maybe_unused]] COLIXService* m_pOwner;
     BootManagerSettings m_Settings;
