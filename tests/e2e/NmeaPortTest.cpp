@@ -133,9 +133,8 @@ std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload)
     return std::string(reinterpret_cast<const char*>(writer->Data()), writer->Length());
 }
 
-// Waits until the NMEA port sends nothing but GGA, `interval` seconds apart: three GGA lines in a
-// row with no other sentence between them, their times whole multiples of the interval apart (an
-// epoch the line damaged gives a GGA without a fix, or none when it was the due one).
+// Waits until the NMEA port sends nothing but GGA with a fix, `interval` seconds apart: three such
+// lines in a row with no other sentence between them.
 bool OnlyGgaEvery(const ServiceProcess& service, double interval)
 {
     fixes::PtyLineReader port(service.ClientPort("COM2"));
@@ -146,12 +145,9 @@ bool OnlyGgaEvery(const ServiceProcess& service, double interval)
         if (!line)
             return false;
         const auto fix = fixes::ParseGga(*line);
-        if (!fix && line->compare(3, 4, "GGA,") == 0)
-            continue; // an epoch the line damaged: a GGA without a fix
-        const double steps = fix && !run.empty() ? (fix->utcSecondsOfDay - run.back()) / interval : 1.0;
-        if (!fix || steps < 1.0 || std::abs(steps - std::round(steps)) > 1e-9)
+        if (!fix || fix->quality == 0 || (!run.empty() && std::abs(fix->utcSecondsOfDay - run.back() - interval) > 1e-9))
             run.clear();
-        if (fix)
+        if (fix && fix->quality != 0)
             run.push_back(fix->utcSecondsOfDay);
     }
     return true;
@@ -168,12 +164,10 @@ TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
     olixtest::ChildProcess reader({"/usr/bin/python3", READ_NMEA, service.ClientPort("COM2").string(), std::to_string(kSentences)});
     const Truth truth;
     std::set<std::string> kinds;
-    // GGA leads the sentences of an epoch. The first epoch may precede the leap seconds (see
-    // ServiceRunTest); an epoch whose frames the line damaged has no fix, and its sentences say so.
+    // GGA leads the sentences of an epoch; the reader may start in the middle of one.
     int epochs = 0;
-    bool fixed = false;
-    std::vector<std::pair<int, double>> fixTimes; // sentence set and time of each GGA with a fix
-    double lastTime = NAN;                         // GSV and GSA belong to the latest time
+    std::vector<double> fixTimes; // of each GGA
+    double lastTime = NAN;        // GSV and GSA belong to the latest time
     for (int i = 0; i < kSentences; ++i) {
         const std::string line = reader.ReadLine();
         ASSERT_FALSE(line.empty()) << "the reader ended after " << i << " sentences";
@@ -182,11 +176,10 @@ TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
         ASSERT_NE(s.type, "BAD");
         if (s.type == "GGA") {
             ++epochs;
-            fixed = s.Text("quality") == "1";
-            if (fixed && epochs > 1)
-                fixTimes.emplace_back(epochs, s.Number("time"));
+            EXPECT_EQ(s.Text("quality"), "1");
+            fixTimes.push_back(s.Number("time"));
         }
-        if (epochs < 2 || !fixed)
+        if (epochs == 0)
             continue;
         kinds.insert(s.type);
         if (s.values.count("time"))
@@ -224,14 +217,11 @@ TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"GGA", "GLL", "GSA", "GSV", "RMC", "VTG", "ZDA"}));
-    // Ten fixes a second, sentences once a second: only on whole seconds, at most one a second (a
-    // second whose whole-second epoch the line damaged has none).
+    // Ten fixes a second, sentences once a second, on whole seconds.
     ASSERT_GE(fixTimes.size(), 2u);
     for (size_t i = 1; i < fixTimes.size(); ++i) {
-        const double step = fixTimes[i].second - fixTimes[i - 1].second;
-        EXPECT_NEAR(step, std::round(step), 1e-9);
-        EXPECT_GE(step, 1.0);
-        EXPECT_NEAR(fixTimes[i].second, std::round(fixTimes[i].second), 1e-9);
+        EXPECT_NEAR(fixTimes[i] - fixTimes[i - 1], 1.0, 1e-9);
+        EXPECT_NEAR(fixTimes[i], std::round(fixTimes[i]), 1e-9);
     }
     EXPECT_EQ(reader.Wait(30), 0);
     EXPECT_TRUE(service.Quit());

@@ -19,6 +19,10 @@ ServiceProcess::ServiceProcess(const std::filesystem::path& root, const std::str
     plat::RegKey key;
     (void)key.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER");
     (void)key.SetString("Svc", SERVICE_LIBRARY);
+    // A unit that has run before: it kept the leap seconds it last knew, so even the fixes that come
+    // before the module's UTC parameters are in UTC.
+    const float leapSeconds = 18.0f;
+    (void)key.SetBinary("Last Known UTCGPS Offset", &leapSeconds, sizeof leapSeconds);
     const auto data = root / "Windows" / "OLIXData";
     std::filesystem::create_directories(data);
     std::ofstream(data / "Config.txt") << "LOG_FILE_ENABLE = 1\n" << config;

@@ -13,15 +13,13 @@ namespace e2etest {
 // A receiver on the move (20 m/s to the north-east), so that a fix of another epoch is never the truth;
 // the first epoch is 6 min 40 s into a GPS day. The service configures the module's elevation mask to
 // 5 degrees; the scenario names the same, so that its view is the one the module tracks. Two systems
-// keep an epoch (about 4 KiB) within the module port's 5120-byte receive ring: the virtual line is
-// not paced by a baud rate, so on a busy machine a larger burst can outrun the frame reader and lose
-// bytes, as the ring allows.
+// keep an epoch short enough for the module port's baud rate at ten epochs a second.
 inline constexpr char kMovingSky[] = "start 2400 346000\nplace 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n";
 
 class ServiceProcess {
 public:
-    // Writes the registry entries, "Config.txt" (logging on, plus `config`) and, when given, the
-    // scenario file of the sky.
+    // Writes the registry entries (the service library, the leap seconds of a unit that has run
+    // before), "Config.txt" (logging on, plus `config`) and, when given, the scenario file of the sky.
     ServiceProcess(const std::filesystem::path& root, const std::string& config, const std::string& sky);
     ~ServiceProcess(); // stops a process still running
     ServiceProcess(const ServiceProcess&) = delete;

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -22,25 +21,44 @@ constexpr double kDegree = 57.29577951308232;
 // The module starts in a second or two; the bound leaves room for a loaded machine and the sanitizer.
 constexpr auto kStartupTime = std::chrono::seconds(15);
 
-// The next `count` GGA sentences of the NMEA port (nothing for one without a fix), after the first
-// one: the handler learns the leap seconds from the first measurement it sees running, so the epoch
-// in which the start-up ended may carry GPS time as UTC.
-std::vector<std::optional<fixes::GgaFix>> ReadEpochs(const ServiceProcess& service, size_t count)
+// The next `count` GGA sentences of the NMEA port (nothing for one without a fix).
+std::vector<std::optional<fixes::GgaFix>> ReadEpochs(fixes::PtyLineReader& port, size_t count)
 {
-    fixes::PtyLineReader port(service.ClientPort("COM2"));
     std::vector<std::optional<fixes::GgaFix>> read;
-    bool first = true;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (read.size() < count) {
         const auto line = port.NextLine(deadline);
         if (!line)
             break;
-        if (line->compare(3, 4, "GGA,") != 0 || std::exchange(first, false))
+        if (line->compare(3, 4, "GGA,") != 0)
             continue;
         const auto fix = fixes::ParseGga(*line);
         read.push_back(fix && fix->quality != 0 ? fix : std::nullopt);
     }
     return read;
+}
+
+// The first GGA with a fix that the port sends.
+std::optional<fixes::GgaFix> FirstFix(fixes::PtyLineReader& port)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (const auto line = port.NextLine(deadline)) {
+        if (const auto fix = fixes::ParseGga(*line); fix && fix->quality != 0)
+            return fix;
+    }
+    return std::nullopt;
+}
+
+// The fix lies where the scenario is at the fix's UTC time.
+void ExpectTruth(const fixes::ScenarioTruth& truth, const fixes::GgaFix& fix)
+{
+    const double after = truth.SecondsAfterStart(fix.utcSecondsOfDay);
+    SCOPED_TRACE(testing::Message() << after << " s after the start");
+    const devices::Geodetic place = truth.PlaceAt(after);
+    EXPECT_EQ(fix.quality, 1);
+    EXPECT_NEAR(fix.latitude, place.latitude * kDegree, 1e-6);
+    EXPECT_NEAR(fix.longitude, place.longitude * kDegree, 1e-6);
+    EXPECT_NEAR(fix.altitude, truth.AltitudeAt(after), 0.01);
 }
 
 TEST(ServiceRun, ReachesRunningAndPublishesTheTruthOfEveryEpoch)
@@ -49,33 +67,24 @@ TEST(ServiceRun, ReachesRunningAndPublishesTheTruthOfEveryEpoch)
     ServiceProcess service(root.Path(), "", kMovingSky);
     ASSERT_TRUE(service.StartReceiver());
     const auto asked = Clock::now();
-    ASSERT_TRUE(service.WaitForFix()) << service.Log();
+    // Read from the moment the port opens: the first fix's sentence is in UTC already.
+    fixes::PtyLineReader port(service.ClientPort("COM2"), std::chrono::seconds(60));
+    const auto firstFix = FirstFix(port);
+    ASSERT_TRUE(firstFix) << service.Log();
     EXPECT_LT(Clock::now() - asked, kStartupTime);
     const fixes::ScenarioTruth truth(*devices::SkyScenario::Parse(kMovingSky));
-    // An epoch whose frames the virtual line damaged (see kMovingSky) gives a GGA without a fix; every
-    // other one is the truth of its own epoch, one a second.
-    const auto read = ReadEpochs(service, 8);
+    ExpectTruth(truth, *firstFix);
+    // Every epoch that follows is the truth of its own epoch, one a second.
+    const auto read = ReadEpochs(port, 8);
     ASSERT_EQ(read.size(), 8u);
-    size_t fixed = 0;
-    std::optional<size_t> previous;
     for (size_t i = 0; i < read.size(); ++i) {
-        if (!read[i])
-            continue;
-        ++fixed;
-        const fixes::GgaFix& fix = *read[i];
-        const double after = truth.SecondsAfterStart(fix.utcSecondsOfDay);
-        SCOPED_TRACE(testing::Message() << "epoch " << i << ", " << after << " s after the start");
-        if (previous) {
-            EXPECT_NEAR(fix.utcSecondsOfDay - read[*previous]->utcSecondsOfDay, static_cast<double>(i - *previous), 1e-9);
+        SCOPED_TRACE(testing::Message() << "epoch " << i);
+        ASSERT_TRUE(read[i]) << "an epoch without a fix";
+        if (i > 0) {
+            EXPECT_NEAR(read[i]->utcSecondsOfDay - read[i - 1]->utcSecondsOfDay, 1.0, 1e-9);
         }
-        previous = i;
-        const devices::Geodetic place = truth.PlaceAt(after);
-        EXPECT_EQ(fix.quality, 1);
-        EXPECT_NEAR(fix.latitude, place.latitude * kDegree, 1e-6);
-        EXPECT_NEAR(fix.longitude, place.longitude * kDegree, 1e-6);
-        EXPECT_NEAR(fix.altitude, truth.AltitudeAt(after), 0.01);
+        ExpectTruth(truth, *read[i]);
     }
-    EXPECT_GE(fixed, read.size() / 2);
     EXPECT_TRUE(service.Quit());
 }
 
