@@ -2,7 +2,6 @@
 // program (read_nmea.py, pynmea2 with checksums checked) on the port's pseudo-terminal gets the
 // sentences at the port's interval with the scenario's truth; a client's option request changes what
 // the port sends, and the change survives a restart through "NMEAStreamOpt".
-#include "../../GNSS/Host/OLIXSvc/comms/tests/PtyClient.h"
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
 #include "Host/OLIXSvc/wire/ByteWriter.h"
@@ -10,6 +9,7 @@
 #include "PtyLineReader.h"
 #include "ScenarioTruth.h"
 #include "ServiceProcess.h"
+#include "ZEMPClient.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -234,10 +234,12 @@ TEST(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
         ServiceProcess service(root.Path(), "", kMovingSky);
         ASSERT_TRUE(service.StartReceiver());
         ASSERT_TRUE(service.WaitForFix()) << service.Log();
-        porttest::PtyClient zemp(service.ClientPort("COM3"));
+        ZEMPClient zemp(service.ClientPort("COM3"));
         ASSERT_TRUE(zemp.IsOpen());
-        // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds.
-        ASSERT_TRUE(zemp.Write(ZEMPRequest(0x7AC0, {1, 2, 0, 0, 0, 0x01})));
+        // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds; the answer reads the options back.
+        const auto answer = zemp.Ask(ZEMPRequest(0x7AC0, {1, 2, 0, 0, 0, 0x01}), 0x7BC0);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->payload, (zempcheck::Bytes{1, 2, 0, 0, 0, 0x01}));
         EXPECT_TRUE(OnlyGgaEvery(service, 2.0));
         EXPECT_TRUE(service.Quit());
     }
