@@ -63,7 +63,6 @@ constexpr uint32_t kPerformanceId = 29;
 constexpr uint32_t kDebugStringId = 34;
 constexpr uint32_t kRtkFixId = 37;
 constexpr uint32_t kKeepAliveRequest = 215;
-constexpr uint32_t kVersionQuery = 0x1F;
 constexpr uint32_t kLedValidFix = 3;
 constexpr uint32_t kLedNoFix = 2;
 constexpr uint32_t kStatusTracking = 2;
@@ -420,21 +419,6 @@ void CReceiverStateManager::DropDeferred()
         if (request)
             request->Release();
     }
-}
-
-void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)
-{
-    // Interim: the client commands are built later; until then a version query only marks that a
-    // client asked, the output handlers see the request and anything they leave unhandled is echoed
-    // to its port as unknown.
-    if (request.GetId() == kVersionQuery)
-        m_state->Settings().versionRequestFlags[0] = 1;
-    (void)m_nmea.HandleZEMPPacket(&request, m_state.get());
-    m_zemp.HandleRequest(&request, m_state.get(), &m_nmea);
-    if (request.IsHandled())
-        return;
-    if (OLIXPacketOut* unknown = m_zemp.GenUnknownRequest_0x13(request))
-        (void)m_zemp.SendToPort(unknown, request.GetSourcePort());
 }
 
 void CReceiverStateManager::FeedDatLoggers(CPacket& packet)

@@ -23,3 +23,9 @@ olix_add_test(control_bad_module_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BadModuleTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
   LIBS olix_control olix_devices
   CONCURRENCY)
+
+olix_add_test(control_client_command_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientCommandsTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
