@@ -72,10 +72,24 @@ void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)
     CarryOutClientCommand(request);
     (void)m_nmea.HandleZEMPPacket(&request, m_state.get());
     m_zemp.HandleRequest(&request, m_state.get(), &m_nmea);
+    m_break.ReplyPortStatus(request, StatusFacts());
     if (request.IsHandled())
         return;
     if (OLIXPacketOut* unknown = m_zemp.GenUnknownRequest_0x13(request))
         m_zemp.SendPacket(unknown, CZEMPOutputHandler::kAllPorts);
+}
+
+PortStatusFacts CReceiverStateManager::StatusFacts() const
+{
+    const ReceiverVersionBlock& v = m_state->Version();
+    PortStatusFacts facts;
+    facts.serviceMajor = v.serviceMajor, facts.serviceMinor = v.serviceMinor;
+    facts.serviceMonth = v.serviceMonth, facts.serviceDay = v.serviceDay, facts.serviceYear = v.serviceYear;
+    facts.platformVersion = v.platformHigh * 100u + v.platformLow;
+    facts.firmwareMonth = v.firmwareMonth, facts.firmwareDay = v.firmwareDay, facts.firmwareYear = v.firmwareYear;
+    facts.productCode = v.productCode;
+    facts.serial = v.serial;
+    return facts;
 }
 
 void CReceiverStateManager::CarryOutClientCommand(CZEMPPacket& request)

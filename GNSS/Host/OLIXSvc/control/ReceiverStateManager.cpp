@@ -16,6 +16,7 @@
 #include "Host/OLIXSvc/receiver/SatellitePacketTable.h"
 #include "Host/OLIXSvc/recording/DatLogger.h"
 #include "Host/OLIXSvc/wire/CorrectionsPacket.h"
+#include "Host/OLIXSvc/wire/TextPacket.h"
 
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_sender(*comm)
     , m_zemp(comm, files)
     , m_nmea(comm, files)
+    , m_break(*comm, m_host, CConfigManager::GetInstance()->m_BreakMonitorLine.Value())
     , m_files(files)
 {
     std::strcpy(m_Name, "ReceiverStateManager");
@@ -170,7 +172,7 @@ void CReceiverStateManager::Run()
 
 void CReceiverStateManager::OnReceiveTimeout()
 {
-    // Interim: the break manager's time-out check joins here once break mode is built.
+    m_break.CheckTimeout();
     if (m_HostState_GNSS != eREQUEST_PLATFORM)
         m_sender.SendRequest(m_comm->GetModulePortIndex(), kKeepAliveRequest);
 }
@@ -192,8 +194,10 @@ void CReceiverStateManager::Dispatch(CPacket& packet)
         HandleFix(static_cast<CPositionFixPacket&>(packet));
         break;
     case eKindBreak:
+        m_break.EnterBreakMode(static_cast<CBreakPacket&>(packet), StatusFacts());
+        break;
     case eKindMonitor:
-        // Interim: break mode and the host monitor take these once they are built.
+        // Interim: the host monitor takes these once it is built.
         CReporter::LogInfo("Packet of kind %u released", static_cast<unsigned>(packet.GetKind()));
         break;
     case eKindAscii:
@@ -211,6 +215,7 @@ void CReceiverStateManager::HandleModulePacket(COLIXPacketBase& packet)
             m_sender.SendStartupMode(m_comm->GetModulePortIndex(), 0);
         InitOnFirstPacket();
     }
+    m_break.CheckTimeout();
     HandleOLIXPacket(packet);
 }
 
@@ -263,7 +268,8 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
         TakeLastCorrection(packet);
         break;
     case kBarometerId:
-        break; // Interim: the barometric altimeter takes these once it is built.
+        HandleBarometer(packet);
+        break;
     case kErrorId:
         DumpErrorPacket(packet);
         if (const auto* error = RecordOf<ErrorRecord>(packet); error && error->kind == ErrorRecord::kKindFatal)
@@ -287,11 +293,6 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
     } else if (packet.GetId() == kHealthId) {
         m_zemp.HandleOLIXPacket(&packet, m_state.get());
     }
-}
-
-void CReceiverStateManager::UpdateAltimeter(COLIXPacketBase*)
-{
-    // Interim: the barometric altimeter is built later; the fix hand-over point stays here.
 }
 
 void CReceiverStateManager::QueueNoFix()

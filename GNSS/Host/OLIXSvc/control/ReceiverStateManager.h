@@ -6,12 +6,14 @@
 // and the last known position, and feeds the ".dat" loggers. Everything it owns runs in that
 // thread; other threads reach it only through the receive queue and the requests below, which the
 // thread carries out itself.
+#include "Host/OLIXSvc/comms/BreakManager.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/receiver/BaroAltimeter.h"
 #include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 
 #include <atomic>
@@ -103,7 +105,11 @@ private:
     void QueueNoFix();
     void TakeLastCorrection(const COLIXPacketBase& packet);
     void UpdateTrackingStatus(const COLIXPacketBase& measurement);
+
+    // Altitude aiding (AltitudeAiding.cpp).
+    void HandleBarometer(const COLIXPacketBase& packet);
     void UpdateAltimeter(COLIXPacketBase* fullFix);
+    void TakeFixQuality(const COLIXPacketBase& fullFix);
 
     // Start-up sequence (ModuleStartup.cpp).
     bool StartupStateMachine(COLIXPacketBase& packet);
@@ -122,6 +128,7 @@ private:
     bool SystemSupported(uint32_t system) const;
 
     // Client commands (ClientCommands.cpp).
+    PortStatusFacts StatusFacts() const;
     void CarryOutClientCommand(CZEMPPacket& request);
     void SetPositionMode(CConfigPacket& config, uint8_t mode);
     void SetOperatingParameters(
@@ -156,6 +163,8 @@ private:
     COLIXOutputHandler m_sender;
     CZEMPOutputHandler m_zemp;
     CNMEAOutputHandler m_nmea;
+    CBaroAltimeter m_altimeter;
+    CBreakManager m_break;
     CFileManager* m_files;
     CDatLogger* m_autoDatLog = nullptr;
     CDatLogger* m_clientDatLog = nullptr;
