@@ -75,14 +75,9 @@ void CReceiverStateManager::TakeFixQuality(const COLIXPacketBase& fullFix)
     if (pdop < kMaxAidingPdop)
         m_altimeter.AddGnssHeight(fix->ellipsoidHeight, fix->velocity[2]);
 
-    AltimeterStatus& status = m_state->Altimeter();
-    status.fixTime = static_cast<float>(fix->timeOfWeek * 0.001);
-    status.pdop = pdop;
-    status.strongSatellites = quality.strongSatellites;
-    status.averageSnr = quality.averageSnr;
     if (const auto* features = dynamic_cast<CFeatureConfigPacket*>(m_state->Stored(eStoredFeatureConfig))) {
         CReporter::LogInfo("Altimeter (%s): %.0f Pa (%.2f PDOP, %d SVs over 40.0 dBHz, %.2f Avg SNR)",
-            features->GetRecord().barometerSwitch ? "enabled" : "disabled", status.pressure, pdop,
+            features->GetRecord().barometerSwitch ? "enabled" : "disabled", m_state->Altimeter().pressure, pdop,
             static_cast<int>(quality.strongSatellites), quality.averageSnr);
     }
 }
@@ -104,14 +99,14 @@ void CReceiverStateManager::UpdateAltimeter(COLIXPacketBase* fullFix)
         status.altitude = static_cast<float>(height);
         status.values[0] = variance;
         status.values[1] = static_cast<float>(verticalSpeed);
-        status.aidingActive = 1;
+        m_aidingActive = 1;
         CReporter::LogInfo("Calibrated altitude: %.2f", height);
-    } else if (status.aidingActive) {
+    } else if (m_aidingActive) {
         // One withdrawal clears the module's aiding.
         m_sender.SendAltitudeAiding(module, 0.0f, 0.0f, 0);
-        status.aidingActive = 0;
+        m_aidingActive = 0;
     }
-    if (!status.aidingActive)
+    if (!m_aidingActive)
         CReporter::LogInfo("Altimeter uncalibrated");
     status.calibrated = calibrated ? 1 : 0;
 }

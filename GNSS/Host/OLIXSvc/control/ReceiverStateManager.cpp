@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/control/ReceiverStateManager.h"
 
+#include "Host/OLIXSvc/comms/BreakMonitorSetting.h"
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
@@ -80,7 +81,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_sender(*comm)
     , m_zemp(comm, files)
     , m_nmea(comm, files)
-    , m_break(*comm, m_host, CConfigManager::GetInstance()->m_BreakMonitorLine.Value())
+    , m_break(*comm, m_host, ReadBreakMonitorLine())
     , m_files(files)
 {
     std::strcpy(m_Name, "ReceiverStateManager");

@@ -165,6 +165,7 @@ private:
     CNMEAOutputHandler m_nmea;
     CBaroAltimeter m_altimeter;
     CBreakManager m_break;
+    uint8_t m_aidingActive = 0; // the module was given the calibrated height
     CFileManager* m_files;
     CDatLogger* m_autoDatLog = nullptr;
     CDatLogger* m_clientDatLog = nullptr;

@@ -41,13 +41,6 @@ private:
     char m_value[kCapacity];
 };
 
-// A text that grants access: read like any text, but the configuration dump never shows it.
-class CConfigSecretItem : public CConfigStringItem {
-public:
-    using CConfigStringItem::CConfigStringItem;
-    void Write(std::string& out) const override { out.append("\"(not shown)\""); }
-};
-
 class CConfigBoolItem : public CConfigItem {
 public:
     CConfigBoolItem(const char* key, const char* description, bool value)

@@ -57,8 +57,7 @@ CConfigManager::CConfigManager()
       m_SensorLaserComp("SENSOR_LASER_COMP", "Sensor calibration compensation for Rangefinder (def=true)", true),
       m_SensorLockCalTemp("SENSOR_LOCK_CAL_TEMP",
                           "Sensor lock in a calibration for a particular temperature (<-20 or >50=off)", -21),
-      m_BeidouSBASEnable("BEIDOU_SBAS_ENABLE", "BEIDOU SBAS support (def=1)", true),
-      m_BreakMonitorLine("BREAK_MONITOR_LINE", "Break-mode line that opens monitor mode", "HOP IN KEEPER")
+      m_BeidouSBASEnable("BEIDOU_SBAS_ENABLE", "BEIDOU SBAS support (def=1)", true)
 {
     for (CConfigItem* item : std::initializer_list<CConfigItem*>{
              &m_RxStateDir, &m_DatFileDir, &m_LogFileDir, &m_WriteDatRec11, &m_WriteDatRec17,
@@ -66,7 +65,7 @@ CConfigManager::CConfigManager()
              &m_AutoLogDatFile, &m_CommZEMPExtended, &m_DiagEnable, &m_BrackelDiagLevel,
              &m_BrackelDiagMask, &m_OLIXMeasRate, &m_LogFileEnable, &m_SBASPlusEnable,
              &m_SBASRangingEnable, &m_GLONASSRTCM23Datum, &m_APCEnable, &m_SensorUseGyro,
-             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable, &m_BreakMonitorLine})
+             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable})
         Register(*item);
     Load();
 }

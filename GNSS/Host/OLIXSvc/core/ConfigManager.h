@@ -33,7 +33,6 @@ public:
     CConfigBoolItem m_SensorLaserComp;
     CConfigIntItem m_SensorLockCalTemp;
     CConfigBoolItem m_BeidouSBASEnable;
-    CConfigSecretItem m_BreakMonitorLine;
 
     static constexpr const char* kBaseFolder = "\\Windows\\OLIXData\\";
 

@@ -72,12 +72,7 @@ struct AltimeterStatus {
     float pressure = 0.0f;       // pascal
     uint32_t pressureTime = 0;   // the barometer packet's time, milliseconds
     float altitude = 0.0f;       // calibrated, metres
-    float values[2] = {};        // the calibrated height's variance, the vertical speed
-    float fixTime = 0.0f;        // time of week of the last fix, seconds
-    float pdop = 0.0f;
-    uint32_t strongSatellites = 0; // above 40.0 dB-Hz
-    float averageSnr = 0.0f;
-    uint8_t aidingActive = 0;      // the module was given the calibrated height
+    float values[2] = {};
 };
 
 class CReceiverState {

@@ -1,12 +1,15 @@
 // Break mode used as a PC on a serial cable would: a client port configured as a serial port sits on
 // a virtual serial line whose outside end is a pseudo-terminal; another process sends the line break
 // (olix-event break), and this test, as the outside program, reads the status frame and switches the
-// port with a command line.
+// port with a command line; and the same client configuring the module and its own port with ZEMP
+// requests.
 #include "ChainFixture.h"
 
+#include "Devices/ModuleConfigPayloads.h"
 #include "Devices/VirtualSerialLine.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/comms/tests/PtyClient.h"
+#include "Host/OLIXSvc/comms/tests/SampleFrames.h"
 #include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
@@ -82,6 +85,29 @@ TEST_F(BreakFromOutsideTest, ABreakFromAnotherProcessTakesTheSerialPortOver)
     EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud() == 38400; }));
     // The configured settings never changed on the way.
     EXPECT_EQ(PortConfiguration::GetInstance()->Entry(kClientSerialPort)->baudIndex, 9u);
+}
+
+TEST_F(BreakFromOutsideTest, AClientOnTheLineConfiguresTheModuleAndItsOwnPort)
+{
+    porttest::PtyClient client(root.Path() / "client6");
+    ASSERT_TRUE(client.IsOpen());
+    const auto asString = [](const olixtest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+
+    // Position mode 2 reaches the module as configuration byte 60 = 5, and the module echoes it.
+    ASSERT_TRUE(client.Write(asString(olixtest::ZEMPWire(true, 0x22, {2}))));
+    EXPECT_TRUE(olixtest::WaitFor([&] {
+        for (const auto& command : module->Commands()) {
+            devices::ConfigPayload config;
+            if (command.id == 107 && command.subId == 2 && config.Take(2, command.payload) && config.bytes60to90[0] == 5)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(log.WaitFor("MiniCfg"));
+
+    // Its own port (255) to 57600 8N1, ZEMP both ways: applied to the line and kept.
+    ASSERT_TRUE(client.Write(asString(olixtest::ZEMPWire(true, 0xBC, {255, 10, 10, 3, 0, 0, 0, 2, 2, 0}))));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud() == 57600; }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "RecordingHost.h"
 
 #include "Host/OLIXSvc/comms/BreakManager.h"
+#include "Host/OLIXSvc/comms/BreakMonitorSetting.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/tests/LogLines.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
@@ -12,11 +13,13 @@
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/TextPacket.h"
 #include "Platform/ManualClock.h"
+#include "Platform/PathMapper.h"
 #include "support/SilentComm.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -191,6 +194,16 @@ TEST_F(BreakManagerTest, TheMonitorLineIsNeverLogged)
     Line("OPEN SESAME NOW\r\n");
     EXPECT_TRUE(olixtest::Logged(log, "Entering MONITOR mode"));
     EXPECT_FALSE(olixtest::LoggedPart(log, "SESAME"));
+}
+
+TEST_F(BreakManagerTest, TheMonitorLineComesFromTheConfigurationAndStaysOutOfTheLog)
+{
+    EXPECT_EQ(ReadBreakMonitorLine(), "HOP IN KEEPER");
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData"));
+    std::ofstream(*plat::MapPath("\\Windows\\OLIXData\\Config.txt")) << "BREAK_MONITOR_LINE = \"LET ME IN 42\"\n";
+    EXPECT_EQ(ReadBreakMonitorLine(), "LET ME IN 42");
+    (void)CConfigManager::GetInstance(); // the configuration dump
+    EXPECT_FALSE(olixtest::LoggedPart(log, "LET ME IN"));
 }
 
 TEST_F(BreakManagerTest, BreakModeEndsFiveSecondsAfterTheBreakWhateverCame)

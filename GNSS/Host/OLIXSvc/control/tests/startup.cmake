@@ -45,6 +45,7 @@ olix_add_test(control_break_manager_tests
 olix_add_test(control_break_from_outside_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BreakFromOutsideTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
   LIBS olix_control olix_devices
   CONCURRENCY)
 if(TARGET control_break_from_outside_tests)
