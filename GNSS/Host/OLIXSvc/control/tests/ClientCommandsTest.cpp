@@ -245,7 +245,7 @@ TEST_F(ClientCommandsTest, RequestsSendTheirModuleCommandsInOrder)
         if (row.check && IdsOf(sent) == row.commands)
             row.check(sent);
         // An echo is sent before the marker's commands leave; none may come for a handled request.
-        EXPECT_EQ(Echoes() - echoes, row.echoed ? 8u : 0u);
+        EXPECT_EQ(Echoes() - echoes, row.echoed ? comm->GetPortCount() : 0u);
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(ClientCommandsTest, WithoutAStoredConfigurationTheModuleIsAskedAndTheRequ
         const size_t echoes = Echoes();
         EXPECT_EQ(IdsOf(CommandsOf(c.id, c.payload)), c.commands);
         EXPECT_TRUE(olixtest::Logged(log, c.line));
-        EXPECT_EQ(Echoes() - echoes, 8u);
+        EXPECT_EQ(Echoes() - echoes, comm->GetPortCount());
     }
 }
 
