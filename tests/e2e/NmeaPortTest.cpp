@@ -4,8 +4,6 @@
 // the port sends, and the change survives a restart through "NMEAStreamOpt".
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
-#include "Host/OLIXSvc/wire/ByteWriter.h"
-#include "Host/OLIXSvc/wire/ZEMPFrame.h"
 #include "PtyLineReader.h"
 #include "ScenarioTruth.h"
 #include "ServiceProcess.h"
@@ -122,15 +120,6 @@ void ExpectSignalStrengths(const std::string& blocks, const devices::SkyView& vi
         ASSERT_FALSE(strength.empty()) << "a tracked satellite without its signal strength: " << block;
         EXPECT_NEAR(std::atof(strength.c_str()), seen->cn0, 1.0) << block;
     }
-}
-
-std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload)
-{
-    auto writer = std::make_unique<CByteWriter>(false, zempframe::kNewerDle);
-    writer->BeginPacket(true, id);
-    writer->PutBytes(payload.data(), static_cast<uint32_t>(payload.size()));
-    EXPECT_TRUE(writer->EndPacket());
-    return std::string(reinterpret_cast<const char*>(writer->Data()), writer->Length());
 }
 
 // Waits until the NMEA port sends nothing but GGA with a fix, `interval` seconds apart: three such

@@ -1,5 +1,10 @@
 #include "ZEMPClient.h"
 
+#include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
+
+#include <memory>
+
 namespace e2etest {
 
 namespace {
@@ -22,6 +27,14 @@ size_t FrameEnd(const zempcheck::Bytes& bytes, size_t at)
 }
 
 } // namespace
+
+std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload)
+{
+    auto writer = std::make_unique<CByteWriter>(false, zempframe::kNewerDle);
+    writer->BeginPacket(true, id);
+    writer->PutBytes(payload.data(), static_cast<uint32_t>(payload.size()));
+    return writer->EndPacket() ? std::string(reinterpret_cast<const char*>(writer->Data()), writer->Length()) : std::string();
+}
 
 std::optional<zempcheck::DecodedReport> ZEMPClient::Ask(const std::string& request, uint32_t answerId)
 {

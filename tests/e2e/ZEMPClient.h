@@ -12,6 +12,9 @@
 
 namespace e2etest {
 
+// A request frame in the newer framing.
+std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload);
+
 class ZEMPClient {
 public:
     explicit ZEMPClient(const std::filesystem::path& port) : m_port(port) {}

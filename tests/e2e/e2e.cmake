@@ -1,11 +1,12 @@
 # The service in its own process: Rxlaunch on a temporary data root with the default devices, seen
-# through its log and its client ports' pseudo-terminals, and read by a plain NMEA program.
+# through its log and its client ports' pseudo-terminals, read by a plain NMEA program and a ZEMP client.
 olix_add_test(e2e_service_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ServiceProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServiceRunTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NmeaPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPPortTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
