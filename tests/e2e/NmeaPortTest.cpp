@@ -26,7 +26,9 @@ using namespace std::chrono;
 
 constexpr double kDegree = 57.29577951308232;
 constexpr double kKnots = 3600.0 / 1852.0;  // per metre per second
-constexpr const char* kTenHertz = "OLIX_MEAS_RATE = 10\n";
+// Two fixes a second: half of them fall between whole seconds. The module line's 230400 baud carries
+// about 20 KB a second, and an epoch of this sky is about 6.5 KB.
+constexpr const char* kTwoHertz = "OLIX_MEAS_RATE = 2\n";
 
 // One line of the reader: "<type> <talker> key=value ..." (or "BAD ...").
 struct Sentence {
@@ -145,7 +147,7 @@ bool OnlyGgaEvery(const ServiceProcess& service, double interval)
 TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
 {
     olixtest::TempDataRoot root;
-    ServiceProcess service(root.Path(), kTenHertz, kMovingSky);
+    ServiceProcess service(root.Path(), kTwoHertz, kMovingSky);
     ASSERT_TRUE(service.StartReceiver());
     ASSERT_TRUE(service.WaitForFix()) << service.Log();
 
@@ -206,7 +208,7 @@ TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"GGA", "GLL", "GSA", "GSV", "RMC", "VTG", "ZDA"}));
-    // Ten fixes a second, sentences once a second, on whole seconds.
+    // Two fixes a second, sentences once a second, on whole seconds.
     ASSERT_GE(fixTimes.size(), 2u);
     for (size_t i = 1; i < fixTimes.size(); ++i) {
         EXPECT_NEAR(fixTimes[i] - fixTimes[i - 1], 1.0, 1e-9);

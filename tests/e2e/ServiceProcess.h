@@ -12,8 +12,7 @@ namespace e2etest {
 
 // A receiver on the move (20 m/s to the north-east), so that a fix of another epoch is never the truth;
 // the first epoch is 6 min 40 s into a GPS day. The service configures the module's elevation mask to
-// 5 degrees; the scenario names the same, so that its view is the one the module tracks. Two systems
-// keep an epoch short enough for the module port's baud rate at ten epochs a second.
+// 5 degrees; the scenario names the same, so that its view is the one the module tracks.
 inline constexpr char kMovingSky[] = "start 2400 346000\nplace 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n";
 
 class ServiceProcess {
