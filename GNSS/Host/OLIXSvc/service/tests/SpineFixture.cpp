@@ -1,5 +1,6 @@
 #include "SpineFixture.h"
 
+#include "Devices/BoardDriver.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
@@ -20,7 +21,8 @@ SpineEnvironment::SpineEnvironment()
 {
     devices::VirtualLed::Register();
     devices::VirtualGnssLines::Register();
-    m_moduleLine->RegisterAs("IUA2:");
+    devices::BoardDriver::Register(); // the client ports, opened once the module is booted
+    m_module = devices::VirtualModuleBoot::Install("IUA2:");
     SetServiceModuleHandle(reinterpret_cast<const void*>(&ServiceModuleHandle));
     plat::SetIntervalMs("ReceiverResetPause", 0);
     plat::SetIntervalMs("BootRetryPause", 0);

@@ -1,7 +1,7 @@
 #pragma once
 // What the service spine's tests share: a fresh data root with the handheld's virtual LED and
 // module-line drivers and the module's serial line, short pauses, the status plug-in's key with templates, and the log lines.
-#include "Devices/VirtualSerialLine.h"
+#include "Devices/VirtualModuleBoot.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/service/BootManager.h"
 #include "support/TempDataRoot.h"
@@ -42,8 +42,9 @@ public:
 
 private:
     olixtest::TempDataRoot m_root;
-    // The module port's line; nothing answers on it, the state machine only opens and closes it.
-    std::shared_ptr<devices::VirtualSerialLine> m_moduleLine = devices::VirtualSerialLine::Create();
+    // The module behind the boot and module port: its boot side answers the boot manager; the
+    // application it starts says nothing, the state machine only opens and closes its port.
+    std::unique_ptr<devices::VirtualModuleBoot> m_module;
 };
 
 // Whether the named event is signalled (an auto-reset event is reset by the look).
