@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/core/HostManager.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
+#include "Platform/Intervals.h"
 #include "Platform/PathMapper.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ std::optional<std::span<const uint8_t>> Resource(const BootManagerSettings& sett
     if (!bytes || bytes->empty())
         return std::nullopt;
     return bytes;
+}
+
+// The pause after switching one of the module's lines; tests shorten them all by one name.
+uint32_t LinePause(uint32_t defaultMs)
+{
+    return plat::IntervalMs("ModuleLinePause", defaultMs);
 }
 
 uint32_t FileSize(std::FILE* file)
@@ -151,13 +158,13 @@ bool CBootManager::PowerCycleModule(bool fromFlash)
     Log("AB:Power cycling GNSS module");
     SetGNSSIO(kBootSourceLine, fromFlash ? 1 : 0);
     SetGNSSIO(ePowerControl, 0);
-    (void)m_settings.stop.Sleep(25);
+    (void)m_settings.stop.Sleep(LinePause(25));
     SetGNSSIO(eSecondModuleLine, 0);
-    (void)m_settings.stop.Sleep(25);
+    (void)m_settings.stop.Sleep(LinePause(25));
     SetGNSSIO(ePowerControl, 1);
-    (void)m_settings.stop.Sleep(25);
+    (void)m_settings.stop.Sleep(LinePause(25));
     SetGNSSIO(eSecondModuleLine, 1);
-    (void)m_settings.stop.Sleep(25);
+    (void)m_settings.stop.Sleep(LinePause(25));
     return true;
 }
 
@@ -168,9 +175,9 @@ bool CBootManager::AisBoot(bool fullMonitor, bool fromFlash)
     } else {
         SetGNSSIO(kBootSourceLine, fromFlash ? 1 : 0);
         SetGNSSIO(ePowerControl, 1);
-        (void)m_settings.stop.Sleep(10);
+        (void)m_settings.stop.Sleep(LinePause(10));
         SetGNSSIO(eSecondModuleLine, 1);
-        (void)m_settings.stop.Sleep(10);
+        (void)m_settings.stop.Sleep(LinePause(10));
     }
     if (fromFlash)
         return true;

@@ -36,14 +36,17 @@ public:
     void SetConfig(const std::string& lines);
     // Creates the status plug-in's key with both pages, their templates and "Updated" = `updated`.
     void InstallStatusPlugin(uint32_t updated = 0);
+    // Leaves the module port the only port the service opens: the client ports get no type.
+    void OnlyTheModulePort();
     // Maps a device name to a host serial line in the device table (e.g. one that does not exist).
     void MapDevice(const std::string& name, const std::string& hostPath);
     const std::filesystem::path& Root() const { return m_root.Path(); }
+    devices::VirtualModuleBoot& Module() { return *m_module; }
 
 private:
     olixtest::TempDataRoot m_root;
-    // The module behind the boot and module port: its boot side answers the boot manager; the
-    // application it starts says nothing, the state machine only opens and closes its port.
+    // The module behind the boot and module port: its boot side answers the boot manager; unless a
+    // test gives it an application, the one it starts says nothing.
     std::unique_ptr<devices::VirtualModuleBoot> m_module;
 };
 
