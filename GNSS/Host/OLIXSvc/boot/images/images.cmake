@@ -34,6 +34,8 @@ add_custom_command(OUTPUT ${OLIX_BOOT_RESOURCES}
     105=${OLIX_BOOT_IMAGE_DIR}/bootloader.bin
   DEPENDS ${_mkboot} ${_boot_outputs})
 target_sources(olix_boot PRIVATE ${OLIX_BOOT_RESOURCES})
+# Whatever links the boot manager finds the application image in place.
+add_dependencies(olix_boot olix_boot_images)
 add_custom_command(TARGET olix_boot_images POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OLIX_BOOT_IMAGE_DIR}/OLIXAppN.b0 ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/OLIXAppN.b0
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OLIX_BOOT_IMAGE_DIR}/OLIXAppN.b0 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/OLIXAppN.b0)
