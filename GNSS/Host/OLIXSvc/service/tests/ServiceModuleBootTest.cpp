@@ -1,6 +1,7 @@
 // The service booting a module for real on a fresh data root: the first run flashes the carried
 // application while the installation notice counts up, then starts it and the receiver runs; the
-// next run finds the flash current and starts the module from it.
+// next run finds the flash current and starts the module from it. A module that cannot be booted
+// leaves the service in its error state after the attempts it is given, never hung.
 #include "SpineFixture.h"
 
 #include "Devices/BootableSkyModule.h"
@@ -9,6 +10,7 @@
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/service/ServiceEntry.h"
 #include "Platform/PathMapper.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,14 @@
 namespace {
 
 constexpr uint32_t kCarriedVersion = 0x02010007; // 2.1.7, the built application image
+constexpr uint8_t kErrorStatus = 8;               // the state word's status of the error state
+
+uint8_t Status()
+{
+    uint8_t word[4] = {};
+    (void)KRV_IOControl(0, IOCTL_READ_STATE_WORD, word, 4, nullptr, 0, nullptr);
+    return word[0];
+}
 
 void Post(uint8_t event, uint8_t parameter)
 {
@@ -83,6 +93,40 @@ TEST_F(ServiceModuleBoot, AFreshRootIsFlashedOnceAndTheNextRunStartsFromFlash)
     EXPECT_EQ(log->CountContaining("PBM:Progress"), 0u);
     EXPECT_EQ(log->Count("BM:Booting from Flash"), 1u);
     EXPECT_EQ(log->Count("BM:Connecting to boot ROM"), 1u) << "only the validation's monitor is downloaded";
+}
+
+TEST_F(ServiceModuleBoot, AModuleThatCannotBeBootedEndsInTheErrorState)
+{
+    // A ROM that never answers fails the three validation attempts; with validation off, a monitor
+    // that loses the link in the middle of the application fails the four boot attempts.
+    devices::VirtualBootMonitor::Faults lostLink;
+    lostLink.dataFramesBeforeLoss = 1;
+    struct Case {
+        const char* name;
+        devices::VirtualBootRom::Fault rom;
+        devices::VirtualBootMonitor::Faults monitor;
+        bool validate;
+        const char* failure;
+        size_t failures;
+    };
+    const Case cases[] = {
+        {"silent ROM", devices::VirtualBootRom::Fault::eSilent, {}, true, "BM:AIS boot failed", 3},
+        {"link lost mid-image", devices::VirtualBootRom::Fault::eNone, lostLink, false, "BM:Monitor boot failed!", 4},
+    };
+    for (const Case& c : cases) {
+        m_environment.Module().SetRomFault(c.rom);
+        m_environment.Module().SetMonitorFaults(c.monitor);
+        log.emplace();
+        ASSERT_EQ(KRV_Init(0), 1u) << c.name;
+        Post(VQM_EventValidateFlash, c.validate ? 1 : 0);
+        Post(VQM_EventRxInit, 0);
+        if (!c.validate)
+            Post(VQM_EventRxStart, 0);
+        EXPECT_TRUE(olixtest::WaitFor([] { return Status() == kErrorStatus; }, std::chrono::seconds(90))) << c.name;
+        EXPECT_EQ(log->CountContaining(c.failure), c.failures) << c.name;
+        EXPECT_EQ(m_startedVersion, 0u) << c.name;
+        ASSERT_EQ(KRV_Deinit(1), 1u) << c.name;
+    }
 }
 
 } // namespace
