@@ -64,8 +64,8 @@ protected:
         ASSERT_EQ(KRV_Deinit(1), 1u);
     }
 
+    std::atomic<uint32_t> m_startedVersion{0}; // set by the module's thread: outlives the module
     spinetest::SpineEnvironment m_environment;
-    std::atomic<uint32_t> m_startedVersion{0};
     std::optional<::LogCapture> log;
 };
 
