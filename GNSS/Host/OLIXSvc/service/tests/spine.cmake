@@ -15,7 +15,8 @@ olix_add_test(spine_entry_tests
 olix_add_test(spine_lifecycle_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceLifecycleTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_service olix_devices
-  CONCURRENCY)
+  CONCURRENCY
+  TIMEOUT 900)
 
 olix_add_test(spine_platform_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformManagerTest.cpp ${SPINE_TEST_SUPPORT}
