@@ -222,10 +222,11 @@ TEST_F(DatLoggerTest, HeaderIsQueuedAgainWhenThePoolRunsDry)
     StoreHeaderPackets();
     ASSERT_TRUE(m_logger->OpenRecording(datfiles::kRecordingFolder, nullptr));
     const fs::path file = FileOf(*m_logger);
-    // Take every free record but one: the header's second record finds none.
+    // Every free record taken: the header finds none. (With one left, whether the second header
+    // record finds one depends on how soon the writer gives the first back.)
     CDatRecordPool& pool = static_cast<CDatRecordPool&>(m_logger->Pool());
     std::vector<CDatRecord*> held;
-    while (pool.FreeCount() > 1)
+    while (pool.FreeCount() > 0)
         held.push_back(GetFreeDatRecord(pool));
     EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 0u);
     EXPECT_EQ(m_log.Count(kNoFreeDatRecordText), 1u);
@@ -233,7 +234,7 @@ TEST_F(DatLoggerTest, HeaderIsQueuedAgainWhenThePoolRunsDry)
         record->Release();
     EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 1u);
     EXPECT_EQ(m_logger->HandlePacket(m_fix.get(), m_state.get()), 1u) << "the header is written once";
-    EXPECT_EQ(Finish(file), Concat({{5, 2}}, kHeader)) << "the first 5/2 was queued before the pool ran dry";
+    EXPECT_EQ(Finish(file), kHeader);
 }
 
 TEST_F(DatLoggerTest, FullWriterQueueRefusesTheHeaderLoggedAndItIsQueuedAgainLater)
