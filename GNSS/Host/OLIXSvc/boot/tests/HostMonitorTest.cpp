@@ -223,6 +223,53 @@ TEST_F(HostMonitorTest, TransfersOnSeveralPortsFollowTheirHeadersDataAndFooters)
     EXPECT_EQ(left, std::vector<std::string>{"g.bin"});
 }
 
+// Packets the decoder refuses never reach the monitor: logged, unanswered, and the transfer under
+// way on the port goes on as if they had not come.
+TEST_F(HostMonitorTest, MalformedPacketsAreRefusedBeforeTheMonitorAndLeaveTheTransferAlone)
+{
+    Send(4, 250, 0, Header("a.bin"));
+    Send(4, 250, 1, Data({1, 2}));
+    Bytes longName = Header(std::string(127, 'n'));
+    Bytes overCount = Data(Bytes(10, 7));
+    overCount[0] = 0x03, overCount[1] = 0x10; // 4099 bytes announced
+    struct Case {
+        const char* name;
+        uint32_t id, subId;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {"header cut short", 250, 0, [] { Bytes p = Header("b.bin"); p.pop_back(); return p; }()},
+        {"header too long", 250, 0, [] { Bytes p = Header("b.bin"); p.push_back(0); return p; }()},
+        {"header name of 128", 250, 0, longName},
+        {"data count above the payload", 250, 1, {5, 0, 1, 2}},
+        {"data count below the payload", 250, 1, {1, 0, 1, 2}},
+        {"data count above 4098", 250, 1, overCount},
+        {"data without its count", 250, 1, {1}},
+        {"footer cut short", 250, 2, {1, 2, 3}},
+        {"footer too long", 250, 2, {1, 2, 3, 4, 5}},
+        {"unknown transfer stage 3", 250, 3, {}},
+        {"unknown transfer stage 63", 250, 63, Footer(3)},
+        {"command text cut short", 251, 0, {0, 5, 'a'}},
+        {"command without its text", 251, 4, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raw = std::make_unique<OLIXRawPacket>();
+        raw->id = c.id;
+        raw->subId = c.subId;
+        raw->length = static_cast<uint32_t>(c.payload.size());
+        std::copy(c.payload.begin(), c.payload.end(), raw->data);
+        EXPECT_EQ(pool.ParsePacket(*raw), nullptr);
+        EXPECT_TRUE(log.Contains("Failed to parse OLIX packet: " + std::to_string(c.id) + "/" + std::to_string(c.subId)));
+    }
+    EXPECT_EQ(comm.sent.size(), 2u); // the two answers before the bad packets
+    Send(4, 250, 1, Data({3}));
+    Send(4, 250, 2, Footer(6));
+    EXPECT_TRUE(Answers().back().second == (Ack{250, 2, 1}));
+    EXPECT_EQ(FileText("a.bin"), "\x01\x02\x03");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "OS_UPG_DIR"), fs::directory_iterator()), 1);
+}
+
 TEST_F(HostMonitorTest, NamesOutsideTheTransferFolderAreRefused)
 {
     fs::create_directories(root.Path() / "Windows");
