@@ -2,6 +2,7 @@
 // sha1sum, installed into the virtual persistent store, whose "NEW" folder and image are then
 // compared with the sources, by sha1sum again.
 #include "Host/OLIXSvc/core/OSInstaller.h"
+#include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/tests/FileSetSupport.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Platform/PersistentStore.h"
@@ -241,6 +242,21 @@ TEST_F(OSInstallerTest, AnInstallationInterruptedWhileCopyingLeavesThePreviousSe
     EXPECT_EQ(FilesBelow(Installed()).size(), 2u);
     EXPECT_EQ(ReadAll(Installed() / "a.bin"), "second a");
     EXPECT_EQ(ReadAll(plat::PersistentStoreImage()), "new boot loader");
+}
+
+// The platform manager's installation is this installer, and its line tells the outcome.
+TEST_F(OSInstallerTest, ThePlatformManagerInstallsAndLogsTheOutcome)
+{
+    Put("a.bin", "a");
+    PutList("a.bin\n");
+    EXPECT_TRUE(CPellowHostManager::GetInstance()->UpgradeOS("\\OS_UPG_DIR\\"));
+    EXPECT_EQ(log.Count("UpgradeOS() - return TRUE (GLE = 00000000)"), 1u);
+    EXPECT_EQ(ReadAll(Installed() / "a.bin"), "a");
+
+    WriteAll(Transfer() / "a.bin.checksum", std::string(40, '0'));
+    EXPECT_FALSE(CPellowHostManager::GetInstance()->UpgradeOS("\\OS_UPG_DIR\\"));
+    EXPECT_TRUE(log.Contains("UpgradeOS() - return FALSE (GLE = "));
+    CPellowHostManager::DeleteInstance();
 }
 
 } // namespace
