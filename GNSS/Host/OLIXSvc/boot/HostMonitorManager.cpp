@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -46,22 +47,23 @@ CHostMonitorManager::CHostMonitorManager(CCommInterface& comm, CHostManager& hos
 
 CHostMonitorManager::~CHostMonitorManager() = default;
 
-void CHostMonitorManager::HandleMonitorPacket(COLIXPacketBase& packet)
+void CHostMonitorManager::HandleMonitorPacket(CPacket& packet)
 {
-    const uint32_t id = packet.GetId();
-    if (id != kFileTransferId && id != kCommandId)
+    auto* transfer = dynamic_cast<CFileTransferPacket*>(&packet);
+    auto* command = dynamic_cast<CMonitorCommandPacket*>(&packet);
+    if (!transfer && !command)
         return;
     const uint32_t port = packet.GetSourcePort();
     if (port >= m_slots.size()) {
         CReporter::LogError("CHostMonitorManager - packet from port %u beyond the %zu ports ignored", port, m_slots.size());
         return;
     }
-    if (id == kFileTransferId) {
+    if (transfer) {
         CReporter::LogInfo("Monitor File Transfer Packet");
-        HandleFileTransfer(static_cast<CFileTransferPacket&>(packet), m_slots[port]);
+        HandleFileTransfer(*transfer, m_slots[port]);
     } else {
         CReporter::LogInfo("Monitor Command Packet");
-        HandleMonitorCommand(static_cast<CMonitorCommandPacket&>(packet));
+        HandleMonitorCommand(*command);
     }
 }
 
@@ -82,9 +84,7 @@ void CHostMonitorManager::HandleFileTransfer(CFileTransferPacket& packet, Transf
             return;
         }
         slot.file.reset(plat::OpenStreamIn(kTransferFolder, *relative, "wb"));
-        if (slot.file)
-            slot.name = record.header.fileName;
-        else
+        if (!slot.file)
             CReporter::LogError("CHostMonitorManager - cannot open \"%s\"", record.header.fileName);
         // A file that could not be opened (a link leading out, say) is refused at once, not at the footer.
         Answer(port, kFileTransferId, subId, slot.file != nullptr);

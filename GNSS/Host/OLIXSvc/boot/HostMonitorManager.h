@@ -12,14 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 class CCommInterface;
 class CFileTransferPacket;
 class CHostManager;
 class CMonitorCommandPacket;
-class COLIXPacketBase;
+class CPacket;
 
 class CHostMonitorManager {
 public:
@@ -33,14 +32,13 @@ public:
     CHostMonitorManager(const CHostMonitorManager&) = delete;
     CHostMonitorManager& operator=(const CHostMonitorManager&) = delete;
 
-    // Every packet of kind monitor; ids other than 250 and 251 are ignored.
-    void HandleMonitorPacket(COLIXPacketBase& packet);
+    // Every packet of kind monitor; packets other than file transfer (250) and commands (251) are ignored.
+    void HandleMonitorPacket(CPacket& packet);
 
 private:
     struct TransferSlot {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
-        std::string name;
-        uint32_t sum = 0;
+        uint32_t sum = 0; // of the data bytes written
     };
 
     void HandleFileTransfer(CFileTransferPacket& packet, TransferSlot& slot);

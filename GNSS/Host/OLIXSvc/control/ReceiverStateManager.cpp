@@ -199,7 +199,7 @@ void CReceiverStateManager::Dispatch(CPacket& packet)
         m_break.EnterBreakMode(static_cast<CBreakPacket&>(packet), StatusFacts());
         break;
     case eKindMonitor:
-        m_hostMonitor.HandleMonitorPacket(static_cast<COLIXPacketBase&>(packet));
+        m_hostMonitor.HandleMonitorPacket(packet);
         break;
     case eKindAscii:
         break; // no ASCII consumer is attached
