@@ -12,3 +12,8 @@ if(TARGET boot_tests)
     OLIX_BOOT_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}")
   add_dependencies(boot_tests olix_boot_images)
 endif()
+
+# The host monitor over ports that record its answers, with the real platform manager.
+olix_add_test(host_monitor_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostMonitorTest.cpp
+  LIBS olix_boot olix_devices)
