@@ -83,6 +83,8 @@ protected:
     bool OpenDevicePort(uint8_t number, const char* prefix, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
     // Closes it and waits on the host's own port-data event again.
     void CloseDevicePort();
+    // Hands a built frame to the device port.
+    void WriteDevice(const uint8_t* data, uint32_t length);
 
     OLIXPacketOut m_CommandPacket;
     uint32_t m_LastCommandTick = 0;

@@ -2,32 +2,10 @@
 // The sensor side as the service builds, starts, stops and destroys it: the sensor manager (which
 // binds the sensor event library) and the two host threads.
 #include "Host/OLIXSvc/core/ThreadedClass.h"
+#include "Host/OLIXSvc/sensors/SensorManager.h"
 #include "Platform/Handle.h"
-#include "Platform/Library.h"
 
 #include <cstdint>
-
-// Binds "Senslink.dll" and starts its server only when "ServerInit", "ServerDeinit" and
-// "ServerAddData" all resolve; otherwise the library is unloaded again and no sensor event is posted.
-class CSensorManager {
-public:
-    using ServerFunction = void (*)();
-    using ServerAddDataFunction = void (*)(int32_t sensor, int64_t timeMs, const int32_t* values, int32_t count,
-                                           int32_t accuracy);
-
-    CSensorManager();
-    // Motionfit's state is released, then the server is ended and the library unloaded.
-    ~CSensorManager();
-    CSensorManager(const CSensorManager&) = delete;
-    CSensorManager& operator=(const CSensorManager&) = delete;
-
-    bool ServerBound() const { return m_Senslink.IsLoaded(); }
-
-private:
-    plat::Library m_Senslink;
-    ServerFunction m_ServerDeinit = nullptr;
-    ServerAddDataFunction m_ServerAddData = nullptr;
-};
 
 // What the service touches of a host thread: its acknowledgement flag, current and previous state,
 // and the stop event that ends its wait.
