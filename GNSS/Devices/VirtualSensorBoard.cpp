@@ -1,7 +1,6 @@
 #include "Devices/VirtualSensorBoard.h"
 
 #include "Devices/ModulePayloadWriter.h"
-#include "Platform/SerialComm.h"
 
 #include <algorithm>
 
@@ -15,115 +14,43 @@ constexpr uint16_t kMaxPerPacket = 92; // what one frame's 12-bit length carries
 } // namespace
 
 VirtualSensorBoard::VirtualSensorBoard(plat::Device& line, SensorMotionScenario scenario, uint32_t noiseSeed)
-    : m_line(line), m_scenario(scenario), m_noise(noiseSeed)
+    : FramedDevice(line), m_scenario(scenario), m_noise(noiseSeed)
 {
 }
 
-VirtualSensorBoard::~VirtualSensorBoard()
-{
-    Stop();
-}
-
-void VirtualSensorBoard::Start()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_listener.joinable())
-        return;
-    m_stop = false;
-    m_listener = std::thread(&VirtualSensorBoard::Listen, this);
-    m_streamer = std::thread(&VirtualSensorBoard::Stream, this);
-}
-
-void VirtualSensorBoard::Stop()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    (void)plat::SetCommMask(&m_line, 0); // ends the listener's event wait
-    if (m_listener.joinable())
-        m_listener.join();
-    if (m_streamer.joinable())
-        m_streamer.join();
-}
-
-std::vector<ModuleFrame> VirtualSensorBoard::Commands()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_commands;
-}
-
-void VirtualSensorBoard::Send(const std::vector<uint8_t>& bytes)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    (void)m_line.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-// The mask is set again before each read, so bytes that come during it raise the next event.
-void VirtualSensorBoard::Listen()
-{
-    while (plat::SetCommMask(&m_line, plat::EV_RXCHAR) && !m_stop) {
-        uint8_t buffer[512];
-        for (int32_t n; (n = m_line.Read(buffer, sizeof buffer)) > 0;) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_pending.insert(m_pending.end(), buffer, buffer + n);
-            size_t consumed = 0;
-            for (const std::vector<uint8_t>& frame : SplitModuleFrames(m_pending, &consumed))
-                if (std::optional<ModuleFrame> command = ReadModuleFrame(frame))
-                    Take(*command);
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(consumed));
-        }
-        uint32_t events = 0;
-        (void)plat::WaitCommEvent(&m_line, &events);
-    }
-}
-
-// The caller holds m_lock.
 void VirtualSensorBoard::Take(const ModuleFrame& command)
 {
-    m_commands.push_back(command);
     const Fault fault = m_fault;
-    // A board that refuses or does not hear a command does not follow it.
     if (command.id == kSensorConfigId && command.payload.size() >= 6 && fault == Fault::eNone) {
         const uint16_t interval = static_cast<uint16_t>(command.payload[2] | command.payload[3] << 8);
         const uint16_t perPacket = static_cast<uint16_t>(command.payload[4] | command.payload[5] << 8);
         m_intervalMs = std::max<uint16_t>(interval, 1);
         m_perPacket = std::clamp<uint16_t>(perPacket, 1, kMaxPerPacket);
         m_streaming = command.payload[0] != 0;
-        m_wake.notify_all();
+        m_nextPacket = m_streaming ? std::optional(Clock::now()) : std::nullopt;
+        Wake();
     }
     if (fault == Fault::eNoAck || fault == Fault::eSilent)
         return;
-    PayloadWriter ack;
-    ack.Put(command.id).Put(command.subId).Put<uint8_t>(fault == Fault::eNegativeAck ? 0 : 1).Put<uint32_t>(0);
-    WriteFrame(EncodeModuleFrame(kAckId, 0, ack.Bytes()));
+    if (fault == Fault::eGarbage)
+        WriteFrame({});
+    else
+        Acknowledge(command, fault == Fault::eNegativeAck ? 0 : 1);
 }
 
-void VirtualSensorBoard::Stream()
+std::optional<FramedDevice::Clock::time_point> VirtualSensorBoard::SendDue(Clock::time_point now)
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    auto next = std::chrono::steady_clock::now();
-    while (!m_stop) {
-        if (!m_streaming) {
-            m_wake.wait(guard);
-            next = std::chrono::steady_clock::now();
-            continue;
-        }
-        if (std::chrono::steady_clock::now() >= next) {
-            if (m_fault != Fault::eSilent)
-                SendPacket();
-            next += std::chrono::milliseconds(m_intervalMs * m_perPacket);
-            continue;
-        }
-        m_wake.wait_until(guard, next);
+    if (m_nextPacket && now >= *m_nextPacket) {
+        if (m_fault != Fault::eSilent)
+            SendPacket(now);
+        *m_nextPacket += std::chrono::milliseconds(m_intervalMs * m_perPacket);
     }
+    return m_nextPacket;
 }
 
-// The caller holds m_lock.
-void VirtualSensorBoard::SendPacket()
+void VirtualSensorBoard::SendPacket(Clock::time_point now)
 {
-    const auto sinceOn = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_powerOn);
+    const auto sinceOn = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_powerOn);
     const uint32_t tick = static_cast<uint32_t>(sinceOn.count()) % kTickCycle;
     PayloadWriter payload;
     payload.Put<uint16_t>(static_cast<uint16_t>(m_perPacket));
@@ -136,17 +63,16 @@ void VirtualSensorBoard::SendPacket()
     WriteFrame(EncodeModuleFrame(kSensorDataId, 0, payload.Bytes()));
 }
 
-// The caller holds m_lock.
 void VirtualSensorBoard::WriteFrame(const std::vector<uint8_t>& frame)
 {
-    if (m_fault == Fault::eGarbage) {
-        std::vector<uint8_t> garbage(frame.size());
-        for (uint8_t& b : garbage)
-            b = static_cast<uint8_t>(m_noise() & 0x7F); // never a frame start
-        (void)m_line.Write(garbage.data(), static_cast<uint32_t>(garbage.size()));
+    if (m_fault != Fault::eGarbage) {
+        Write(frame);
         return;
     }
-    (void)m_line.Write(frame.data(), static_cast<uint32_t>(frame.size()));
+    std::vector<uint8_t> garbage(std::max<size_t>(frame.size(), 16));
+    for (uint8_t& b : garbage)
+        b = static_cast<uint8_t>(m_noise() & 0x7F); // never a frame start
+    Write(garbage);
 }
 
 } // namespace devices

@@ -186,14 +186,6 @@ void CSensorHost::ApplyBoardTables()
     m_pManager->ApplyAlignmentTable(m_AlignmentTable, m_AlignmentTableLength);
 }
 
-int CSensorHost::CheckSensorConfigAck()
-{
-    uint8_t timedOut = 0, status = 0;
-    if (CheckAck(kSensorConfigId, 0, timedOut, status))
-        return status ? 1 : -1;
-    return timedOut ? -1 : 0;
-}
-
 int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bool timedOut, uint32_t& waitTimeoutMs)
 {
     switch (state) {
@@ -235,7 +227,7 @@ int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bo
             SendSensorConfig(1);
             return eSensorsOn;
         }
-        switch (CheckSensorConfigAck()) {
+        switch (CheckAnswer(kSensorConfigId, 0)) {
         case 1:
             waitTimeoutMs = kDataTimeoutMs;
             m_TimeSync = 1;
@@ -266,7 +258,7 @@ int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bo
             SendSensorConfig(0);
             return eSensorsOff;
         }
-        switch (CheckSensorConfigAck()) {
+        switch (CheckAnswer(kSensorConfigId, 0)) {
         case 1:
             if (m_HasFactoryCalibration)
                 ApplyBoardTables();

@@ -55,8 +55,6 @@ private:
     void ReadBoardTables();
     void ApplyBoardTables();
     void PostRunRequest(uint8_t event);
-    // One check of the sensor configuration's answer: 1 confirmed, -1 refused or timed out, 0 waiting.
-    int CheckSensorConfigAck();
 
     CSensorManager* m_pManager;
     SensorDataRecord m_SampleRecord{};

@@ -158,6 +158,14 @@ int CSensorHostBase::CheckAck(uint8_t id, uint8_t subId, uint8_t& timedOut, uint
     return 1;
 }
 
+int CSensorHostBase::CheckAnswer(uint8_t id, uint8_t subId)
+{
+    uint8_t timedOut = 0, status = 0;
+    if (CheckAck(id, subId, timedOut, status))
+        return status ? 1 : -1;
+    return timedOut ? -1 : 0;
+}
+
 int CSensorHostBase::IsDeviceSuspendingOrResuming()
 {
     std::string name;

@@ -55,6 +55,9 @@ public:
     // `timedOut` := more than 1000 ms since the last command went out. Returns 1 with `status` when the
     // held acknowledgement names this ID and sub-ID; an acknowledgement of another command is dropped.
     int CheckAck(uint8_t id, uint8_t subId, uint8_t& timedOut, uint8_t& status);
+    // The device's answer to the command `id`/`subId`: 1 confirmed (a non-zero status), -1 refused or
+    // not answered within 1000 ms of the send, 0 still awaited.
+    int CheckAnswer(uint8_t id, uint8_t subId);
     // Whether the handheld is suspending, resuming or rebooting (by the system power state's name).
     int IsDeviceSuspendingOrResuming();
 

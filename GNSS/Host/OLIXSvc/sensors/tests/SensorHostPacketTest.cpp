@@ -59,26 +59,14 @@ protected:
 
 TEST_F(SensorHostPacketTest, CommandFramesAreByteExact)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> send;
-        std::vector<uint8_t> bytes;
-    };
-    const Case cases[] = {
+    const olixtest::FrameCase cases[] = {
         {"poll", [&] { host.SendCommand(215, 0); }, {0x80, 0xD7, 0x00, 0x00, 0x00, 0x2E, 0x06, 0x80, 0x01}},
         {"sensors on", [&] { host.SendSensorConfig(1); },
          {0x80, 0x7A, 0x00, 0x0C, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x36, 0x04, 0x80, 0x01}},
         {"sensors off", [&] { host.SendSensorConfig(0); },
          {0x80, 0x7A, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x34, 0x04, 0x80, 0x01}},
     };
-    size_t written = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.send();
-        const std::vector<uint8_t> all = port.Written();
-        EXPECT_EQ(std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(written), all.end()), c.bytes);
-        written = all.size();
-    }
+    olixtest::ExpectFrames(port, cases);
 }
 
 TEST_F(SensorHostPacketTest, PlainMillisecondsAreTakenAsTheyAreAndTheNextTickResynchronises)
