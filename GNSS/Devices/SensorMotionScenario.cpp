@@ -23,15 +23,6 @@ int32_t Count(double value)
 
 } // namespace
 
-std::array<double, 4> SensorMotionScenario::AttitudeAt(double seconds) const
-{
-    const double yaw = yawRate * seconds;
-    const double pitch = pitchAmplitude * std::sin(kTwoPi * seconds / pitchPeriod);
-    const double cy = std::cos(yaw / 2), sy = std::sin(yaw / 2), cp = std::cos(pitch / 2), sp = std::sin(pitch / 2);
-    // (cy, 0, 0, sy) ⊗ (cp, 0, sp, 0)
-    return {cy * cp, -sy * sp, cy * sp, sy * cp};
-}
-
 MotionTruth SensorMotionScenario::TruthAt(double seconds) const
 {
     const double yaw = yawRate * seconds;

@@ -44,8 +44,6 @@ struct SensorMotionScenario {
 
     // What the board senses at `seconds` after the start of the motion.
     MotionTruth TruthAt(double seconds) const;
-    // The attitude at `seconds` as a unit quaternion (w, x, y, z) turning body vectors into world ones.
-    std::array<double, 4> AttitudeAt(double seconds) const;
 };
 
 // The counts of one sample in the board's axes: accelerometer, magnetometer, gyroscope, temperature.

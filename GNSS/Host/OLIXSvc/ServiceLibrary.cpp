@@ -2,6 +2,7 @@
 // The handheld's drivers that the library talks to are, on this platform, virtual devices of the
 // process that loads it; the library makes them known as it is attached.
 #include "Devices/BoardDriver.h"
+#include "Devices/SensorAccessoryDevices.h"
 #include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
@@ -14,6 +15,7 @@ __attribute__((constructor)) void RegisterHandheldDrivers()
     devices::VirtualGnssLines::Register();
     devices::BoardDriver::Register();
     devices::SkyModuleDevice::Register();
+    devices::SensorAccessoryDevices::Register();
 }
 
 } // namespace

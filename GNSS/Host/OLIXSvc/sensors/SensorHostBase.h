@@ -67,6 +67,7 @@ public:
     // The event that wakes the host for device data: the host's own while the serial port is closed.
     const plat::Handle& PortDataEvent() const { return m_handles[ePortDataSlot]; }
     int32_t HandleCount() const { return m_handleCount; }
+    bool HasThread() const { return m_hThread != nullptr; }
 
     Ack m_Ack;
     int32_t m_CurrentState = 0;

@@ -19,6 +19,8 @@ using olixtest::SensorEvents;
 
 namespace {
 
+constexpr double kHalfDegree = 0.5 * 3.14159265358979 / 180;
+
 constexpr const char* kSelectionLine = "CSensorManager::HandleSensorData - temp. interp. valid:";
 
 class SensorManagerTest : public ::testing::Test {
@@ -85,7 +87,7 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         const double t0 = packet * 0.5;
         const SensorDataRecord record = olixtest::SamplesOf(scenario, t0, 1, &noise);
         manager.HandleSensorData(packet * 500, record);
-        const devices::MotionTruth truth = scenario.TruthAt(t0);
+        const devices::MotionTruth sensed = scenario.TruthAt(t0);
         const std::vector<PostedEvent> events = SensorEvents::Take();
         ASSERT_EQ(events.size(), 8u);
         const float* accel = events[4].values.data();
@@ -93,11 +95,13 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         const float* field = events[6].values.data();
         const float* rate = events[7].values.data();
         for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_NEAR(accel[axis], -CSensorManager::kGravity * truth.accel[axis], 0.05) << packet;
-            EXPECT_NEAR(field[axis] / dip[3], truth.field[axis], 0.01) << packet;
-            EXPECT_NEAR(rate[axis], truth.rate[axis], 0.005) << packet;
+            EXPECT_NEAR(accel[axis], -CSensorManager::kGravity * sensed.accel[axis], 0.05) << packet;
+            EXPECT_NEAR(field[axis] / dip[3], sensed.field[axis], 0.01) << packet;
+            EXPECT_NEAR(rate[axis], sensed.rate[axis], 0.005) << packet;
         }
         EXPECT_NEAR(dip[2], 1.0, 0.01) << "calibrated field length";
+        // The field points below the horizontal: a negative dip.
+        EXPECT_NEAR(dip[0], -scenario.dip, kHalfDegree) << packet;
     }
 }
 
