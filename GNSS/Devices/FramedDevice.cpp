@@ -35,12 +35,6 @@ std::vector<ModuleFrame> FramedDevice::Commands()
     return m_commands;
 }
 
-void FramedDevice::Send(const std::vector<uint8_t>& bytes)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    Write(bytes);
-}
-
 void FramedDevice::Write(const std::vector<uint8_t>& bytes)
 {
     (void)m_line.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -28,8 +28,6 @@ public:
     void Start();
     // A device stops in its own destructor, before its part of the object goes.
     void Stop();
-    // Sends `bytes` on the line as they are (a test's own frames).
-    void Send(const std::vector<uint8_t>& bytes);
     // The commands the device has read, in order.
     std::vector<ModuleFrame> Commands();
 

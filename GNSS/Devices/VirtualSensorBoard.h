@@ -26,7 +26,6 @@ public:
 
     void SetFault(Fault fault) { m_fault = fault; }
     bool Streaming() const { return m_streaming.load(); }
-    uint64_t SamplesSent() const { return m_samplesSent.load(); }
     // The scenario's time of the n-th sample sent since the stream was first switched on.
     double SampleSeconds(uint64_t n) const { return n * m_intervalMs.load() * 0.001; }
 
@@ -44,7 +43,7 @@ private:
     std::atomic<uint32_t> m_intervalMs{10};
     uint32_t m_perPacket = 10;
     std::optional<Clock::time_point> m_nextPacket;
-    std::atomic<uint64_t> m_samplesSent{0};
+    uint64_t m_samplesSent = 0;
 };
 
 } // namespace devices

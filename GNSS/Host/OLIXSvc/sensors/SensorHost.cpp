@@ -180,8 +180,6 @@ void CSensorHost::ReadBoardTables()
 
 void CSensorHost::ApplyBoardTables()
 {
-    m_FactoryTableNumber = 2;
-    m_AlignmentTableNumber = 3;
     (void)m_pManager->LoadCalibration(m_FactoryTable, m_FactoryTableLength);
     m_pManager->ApplyAlignmentTable(m_AlignmentTable, m_AlignmentTableLength);
 }

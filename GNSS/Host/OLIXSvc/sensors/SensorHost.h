@@ -40,7 +40,6 @@ public:
 
     using CSensorHostBase::HandleOLIXPacket;
 
-    bool HasFactoryCalibration() const { return m_HasFactoryCalibration != 0; }
     int64_t LastSampleTime() const { return m_LastSampleTime; }
 
 protected:
@@ -59,10 +58,8 @@ private:
     CSensorManager* m_pManager;
     SensorDataRecord m_SampleRecord{};
     uint8_t m_FactoryTable[kTableCapacity] = {};
-    uint8_t m_FactoryTableNumber = 0;
     uint16_t m_FactoryTableLength = 0;
     uint8_t m_AlignmentTable[kTableCapacity] = {};
-    uint8_t m_AlignmentTableNumber = 0;
     uint16_t m_AlignmentTableLength = 0;
     uint8_t m_TimeSync = 0;
     CGPSWeekTime m_TimeBase;

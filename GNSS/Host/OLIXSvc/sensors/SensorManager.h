@@ -41,7 +41,6 @@ public:
     // One range event; a negative range is "no measurement".
     void HandleRangeData(int64_t timeMs, float range, float second);
 
-    bool ServerBound() const { return m_ServerAddData != nullptr; }
     bool ProcessingEnabled();
     uint8_t LaserState();
 
