@@ -13,7 +13,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait re-checks objects whose holder may die without waking anyone.
 constexpr uint32_t kHolderCheckMs = 100;
-constexpr int kWakeSpins = 200;
 
 class WaitSet {
 public:
@@ -40,7 +39,7 @@ public:
                 }
                 if (watchHolders)
                     sleepMs = std::min(sleepMs, kHolderCheckMs);
-                Sleep(sleepMs);
+                kernel::Await(std::span(m_watches.data(), m_count), sleepMs);
                 Observe();
                 if (TakeAny(result))
                     break;
@@ -56,15 +55,6 @@ private:
     {
         for (uint32_t i = 0; i < m_count; ++i)
             m_watches[i].seen = m_watches[i].signal->generation.load();
-    }
-
-    bool Moved() const
-    {
-        for (uint32_t i = 0; i < m_count; ++i) {
-            if (m_watches[i].signal->generation.load(std::memory_order_relaxed) != m_watches[i].seen)
-                return true;
-        }
-        return false;
     }
 
     // Begins the wait on every object and makes the first try; a wait for one object does both in
@@ -112,18 +102,6 @@ private:
     bool WatchesHolders() const
     {
         return std::any_of(m_objects, m_objects + m_count, [](const KernelObject* o) { return o->WatchesHolder(); });
-    }
-
-    // A change that comes within a short spin spares the sleep and the wake call: a lock or a
-    // signal is often handed over within a microsecond.
-    void Sleep(uint32_t ms)
-    {
-        for (int spin = 0; spin < kWakeSpins; ++spin) {
-            if (Moved())
-                return;
-            kernel::CpuRelax();
-        }
-        kernel::Await(std::span(m_watches.data(), m_count), ms);
     }
 
     KernelObject* const* m_objects;

@@ -9,6 +9,10 @@
 //   OlixAndOvara:  the full fix and the RTK fix (id 37), selection mode 2, both sources expected.
 //   StoreOnly:     the synchronous part alone, in this thread: the fix frame (and with 1 the RTK fix
 //                  frame) read, parsed into pooled packets, stored and converted; no manager.
+//   HandOffFloor:  no fix at all: two threads pass a turn to and fro, each sleeping until it comes,
+//                  as the fix goes to the manager's thread and its packet back to the consumer. Its
+//                  CPU per round trip is what the system charges for the two hand-offs of a fix on
+//                  this machine, a floor under OlixOnly/1.
 #include "Devices/ModuleFixPayloads.h"
 #include "Devices/VirtualModule.h"
 #include "Host/OLIXSvc/comms/OLIXPacketPool.h"
@@ -26,9 +30,11 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,29 +53,46 @@ double Seconds(const timeval& t)
     return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
 }
 
+// The process's CPU seconds between two readings, in user and in system mode.
+struct CpuSpent {
+    double user;
+    double system;
+};
+
+CpuSpent Between(const rusage& before, const rusage& after)
+{
+    return {Seconds(after.ru_utime) - Seconds(before.ru_utime), Seconds(after.ru_stime) - Seconds(before.ru_stime)};
+}
+
 // The consumer end of the receive queue: counts the fix packets, gives them straight back, and
-// notes the CPU time of the manager's thread, which posts them.
+// notes the CPU time of the manager's thread, which posts them. Its wait sleeps at once, as a
+// receive queue's does: a wait that spins or yields first would add its own CPU to the figure.
 class CountingConsumer : public FixConsumer {
 public:
     bool AddPacket(CPacket* packet) override
     {
         packet->Release();
-        m_managerCpu = ThreadCpuSeconds();
-        m_count.fetch_add(1);
-        m_count.notify_one();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_managerCpu = ThreadCpuSeconds();
+            ++m_count;
+        }
+        m_counted.notify_one();
         return true;
     }
     // Waits for the `count`-th packet; returns the manager thread's CPU seconds when it was posted.
     double WaitFor(uint64_t count)
     {
-        for (uint64_t seen = m_count.load(); seen < count; seen = m_count.load())
-            m_count.wait(seen);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_counted.wait(guard, [&] { return m_count >= count; });
         return m_managerCpu;
     }
 
 private:
-    std::atomic<uint64_t> m_count{0};
-    double m_managerCpu = 0.0; // written before the count, read after it
+    std::mutex m_lock;
+    std::condition_variable m_counted;
+    uint64_t m_count = 0;
+    double m_managerCpu = 0.0;
 };
 
 // The RTK fix of the scenario's last fix epoch, at the module's fix position.
@@ -151,8 +174,8 @@ private:
 // every thread hand-over per fix, as at the module's rate; 4 lets the manager's thread take the
 // queued fixes without sleeping in between. With the log held, its thread takes no line, so the
 // lines are still made in full but no line wakes it: what remains is the path's own CPU.
-// The counters are per published fix: the process's user and system CPU, and the CPU of the
-// manager's thread.
+// The counters are per published fix: cpu_us, the whole process's CPU (the figure the path is held
+// to: at most 10 us), split into user_us and system_us, and manager_us, the manager's thread alone.
 void RunFixPath(benchmark::State& state, bool withOvara)
 {
     const auto epochs = static_cast<uint64_t>(state.range(0));
@@ -197,8 +220,10 @@ void RunFixPath(benchmark::State& state, bool withOvara)
         (void)getrusage(RUSAGE_SELF, &after);
         if (published > epochs) {
             const double fixes = static_cast<double>(published);
-            state.counters["user_us"] = 1e6 * (Seconds(after.ru_utime) - Seconds(before.ru_utime)) / fixes;
-            state.counters["system_us"] = 1e6 * (Seconds(after.ru_stime) - Seconds(before.ru_stime)) / fixes;
+            const CpuSpent spent = Between(before, after);
+            state.counters["cpu_us"] = 1e6 * (spent.user + spent.system) / fixes;
+            state.counters["user_us"] = 1e6 * spent.user / fixes;
+            state.counters["system_us"] = 1e6 * spent.system / fixes;
             state.counters["manager_us"] = 1e6 * (managerCpuLast - managerCpuFirst) / (fixes - epochs);
         }
     }
@@ -233,5 +258,54 @@ void StoreOnly(benchmark::State& state)
     }
 }
 BENCHMARK(StoreOnly)->Arg(0)->Arg(1);
+
+// A turn passed under the lock, the other thread woken after it is let go.
+void PassTurn(std::mutex& lock, std::condition_variable& turned, uint64_t& turns)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++turns;
+    }
+    turned.notify_one();
+}
+
+void HandOffFloor(benchmark::State& state)
+{
+    std::mutex lock;
+    std::condition_variable turned;
+    uint64_t turns = 0; // odd: the other thread's turn
+    bool stop = false;
+    std::thread other([&] {
+        for (uint64_t seen = 1;; seen += 2) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                turned.wait(guard, [&] { return stop || turns == seen; });
+                if (stop)
+                    return;
+            }
+            PassTurn(lock, turned, turns);
+        }
+    });
+    uint64_t trips = 0;
+    rusage before{};
+    (void)getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        PassTurn(lock, turned, turns);
+        std::unique_lock<std::mutex> guard(lock);
+        turned.wait(guard, [&] { return turns % 2 == 0; });
+        ++trips;
+    }
+    rusage after{};
+    (void)getrusage(RUSAGE_SELF, &after);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+    }
+    turned.notify_one();
+    other.join();
+    const CpuSpent spent = Between(before, after);
+    state.counters["cpu_us"] = 1e6 * (spent.user + spent.system) / static_cast<double>(trips);
+}
+BENCHMARK(HandOffFloor)->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ZEMPReportDecoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace zempcheck {
@@ -87,7 +89,53 @@ std::optional<DecodedReport> DecodeNewer(const Bytes& f, std::string* error)
     return report;
 }
 
+// The reports whose classic frame ends with the 16-bit running sum.
+constexpr uint32_t kSummed[] = {0x6F01, 0x6F10, 0x6F20, 0x6F21, 0x6F22, 0x8B00, 0x8B01, 0x8B02,
+                                0x8B03, 0x8F89, 0x8F9A, 0x8FA500, 0x8FB100, 0x8FB101, 0x8FB201};
+
+struct FixedSize {
+    uint32_t id;
+    size_t bytes;
+};
+// Payload sizes of the reports that always have the same size.
+constexpr FixedSize kFixedSizes[] = {
+    {0x70, 4}, {0x76, 1}, {0x78, 2}, {0x7B07, 4}, {0x7BC0, 6}, {0x7D00, 1}, {0x7D01, 2}, {0x7D02, 4},
+    {0x82, 4}, {0x83, 36}, {0x84, 36}, {0x8B00, 5}, {0x8B01, 5}, {0x8B02, 52}, {0x8B03, 47},
+    {0x8F89, 26}, {0x8FA500, 79}, {0x8F9A, 22}, {0x8FB201, 25}, {0x8FB102, 9}, {0x8FB103, 11},
+    {0x9C00, 21}, {0xBC, 10},
+};
+
+int ClassicIdBytes(uint32_t id) { return id > 0xFFFF ? 3 : id > 0xFF ? 2 : 1; }
+
+bool Contains(const uint32_t* first, const uint32_t* last, uint32_t id) { return std::find(first, last, id) != last; }
+
 } // namespace
+
+uint32_t NewerId(uint32_t classicId)
+{
+    switch (classicId) {
+    case 0x8FA500: return 0x9700;
+    case 0x8FB201: return 0x9703;
+    default: break;
+    }
+    if ((classicId >> 8) == 0x8FB1)
+        return 0x9500 | (classicId & 0xFF);
+    return classicId <= 0xFF ? (classicId << 8 | 0xFF) : classicId;
+}
+
+std::optional<DecodedReport> DecodeReport(const Bytes& frame, uint32_t classicId, std::string* error)
+{
+    const bool summed = Contains(std::begin(kSummed), std::end(kSummed), classicId);
+    auto report = DecodeFrame(frame, ClassicIdBytes(classicId), summed, error);
+    if (!report)
+        return report;
+    if (report->id != (report->newer ? NewerId(classicId) : classicId))
+        return Fail(error, "report id");
+    for (const FixedSize& fixed : kFixedSizes)
+        if (fixed.id == classicId && fixed.bytes != report->payload.size())
+            return Fail(error, "report size " + std::to_string(report->payload.size()));
+    return report;
+}
 
 std::optional<DecodedReport> DecodeFrame(const Bytes& frame, int classicIdBytes, bool classicSum, std::string* error)
 {

@@ -23,6 +23,14 @@ struct DecodedReport {
 std::optional<DecodedReport> DecodeFrame(const Bytes& frame, int classicIdBytes, bool classicSum,
                                          std::string* error = nullptr);
 
+// A report by its classic id (one to three bytes, as the classic frame carries it): the frame in
+// either framing must carry that id (the newer framing's two-byte form of it), the classic sum
+// where the report has one, and, for reports of a fixed size, exactly that many payload bytes.
+std::optional<DecodedReport> DecodeReport(const Bytes& frame, uint32_t classicId, std::string* error = nullptr);
+
+// The newer framing's id of a classic report id.
+uint32_t NewerId(uint32_t classicId);
+
 // Big-endian field reads from a payload; a read past the end throws std::out_of_range.
 class FieldReader {
 public:

@@ -151,7 +151,7 @@ void CReceiverStateManager::Run()
 {
     CConfigManager* settings = CConfigManager::GetInstance();
     if (m_autoDatLog && settings->m_AutoLogDatFile.Value())
-        (void)m_autoDatLog->Open(settings->m_DatFileDir.Value(), nullptr);
+        (void)m_autoDatLog->OpenRecording(settings->m_DatFileDir.Value(), nullptr);
     while (!m_bStop) {
         TakeRequests();
         if (m_HostState_GNSS == eRUNNING)
@@ -451,7 +451,7 @@ uint32_t CReceiverStateManager::OpenDatLog(const char* folder, const char* name)
 {
     if (!m_clientDatLog)
         return 0;
-    return m_clientDatLog->Open(folder ? folder : CConfigManager::GetInstance()->m_DatFileDir.Value(), name) ? 1 : 0;
+    return m_clientDatLog->OpenRecording(folder ? folder : CConfigManager::GetInstance()->m_DatFileDir.Value(), name) ? 1 : 0;
 }
 
 void CReceiverStateManager::ResetReceiver(bool clearState)

@@ -37,22 +37,18 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
     int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path || std::strlen(mode) >= kModeCapacity)
         return -1; // a cut path would name another file
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::IntervalMs("ThreadJoin", 5000));
     int32_t index = -1;
-    {
-        std::lock_guard<std::mutex> registration(m_registerLock);
-        for (int32_t i = 0; i < kMaxFiles && index < 0; ++i) {
-            FileSlot& slot = m_slots[i];
-            // A slot busy with disk work is in use; registering never waits for the disk.
-            std::unique_lock<std::mutex> guard(slot.lock, std::try_to_lock);
-            if (!guard.owns_lock() || slot.inUse)
-                continue;
-            std::memcpy(slot.path, path, sizeof path);
-            std::snprintf(slot.mode, sizeof slot.mode, "%s", mode);
-            slot.flags = flags;
-            slot.openFailing = false;
-            slot.inUse = true;
-            index = i;
+    for (;;) {
+        uint64_t closesDone = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_closeLock);
+            closesDone = m_closesDone;
         }
+        index = ClaimSlot(path, mode, flags);
+        if (index >= 0 || !WaitForQueuedClose(closesDone, deadline))
+            break;
     }
     if (index < 0) {
         CReporter::LogError("RegisterFile() -> exceeded max number of files!");
@@ -60,6 +56,33 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
     }
     (void)CreateFolder(folder, flags);
     return index;
+}
+
+int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags)
+{
+    std::lock_guard<std::mutex> registration(m_registerLock);
+    for (int32_t i = 0; i < kMaxFiles; ++i) {
+        FileSlot& slot = m_slots[i];
+        // A slot busy with disk work is in use; claiming never waits for the disk.
+        std::unique_lock<std::mutex> guard(slot.lock, std::try_to_lock);
+        if (!guard.owns_lock() || slot.inUse)
+            continue;
+        std::memcpy(slot.path, path, kPathCapacity);
+        std::snprintf(slot.mode, sizeof slot.mode, "%s", mode);
+        slot.flags = flags;
+        slot.openFailing = false;
+        slot.inUse = true;
+        return i;
+    }
+    return -1;
+}
+
+bool CFileLogger::WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> guard(m_closeLock);
+    return m_closeDone.wait_until(guard, deadline, [&] {
+        return m_closesDone != closesDone || m_closesQueued == 0 || !m_running;
+    }) && m_closesDone != closesDone;
 }
 
 bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot)
@@ -165,8 +188,28 @@ bool CFileLogger::PushWaiting(const FileCommand& command)
 
 void CFileLogger::QueueClose(int32_t slot)
 {
-    if (!m_running || !PushWaiting(FileCommand{nullptr, slot, eFileClose}))
+    if (!m_running) {
         CloseFile(slot);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_closeLock);
+        ++m_closesQueued;
+    }
+    if (!PushWaiting(FileCommand{nullptr, slot, eFileClose})) {
+        CloseFile(slot);
+        QueuedCloseDone();
+    }
+}
+
+void CFileLogger::QueuedCloseDone()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_closeLock);
+        --m_closesQueued;
+        ++m_closesDone;
+    }
+    m_closeDone.notify_all();
 }
 
 void CFileLogger::Quit()
@@ -190,9 +233,16 @@ void CFileLogger::ReleaseQueued()
 void CFileLogger::Run()
 {
     struct Ended {
-        std::atomic<bool>& running;
-        ~Ended() { running = false; }
-    } ended{m_running};
+        CFileLogger& writer;
+        ~Ended()
+        {
+            {
+                std::lock_guard<std::mutex> guard(writer.m_closeLock);
+                writer.m_running = false;
+            }
+            writer.m_closeDone.notify_all(); // a registration waiting for a close waits no more
+        }
+    } ended{*this};
     while (!m_bStop) {
         FileCommand command{};
         if (!m_RecordQueue.Pop(command, plat::INFINITE))
@@ -203,6 +253,7 @@ void CFileLogger::Run()
             break;
         case eFileClose:
             CloseFile(command.fileIndex);
+            QueuedCloseDone();
             break;
         case eFileQuit:
             return;

@@ -13,6 +13,8 @@
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -40,7 +42,9 @@ public:
     ~CFileLogger() override;
 
     // Claims the first free slot for folder\name (nothing is opened yet) and creates the folder.
-    // -1 when all 32 are in use or the path does not fit.
+    // When all 32 are in use but closes are queued, waits for them (the same bound as a full queue):
+    // a burst of short-lived files, each closed as soon as written, must not be refused. -1 when no
+    // slot frees in time or the path does not fit.
     int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags);
     // Queues a filled record for the slot. When the queue is full the record goes back to its pool
     // at once and false is returned.
@@ -79,10 +83,19 @@ private:
     void Write(const FileCommand& command);
     bool PushWaiting(const FileCommand& command);
     void ReleaseQueued();
+    void QueuedCloseDone();
+    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags);
+    // Waits until a queued close has been carried out since `closesDone` was read; false when none is
+    // queued any more, the thread has ended, or the deadline passed.
+    bool WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_clock::time_point deadline);
 
     uint8_t m_buffer[kBufferSize] = {};
     FileSlot m_slots[kMaxFiles];
     std::mutex m_registerLock;
+    std::mutex m_closeLock; // guards the two counts below
+    std::condition_variable m_closeDone;
+    uint32_t m_closesQueued = 0;
+    uint64_t m_closesDone = 0;
     std::atomic<bool> m_running{false}; // false once Run has returned: nobody takes commands then
     CLogRecordQueue<FileCommand> m_RecordQueue{FileCommand{nullptr, -1, 0}};
 };

@@ -1,7 +1,8 @@
 #pragma once
 // A bounded ring between threads: up to N entries of T stored by value in N + 1 slots, guarded by a
-// mutex, with a semaphore (maximum 1) that is signalled while the ring holds entries, so that an
-// empty ring's consumer sleeps. Any number of threads may add; one thread removes.
+// mutex, with a semaphore (maximum 1) that is signalled while the ring holds entries (or, for adds
+// that ask for it, enough of them), so that an empty ring's consumer sleeps. Any number of threads
+// may add; one thread removes.
 #include "Host/OLIXSvc/core/SyncLock.h"
 #include "Platform/Mutex.h"
 #include "Platform/Semaphore.h"
@@ -23,8 +24,9 @@ public:
     }
     virtual ~CRecordQueue() = default;
 
-    // False when the ring is full: the entry stays with the caller.
-    bool Add(const T& entry)
+    // False when the ring is full: the entry stays with the caller. The ring is signalled once it
+    // holds `wakeAt` entries (1: at once); a remover that does not sleep takes fewer all the same.
+    bool Add(const T& entry, int wakeAt = 1)
     {
         CSyncLock::Scoped lock(m_Lock);
         const int32_t next = (m_Write + 1) % m_SlotCount;
@@ -32,7 +34,8 @@ public:
             return false;
         m_Entries[m_Write] = entry;
         m_Write = next;
-        (void)m_NotEmpty.Unlock(); // fails, changing nothing, while already signalled
+        if ((m_Write - m_Read + m_SlotCount) % m_SlotCount >= wakeAt)
+            (void)m_NotEmpty.Unlock(); // fails, changing nothing, while already signalled
         return true;
     }
 

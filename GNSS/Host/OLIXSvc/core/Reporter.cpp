@@ -148,7 +148,7 @@ void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_li
         if (!m_bStop)
             WriteToFiles(level, record.text);
     }
-    if (!m_queue.Add(record))
+    if (!m_queue.Add(record, kCopiesPerWake))
         m_lost = 1;
 }
 

@@ -88,7 +88,13 @@ private:
     void WriteToFiles(ReportLevel level, const char* line);
     void WaitWhileHeld();
 
-    CRecordQueue<ReportRecord, 128> m_queue;
+    static constexpr int kCopyCapacity = 128;
+    // The thread only takes the copies off its ring, so a line wakes it only once half the ring is
+    // in use: most lines then cost no thread switch, and the other half still takes a burst while
+    // the thread wakes.
+    static constexpr int kCopiesPerWake = kCopyCapacity / 2;
+
+    CRecordQueue<ReportRecord, kCopyCapacity> m_queue;
     std::atomic<uint32_t> m_lost{0};
     CCallsUnderWay m_lineCalls; // calls passing a line to the listener and the files
     std::atomic<CLogFile*> m_mainLog{nullptr};

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kMsPerWeek = 604800000;
-constexpr uint32_t kWrappedLineId = 0x1A01;
 
 } // namespace
 
@@ -139,33 +138,12 @@ void CNMEAOutputHandler::SendToPort(CNMEAPacketOut* packet, uint32_t port, CZEMP
         m_Comm->SendPacket(packet, port);
         return;
     }
-    if (protocol == eProtocolZEMP && (m_Options[port].m_Options & NMEAPortOptions::kWrapInZEMP) && zemp)
-        SendWrapped(*packet, port, zemp);
-    packet->References().Release();
-}
-
-void CNMEAOutputHandler::SendWrapped(const CNMEAPacketOut& packet, uint32_t port, CZEMPOutputHandler* zemp)
-{
-    const bool newerFraming = CConfigManager::GetInstance()->m_CommZEMPExtended.Value();
-    const uint8_t* data = packet.GetData();
-    uint32_t lineStart = 0;
-    for (uint32_t i = 0; i < packet.GetLength(); ++i) {
-        if (data[i] != '\n')
-            continue;
-        const uint32_t length = i + 1 - lineStart;
-        if (CNMEAPacketOut* report = GetFreePacket()) {
-            report->SetKind(eKindZEMP);
-            CByteWriter& writer = report->Writer();
-            writer.BeginPacket(newerFraming, kWrappedLineId);
-            writer.PutU8(static_cast<uint8_t>(length));
-            writer.PutBytes(data + lineStart, length);
-            if (writer.EndPacket())
-                zemp->SendToPort(report, port);
-            else
-                report->References().Release();
-        }
-        lineStart = i + 1;
+    // A ZEMP port that asked for the sentences gets them line by line in the ZEMP handler's reports.
+    if (protocol == eProtocolZEMP && (m_Options[port].m_Options & NMEAPortOptions::kWrapInZEMP) && zemp) {
+        zemp->SendWrappedNMEA(packet, port);
+        return;
     }
+    packet->References().Release();
 }
 
 void CNMEAOutputHandler::PrepareEpoch(CReceiverState& state, bool& gsvDue, uint32_t& fixTimeMs)

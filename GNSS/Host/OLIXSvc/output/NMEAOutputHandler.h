@@ -73,8 +73,6 @@ public:
 
 private:
     bool TakesSentences(uint32_t port);
-    // Each complete line of the packet as one report 0x1A01 to the ZEMP handler's port filter.
-    void SendWrapped(const CNMEAPacketOut& packet, uint32_t port, CZEMPOutputHandler* zemp);
     void PrepareEpoch(CReceiverState& state, bool& gsvDue, uint32_t& fixTimeMs);
     uint32_t OutputPort(uint32_t port, CReceiverState& state, CZEMPOutputHandler* zemp, bool gsvDue);
 

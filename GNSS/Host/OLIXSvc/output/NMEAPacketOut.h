@@ -7,13 +7,11 @@ class CNMEAPacketOut : public OLIXPacketOut {
 public:
     CNMEAPacketOut() : OLIXPacketOut(eKindNMEA, true, CByteWriter::kNoEscape) {}
 
-    // Back to an empty NMEA packet (a wrapped-line report may have reframed it).
+    // Back to an empty NMEA packet.
     void Reset()
     {
-        SetKind(eKindNMEA);
         SetDestination(kModulePort);
         Writer().Clear();
-        Writer().SetEscapeByte(CByteWriter::kNoEscape);
         m_ChecksumStart = 0;
     }
 

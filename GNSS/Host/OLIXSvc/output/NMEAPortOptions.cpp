@@ -30,6 +30,11 @@ uint8_t& NMEAPortOptions::FormatByte(uint32_t index)
     return this->*kFormatBytes[index];
 }
 
+uint8_t NMEAPortOptions::FormatByte(uint32_t index) const
+{
+    return this->*kFormatBytes[index];
+}
+
 bool NMEAPortOptions::FormatSelector(uint32_t selector, uint32_t& first, uint32_t& count)
 {
     constexpr uint32_t kFirst[] = {0, 2, 4, 5, 6};

@@ -50,6 +50,7 @@ struct NMEAPortOptions {
     // Bits 1-4 of the option byte; 0 counts as 1.
     uint32_t Version() const;
     uint8_t& FormatByte(uint32_t index);
+    uint8_t FormatByte(uint32_t index) const;
     // The format bytes that request selector 0..4 addresses: the first one's index and how many.
     static bool FormatSelector(uint32_t selector, uint32_t& first, uint32_t& count);
 

@@ -1,4 +1,5 @@
-// Position and velocity of the selected fix, the port's I/O options and the oscillator offset.
+// Position and velocity of the selected fix in single and double precision, the port's I/O options
+// and the oscillator offset.
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
@@ -22,6 +23,22 @@ void PutFixValues(CByteWriter& w, double a, double b, double c, double clock, co
     w.PutU32(static_cast<uint32_t>(FixTimeMs(fix)));
 }
 
+// Position byte bit 2 asks for the height above mean sea level instead of the ellipsoid's.
+double SelectedHeight(const PositionFix& fix, const ZEMPPortOptions& options)
+{
+    return (options.positionByte & 0x04) ? fix.receivedSeaLevelHeight : fix.receivedEllipsoidHeight;
+}
+
+// The double-precision forms: three values, the negated clock bias and the fix time.
+void PutDoubleFixValues(CByteWriter& w, double a, double b, double c, const PositionFix& fix)
+{
+    w.PutDouble(a);
+    w.PutDouble(b);
+    w.PutDouble(c);
+    w.PutDouble(-fix.clockBias);
+    w.PutU32(static_cast<uint32_t>(FixTimeMs(fix)));
+}
+
 } // namespace
 
 OLIXPacketOut* CZEMPOutputHandler::GenPosECEF_0x42(const PositionFix* fix)
@@ -33,6 +50,25 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosECEF_0x42(const PositionFix* fix)
     for (double axis : fix->ecefPosition)
         w.PutFloat(static_cast<float>(axis));
     w.PutU32(static_cast<uint32_t>(FixTimeMs(*fix)));
+    return FinishReport(packet);
+}
+
+OLIXPacketOut* CZEMPOutputHandler::GenPosECEFDouble_0x83(const PositionFix* fix)
+{
+    OLIXPacketOut* packet = fix ? BeginReport(0x83) : nullptr;
+    if (!packet)
+        return nullptr;
+    PutDoubleFixValues(packet->Writer(), fix->ecefPosition[0], fix->ecefPosition[1], fix->ecefPosition[2], *fix);
+    return FinishReport(packet);
+}
+
+OLIXPacketOut* CZEMPOutputHandler::GenPosLLADouble_0x84(const PositionFix* fix, const ZEMPPortOptions& options)
+{
+    OLIXPacketOut* packet = fix ? BeginReport(0x84) : nullptr;
+    if (!packet)
+        return nullptr;
+    PutDoubleFixValues(packet->Writer(), fix->receivedLatitude, fix->receivedLongitude, SelectedHeight(*fix, options),
+                       *fix);
     return FinishReport(packet);
 }
 
@@ -51,9 +87,8 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosLLA_0x4A(const PositionFix* fix, const 
     OLIXPacketOut* packet = fix ? BeginReport(0x4A) : nullptr;
     if (!packet)
         return nullptr;
-    // Position byte bit 2 asks for the height above mean sea level instead of the ellipsoid's.
-    const double height = (options.positionByte & 0x04) ? fix->receivedSeaLevelHeight : fix->receivedEllipsoidHeight;
-    PutFixValues(packet->Writer(), fix->receivedLatitude, fix->receivedLongitude, height, -fix->clockBias, *fix);
+    PutFixValues(packet->Writer(), fix->receivedLatitude, fix->receivedLongitude, SelectedHeight(*fix, options),
+                 -fix->clockBias, *fix);
     return FinishReport(packet);
 }
 

@@ -34,12 +34,6 @@ void CZEMPOutputHandler::CreatePortOptions()
     }
 }
 
-void CZEMPOutputHandler::HandleOLIXPacket(COLIXPacketBase*, CReceiverState*) { m_automatic = true; }
-
-void CZEMPOutputHandler::OutputEpoch(CReceiverState*) { m_automatic = true; }
-
-void CZEMPOutputHandler::HandleRequest(CZEMPPacket*, CReceiverState*, CNMEAOutputHandler*) { m_automatic = false; }
-
 bool CZEMPOutputHandler::GetFreePacket(OLIXPacketOut*& packet)
 {
     for (auto& candidate : m_pool) {

@@ -3,6 +3,7 @@
 // built in, the per-port options with their file "ZEMPStreamOpt", the choice of the classic or the
 // newer framing, and the path by which a finished report reaches the ports. Only the receiver state
 // manager's thread calls it; the reference counts are atomic because the ports give them back.
+#include "Host/OLIXSvc/output/ZEMPAutomaticState.h"
 #include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ class CReceiverState; class CNMEAOutputHandler; class OLIXPacketOut; struct Rece
 struct MeasurementRecord; struct PositionFix; struct AlmanacRecord; struct AlmanacHealthRecord; struct UTCParameters;
 struct ConfigRecord; struct FeatureConfigRecord; struct HealthRecord; struct AntennaConfigRecord; struct IonoRecord;
 struct SVMaskRecord; struct GPSMessageRecord; struct NavRecord; struct NoFixRecord; struct SVSelectionRecord;
+struct NMEAPortOptions; struct CommPortSettings; struct DGPSConfigRecord; struct LastCorrectionRecord;
+struct ExtCorrectionRecord; struct RFPowerRecord; struct AltimeterStatus;
 
 class CZEMPOutputHandler {
 public:
@@ -55,6 +58,34 @@ public:
     bool NewerFraming() const { return m_newerFraming; }
     void SetNewerFraming(bool newer) { m_newerFraming = newer; }
     bool Automatic() const { return m_automatic; }
+
+    // The reports the fix epochs send to every port: fix mode, correction state, health and the
+    // satellite reports, when the fix summary changed and in any case every 15th epoch.
+    void OutputFixReports(CReceiverState& state);
+    // Compares the fix summary with the one of the last change and keeps it; true on a change.
+    bool UpdateFixSummary(CReceiverState& state);
+    // Reports 0x46 and 0x4B from the fix, the satellite selection and the health packet.
+    void SendHealth(CReceiverState& state);
+    // Report 0x4C10 from the stored health packet.
+    void SendConfigStatus(CReceiverState& state);
+    // Marks a new ephemeris for announcement; `moduleSystem` is the packet's sub-ID.
+    void StoreSatFlags(const NavRecord& nav, uint32_t moduleSystem);
+    // Announces the marked ephemerides that the fix packet's fix does not still use in an older
+    // issue; `fullFix` tells a FullFix packet from a NoFix packet.
+    void SendSatDataUpdates(CReceiverState& state, bool fullFix);
+    // Reports 0x8FB100 and 0x8FB101 for the satellites that the ZEMP system selector, the signal
+    // group bits and the satellite number (0 each: all) admit.
+    void SendSatReports(uint8_t selector, uint8_t groups, uint8_t satellite, const MeasurementRecord* measurement);
+    // Reports 0x5C for one satellite of a system, or for every measured one (satellite 0).
+    void SendSatTracking(uint8_t satellite, uint8_t system, const MeasurementRecord* measurement);
+    // The measurement set of the newer framing for one port: header, footer and
+    // pages of up to 12 satellites per system.
+    void SendGNSSMeasurements(const MeasurementRecord* measurement, const PositionFix* fix, const ConfigRecord* config,
+                              uint32_t port);
+    const ZEMPAutomaticState& AutomaticState() const { return m_auto; }
+    // The platform the power readings and the configuration-missing flag come from; the service's
+    // own platform manager unless another is set.
+    void SetHostManager(CHostManager* host) { m_host = host; }
 
     // Reports. Each takes a free packet, writes one frame and returns it holding one reference, or
     // null when no packet is free, an input is missing or the frame would not fit.
@@ -136,6 +167,48 @@ public:
                                            uint8_t page, uint32_t firstIndex, uint32_t systemCount, uint8_t system);
     OLIXPacketOut* GenGNSSMeasFooter_0x6F22(const MeasurementRecord* measurement);
 
+    // Answers about settings: the kept bytes of request 0x70, two configuration values, a port's
+    // NMEA options (`selector` picks the format bytes of 0x7BC6), the port's ZEMP output rate,
+    // masks and multipliers, and a port's serial settings with its protocols.
+    OLIXPacketOut* GenSettingsEcho_0x70(const uint8_t (&bytes)[4]);
+    OLIXPacketOut* GenConfigEcho_0x76(const ConfigRecord& config);
+    OLIXPacketOut* GenConfigValue_0x78(const ConfigRecord& config);
+    OLIXPacketOut* GenNMEAOptions_0x7B07(uint32_t port, const NMEAPortOptions& options);
+    OLIXPacketOut* GenNMEAIntervalMask_0x7BC0(uint32_t port, const NMEAPortOptions& options);
+    OLIXPacketOut* GenNMEAFormatOptions_0x7BC6(uint32_t port, uint8_t selector, const NMEAPortOptions& options);
+    OLIXPacketOut* GenOutputRate_0x7D00(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenAutoReportMasks_0x7D01(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenOutputDecimation_0x7D02(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPortConfig_0xBC(uint32_t port, const CommPortSettings& settings, uint32_t inputProtocol,
+                                      uint32_t outputProtocol);
+
+    // The differential mode a client asked for (`mode`) as the fix (null: none) meets it, with the
+    // DGPS configuration's station value.
+    OLIXPacketOut* GenDGPSMode_0x82(const PositionFix* fix, uint8_t mode, uint16_t stationValue);
+    OLIXPacketOut* GenPosECEFDouble_0x83(const PositionFix* fix);
+    OLIXPacketOut* GenPosLLADouble_0x84(const PositionFix* fix, const ZEMPPortOptions& options);
+    OLIXPacketOut* GenStatsSwitchA_0x8B00(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenStatsSwitchB_0x8B01(const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPositionStatsA_0x8B02(const PositionFix* fix, const ZEMPPortOptions& options);
+    OLIXPacketOut* GenPositionStatsB_0x8B03(const PositionFix* fix, const ZEMPPortOptions& options);
+
+    // Differential state and configuration (null inputs give no report, except the LastCorr).
+    OLIXPacketOut* GenDGPSConfig_0x8F89(const DGPSConfigRecord* dgps);
+    OLIXPacketOut* GenSVList_0x8FA5(const DGPSConfigRecord* dgps);
+    OLIXPacketOut* GenFixSummary_0x8F9A(const LastCorrectionRecord* lastCorr, const PositionFix* fix);
+    OLIXPacketOut* GenFixAux_0x8FB201(const ExtCorrectionRecord& ext);
+    OLIXPacketOut* GenModuleReport_0x8FB102(const RFPowerRecord& rf);
+    OLIXPacketOut* GenConfigReport_0x8FB103(const ConfigRecord& config);
+    // The altimeter reading for the epoch at `epochMs`.
+    OLIXPacketOut* GenAuxFix_0x9C00(uint32_t epochMs, const AltimeterStatus& altimeter);
+
+    // Satellite reports: the positions of the satellites that `satellite` (0: all) and the ZEMP
+    // system selector admit, and the signal states of one module system's satellites in one group.
+    OLIXPacketOut* GenSatReport_0x8FB100(uint8_t satellite, uint8_t reported, uint8_t blocks, uint8_t counted,
+                                         uint8_t selector, const MeasurementRecord* measurement);
+    OLIXPacketOut* GenSatReportDetail_0x8FB101(uint8_t satellite, uint8_t systemCount, uint8_t block,
+                                               uint8_t system, uint8_t group, const MeasurementRecord& measurement);
+
 private:
     void InitPacketPool();
     void CreatePortOptions();
@@ -150,8 +223,34 @@ private:
     // asks for measurements.
     OLIXPacketOut* BeginMeasurementReport(uint32_t id, const MeasurementRecord* m, const ZEMPPortOptions& options);
 
+    // The answer to a request (and the options it sets); true when the request is handled here.
+    bool AnswerRequest(CZEMPPacket& request, CReceiverState& state, CNMEAOutputHandler* nmea);
+    bool AnswerSatData(const CZEMPPacket& request, CReceiverState& state);
+    void AnswerSVMasks(const CZEMPPacket& request, CReceiverState& state);
+    bool AnswerSatStatus(const CZEMPPacket& request, CReceiverState& state);
+    bool AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutputHandler* nmea);
+    bool AnswerPortConfig(const CZEMPPacket& request);
+    bool AnswerOptionRequest(const CZEMPPacket& request);
+    // Byte `index` of the request's data as it came; 0 past its end.
+    static uint8_t RawByte(const CZEMPPacket& request, uint32_t index);
+
+    // The automatic reports of each module packet kind.
+    void HandleFixPacket(const COLIXPacketBase& packet, CReceiverState& state);
+    void HandleMeasurement(const COLIXPacketBase& packet, CReceiverState& state);
+    void HandleConfig(const COLIXPacketBase& packet, CReceiverState& state);
+    void SendReportOfReason(uint32_t reason, const ConfigRecord& config, CReceiverState& state);
+    void HandleHealth(CReceiverState& state);
+    // The position, velocity and statistics reports of one port in a fix epoch.
+    void OutputPortFix(const PositionFix& fix, uint32_t port);
+    // Report 0x82 as the fix summary and the configuration echo send it.
+    OLIXPacketOut* GenDGPSModeOfState(CReceiverState& state);
+    void RecomputePeriods();
+
     CCommInterface* m_comm;
     CFileManager* m_files;
+    ZEMPAutomaticState m_auto;
+    CHostManager* m_host = nullptr;
+    CHostManager& Host();
     std::vector<std::unique_ptr<OLIXPacketOut>> m_pool;
     std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;
     bool m_newerFraming = true;

@@ -49,7 +49,9 @@ private:
     constexpr Walk& Self() { return static_cast<Walk&>(*this); }
 };
 
-// Appends each field little-endian; fails only where a count exceeds its array.
+// Appends each field little-endian; fails where a count exceeds its array, and from the first field
+// that no longer fits the output on. (A scalar step that could never fail let GCC 12 at -O3 compile
+// the array loops of the body writers without their end.)
 class CDatFieldWriter : public CDatFieldWalk<CDatFieldWriter> {
 public:
     static constexpr bool kReading = false;
@@ -59,6 +61,8 @@ public:
     template <DatScalar T>
     bool operator()(T& value)
     {
+        if (m_out.Failed())
+            return false;
         if constexpr (sizeof(T) == 1)
             m_out.PutU8(static_cast<uint8_t>(value));
         else if constexpr (std::is_same_v<T, float>)

@@ -26,6 +26,11 @@ void CopyText(char (&field)[N], const char* text)
 
 } // namespace
 
+COLIXConv::COLIXConv(CDatRecordPool& pool, int (*random)()) : m_pool(pool)
+{
+    olixconv::SeedChangeCounters(m_counters, random);
+}
+
 CDatRecord* COLIXConv::Take(uint8_t type, uint8_t subtype)
 {
     CDatRecord* record = GetFreeDatRecord(m_pool);

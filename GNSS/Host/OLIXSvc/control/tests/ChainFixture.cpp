@@ -3,8 +3,12 @@
 #include "Devices/BoardDriver.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/module-protocol/PlatformPackets.h"
+#include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Platform/Intervals.h"
 #include "support/WaitFor.h"
+
+#include <algorithm>
 
 namespace controltest {
 
@@ -15,7 +19,8 @@ RecordingComm::RecordingComm(CCommManager& ports) : m_ports(ports)
     m_port80 = ports.GetPortIndex80();
     m_partnerPort = ports.GetPortIndex2();
     m_port5 = ports.GetPortIndex5();
-    m_portCount = ports.GetPortCount();
+    // The played ports lie past the real ones; counting them lets the output handlers address them.
+    m_portCount = std::max(ports.GetPortCount(), kClientPort + 1);
 }
 
 void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
@@ -122,7 +127,32 @@ void ChainFixture::Inject(CPacket& packet)
 bool ChainFixture::RunStartup()
 {
     module->Send(HealthFrame());
-    return WaitRunning();
+    // The start-up's last command, the end of the download, may still be on its way to the module
+    // when the receiver already runs; everything before it was answered, so it has arrived.
+    return WaitRunning() && olixtest::WaitFor([&] {
+        const std::vector<uint8_t> commands = WithoutKeepAlive(module->Commands(), 0);
+        return !commands.empty() && commands.back() == eOLIXStartupMode;
+    });
+}
+
+std::string ChainFixture::DescriptionOf(const CPacket& packet)
+{
+    char description[256];
+    packet.Describe(description, sizeof description);
+    return description;
+}
+
+bool ChainFixture::Settle()
+{
+    static int marks = 0;
+    const std::string text = "settled " + std::to_string(++marks);
+    auto* line = Take<CDebugStringPacket>(34, 1);
+    DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
+    record.textLength = static_cast<uint16_t>(text.size());
+    text.copy(record.text, text.size());
+    const std::string expected = "OLX_DBG: " + DescriptionOf(*line);
+    Inject(*line);
+    return log.WaitFor(expected);
 }
 
 bool ChainFixture::WaitRunning()

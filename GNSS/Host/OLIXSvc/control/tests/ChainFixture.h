@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace controltest {
@@ -103,6 +104,19 @@ protected:
     // state.
     bool RunStartup();
     bool WaitRunning();
+    // A free module packet of the pool, stamped as a client port's.
+    template <class T>
+    T* Take(uint32_t id, uint32_t subId)
+    {
+        T* packet = dynamic_cast<T*>(comm->GetPacketManager().OLIXPool().GetFreePacket(id, subId));
+        EXPECT_NE(packet, nullptr);
+        packet->SetSourcePort(kClientPort);
+        return packet;
+    }
+    static std::string DescriptionOf(const CPacket& packet);
+    // Waits until the manager has handled everything queued before: packets are handled in order,
+    // and a debug string is always logged.
+    bool Settle();
 
     olixtest::TempDataRoot root;
     ::LogCapture log;

@@ -1,5 +1,6 @@
 #pragma once
 // Module frames the control tests' scripted module sends, and the start-up transcript they expect.
+#include "Devices/ModuleFrameEncoder.h"
 #include "Devices/ModuleNavigationPayloads.h"
 #include "Devices/ModulePayloadWriter.h"
 #include "Devices/ModulePlatformPayloads.h"
@@ -45,6 +46,16 @@ inline std::vector<uint8_t> StartupTranscript(uint32_t satellites, uint32_t save
     ids.insert(ids.end(), savedAlmanacs, 103);
     ids.insert(ids.end(), satellites, 206);
     ids.push_back(114);
+    return ids;
+}
+
+// The commands of one run, without the keep-alive requests that silence between packets may add.
+inline std::vector<uint8_t> WithoutKeepAlive(const std::vector<devices::ModuleFrame>& commands, size_t from)
+{
+    std::vector<uint8_t> ids;
+    for (size_t i = from; i < commands.size(); ++i)
+        if (commands[i].id != 215)
+            ids.push_back(commands[i].id);
     return ids;
 }
 

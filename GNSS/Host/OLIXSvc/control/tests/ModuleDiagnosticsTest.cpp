@@ -17,36 +17,6 @@ namespace {
 
 class ModuleDiagnostics : public ChainFixture {
 protected:
-    template <class T>
-    T* Take(uint32_t id, uint32_t subId)
-    {
-        T* packet = dynamic_cast<T*>(comm->GetPacketManager().OLIXPool().GetFreePacket(id, subId));
-        EXPECT_NE(packet, nullptr);
-        packet->SetSourcePort(kClientPort);
-        return packet;
-    }
-
-    static std::string DescriptionOf(const CPacket& packet)
-    {
-        char description[256];
-        packet.Describe(description, sizeof description);
-        return description;
-    }
-
-    // Queues a debug string and waits for its line; everything queued before it has been handled.
-    bool Settle()
-    {
-        static int marks = 0;
-        const std::string text = "mark " + std::to_string(++marks);
-        auto* line = Take<CDebugStringPacket>(34, 1);
-        DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
-        record.textLength = static_cast<uint16_t>(text.size());
-        text.copy(record.text, text.size());
-        const std::string expected = "OLX_DBG: " + DescriptionOf(*line);
-        Inject(*line);
-        return log.WaitFor(expected);
-    }
-
     // The lines at `level` and above, from the first one containing `first` on.
     std::vector<LogCapture::Line> LinesFrom(const std::string& first, uint32_t level)
     {
@@ -152,16 +122,15 @@ TEST_F(ModuleDiagnostics, FatalErrorResetsTheReceiverAndStartsTheModuleAgain)
     ASSERT_TRUE(log.WaitFor("CReceiverStateManager:: OLIX Fatal error -> Resetting receiver"));
     EXPECT_TRUE(olixtest::Logged(log, description));
     EXPECT_FALSE(log.Contains("Error Data Dump"));
-    ASSERT_TRUE(olixtest::WaitFor([&] { return module->Commands().size() > firstRun; }));
-    EXPECT_EQ(module->Commands()[firstRun].id, 210);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return !WithoutKeepAlive(module->Commands(), firstRun).empty(); }));
+    EXPECT_EQ(WithoutKeepAlive(module->Commands(), firstRun).front(), 210);
     EXPECT_EQ(host.Resets(), std::vector<bool>{false});
     EXPECT_EQ(HostState(), eREQUEST_PLATFORM);
 
     // The module's next packet starts everything again, first-packet set-up included.
     ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
-    const auto commands = module->CommandIds();
-    const std::vector<uint8_t> again(commands.begin() + static_cast<std::ptrdiff_t>(firstRun) + 1,
-        commands.begin() + static_cast<std::ptrdiff_t>(firstRun) + 4);
+    const auto commands = WithoutKeepAlive(module->Commands(), firstRun);
+    const std::vector<uint8_t> again(commands.begin() + 1, commands.begin() + 4);
     EXPECT_EQ(again, (std::vector<uint8_t>{114, 117, 207}));
 }
 

@@ -26,33 +26,7 @@ public:
     bool Parse(const OLIXRawPacket&) override { return false; }
 };
 
-class ReceiverStateManagerTest : public ChainFixture {
-protected:
-    template <class T>
-    T* Take(uint32_t id, uint32_t subId)
-    {
-        T* packet = dynamic_cast<T*>(comm->GetPacketManager().OLIXPool().GetFreePacket(id, subId));
-        EXPECT_NE(packet, nullptr);
-        packet->SetSourcePort(kClientPort);
-        return packet;
-    }
-
-    // Waits until the manager has handled everything queued before: packets are handled in order,
-    // and a debug string is always logged.
-    bool Settle()
-    {
-        static int marks = 0;
-        const std::string text = "settled " + std::to_string(++marks);
-        auto* line = Take<CDebugStringPacket>(34, 1);
-        DebugStringRecord& record = line->GetRecord() = DebugStringRecord{};
-        record.textLength = static_cast<uint16_t>(text.size());
-        text.copy(record.text, text.size());
-        char description[256];
-        line->Describe(description, sizeof description);
-        Inject(*line);
-        return log.WaitFor(std::string("OLX_DBG: ") + description);
-    }
-};
+using ReceiverStateManagerTest = ChainFixture;
 
 TEST_F(ReceiverStateManagerTest, KindsWithoutAHandlerAreLoggedOrReleased)
 {

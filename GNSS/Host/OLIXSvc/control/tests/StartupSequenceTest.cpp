@@ -21,16 +21,6 @@ constexpr uint32_t kAllSystems = kGps | kGlonass | kGalileo | kBeiDou | kQzss | 
 // The virtual module's own platform: GPS, GLONASS and SBAS.
 constexpr uint32_t kVirtualModuleSatellites = 32 + 24 + 39;
 
-// The commands of one run, without the keep-alive requests that silence between packets may add.
-std::vector<uint8_t> WithoutKeepAlive(const std::vector<ModuleFrame>& commands, size_t from)
-{
-    std::vector<uint8_t> ids;
-    for (size_t i = from; i < commands.size(); ++i)
-        if (commands[i].id != 215)
-            ids.push_back(commands[i].id);
-    return ids;
-}
-
 std::vector<ModuleFrame> CommandsOf(const std::vector<ModuleFrame>& commands, uint8_t id, size_t from = 0)
 {
     std::vector<ModuleFrame> found;
@@ -188,7 +178,7 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     module->SetHook([&](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
         if (command.id == 203 && !sent.exchange(true)) {
             Request(0x2C, kClientPort);
-            Request(0x35, kClientPort);
+            Request(0x70, kClientPort);
             Request(0x1F, kClientPort);
             Request(0x22, kDetectPort);
         }
@@ -196,21 +186,26 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     });
     StartChain();
     ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
-    ASSERT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x13).size() == 4; }));
+    const uint32_t ports = comm->GetPortCount();
+    ASSERT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x70).size() == ports; }));
 
-    // Until the receiver runs, nobody handles these requests: each is echoed as unknown, the
-    // version query at once, the others after the start-up, one per pass in arrival order.
-    const auto echoes = ReportsWithId(0x13);
-    EXPECT_EQ(echoes[0].bytes[2], 0x1F);
-    EXPECT_NE(echoes[0].hostState, eRUNNING);
-    EXPECT_EQ(echoes[1].bytes[2], 0x2C);
-    EXPECT_EQ(echoes[2].bytes[2], 0x35);
-    EXPECT_EQ(echoes[3].bytes[2], 0x22);
-    for (size_t i = 1; i < echoes.size(); ++i)
-        EXPECT_EQ(echoes[i].hostState, eRUNNING);
-    EXPECT_EQ(echoes[3].port, kDetectPort);
-    // The version was asked for: the start-up does not announce it.
-    EXPECT_TRUE(ReportsWithId(0x45).empty());
+    // Until the receiver runs, the requests wait, except the version query, which is answered at
+    // once; then they are handled one per pass in arrival order: the operating parameters, then the
+    // kept settings, each answered to every port.
+    const auto version = ReportsWithId(0x45);
+    ASSERT_EQ(version.size(), ports) << "the answer to the query; the start-up does not announce it again";
+    for (const auto& report : version)
+        EXPECT_NE(report.hostState, eRUNNING);
+    const auto reports = comm->Reports();
+    // One-byte report ids, as the newer framing sends them (0x4C10 is another report).
+    const auto firstOf = [&](uint8_t id) {
+        return std::find_if(reports.begin(), reports.end(),
+                            [&](const auto& r) { return r.bytes[1] == id && r.bytes[2] == 0xFF; });
+    };
+    ASSERT_NE(firstOf(0x4C), reports.end());
+    EXPECT_LT(firstOf(0x4C), firstOf(0x70));
+    for (uint8_t id : {0x4C, 0x70})
+        EXPECT_EQ(firstOf(id)->hostState, eRUNNING);
     // A request on a detecting port makes it speak ZEMP while the request still waits.
     const auto changes = comm->OutputProtocolChanges();
     ASSERT_EQ(changes.size(), 1u);

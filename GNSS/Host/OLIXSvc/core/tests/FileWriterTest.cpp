@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -241,6 +242,60 @@ TEST(FileManager, ThirtyThirdRegistrationIsRefused)
     EXPECT_FALSE(files.back()->WriteText("nowhere\r\n"));
     EXPECT_EQ(pool->FreeCount(), 4u);
     manager->CloseAll();
+}
+
+// Whether the thread `tid` of this process sleeps in a futex wait (a condition or a lock).
+bool SleepsInAFutexWait(pid_t tid)
+{
+    const fs::path task = fs::path("/proc/self/task") / std::to_string(tid);
+    std::ifstream syscall(task / "syscall");
+    long number = -1;
+    if (!(syscall >> number) || number != SYS_futex)
+        return false;
+    std::ifstream statFile(task / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
+// Files written once and closed at once (saved receiver state) can take every slot while their
+// closes still wait in the queue: a registration then waits for the closes instead of failing.
+TEST(FileManager, ARegistrationWaitsForQueuedClosesWhenEverySlotIsTaken)
+{
+    olixtest::TempDataRoot root;
+    LogCapture capture;
+    HeldFile held(root.Path(), "held.txt");
+    auto manager = std::make_unique<CFileManager>();
+    auto pool = std::make_unique<CRecordPool<CTextRecord, 40>>(ShortageReport::eSilent, "");
+    std::vector<std::unique_ptr<CLogFile>> files;
+    for (int i = 0; i < CFileLogger::kMaxFiles; ++i)
+        files.push_back(std::make_unique<CLogFile>(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1));
+    ASSERT_TRUE(files[0]->Open("\\", "held.txt"));
+    ASSERT_TRUE(files[0]->WriteText("first\r\n")); // the writer blocks opening it
+    ASSERT_TRUE(WaitFor(AThreadWaitsInOpen));
+    for (int i = 1; i < CFileLogger::kMaxFiles; ++i) {
+        ASSERT_TRUE(files[i]->Open("\\", ("f" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(files[i]->WriteText("once\r\n"));
+        files[i]->Close(); // queued behind the held write
+    }
+
+    CLogFile extra(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1);
+    std::atomic<pid_t> registrar{0};
+    bool registered = false;
+    std::thread opener([&] {
+        registrar = static_cast<pid_t>(::syscall(SYS_gettid));
+        registered = extra.Open("\\", "extra.txt");
+    });
+    EXPECT_TRUE(WaitFor([&] { return registrar != 0 && SleepsInAFutexWait(registrar); }));
+    held.Release();
+    opener.join();
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(capture.Count("RegisterFile() -> exceeded max number of files!"), 0u);
+    extra.Close();
+    files[0]->Close();
+    manager.reset();
+    EXPECT_EQ(held.Text(), "first\r\n");
+    EXPECT_TRUE(fs::exists(root.Path() / "f31"));
 }
 
 // Kinds 1 to 3 come from other subsystems through the plug-in seam, each with its own pool.

@@ -1,9 +1,11 @@
 #include "Host/OLIXSvc/core/RecordQueue.h"
 
 #include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -85,6 +87,50 @@ TEST(RecordQueue, AddWakesAWaitingRemove)
     consumer.join(); // returns once the entry arrived, not after the time-out
     EXPECT_TRUE(got);
     EXPECT_EQ(entry, 42);
+}
+
+// Entries added with a wake count never sit in the ring while that many wait: the remover, asleep
+// on the empty ring, is woken and takes them in order; rounds carry the indices across the wrap.
+// Fewer may wait, when the remover took some before it fell asleep.
+template <int N>
+void CheckWakeAt(int wakeAt)
+{
+    SCOPED_TRACE(testing::Message() << "ring of " << N << ", wake at " << wakeAt);
+    const int rounds = 3 * (N + 1) / wakeAt + 1;
+    CRecordQueue<int, N> ring;
+    std::atomic<int> taken{0};
+    std::atomic<bool> misordered{false};
+    std::atomic<bool> stop{false};
+    std::thread remover([&] {
+        int entry = -1;
+        while (!stop) {
+            if (ring.Remove(entry, 60000) && entry != taken++)
+                misordered = true;
+        }
+    });
+    int added = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < wakeAt && added - taken < N; ++i)
+            EXPECT_TRUE(ring.Add(added++, wakeAt));
+        if (!olixtest::WaitFor([&] { return added - taken < wakeAt; })) {
+            ADD_FAILURE() << "the remover slept on with " << added - taken << " entries in round " << round;
+            break;
+        }
+    }
+    stop = true;
+    (void)ring.Add(added++); // wakes it, so that it can end
+    remover.join();
+    EXPECT_FALSE(misordered);
+}
+
+TEST(RecordQueue, ASleepingRemoverWakesOnceTheAskedCountIsThere)
+{
+    olixtest::TempDataRoot root;
+    CheckWakeAt<1>(1);
+    CheckWakeAt<4>(2);
+    CheckWakeAt<4>(4);
+    CheckWakeAt<10>(3);
+    CheckWakeAt<128>(64);
 }
 
 TEST(RecordQueue, ClearLeavesOneEmptyWakeUpThenWaitsAgain)

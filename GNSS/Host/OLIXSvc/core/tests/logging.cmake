@@ -19,7 +19,8 @@ endif()
 
 olix_add_test(file_writer_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileWriterTest.cpp
-  LIBS olix_core)
+  LIBS olix_core
+  CONCURRENCY)
 
 olix_add_test(log_concurrency_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogConcurrencyTest.cpp

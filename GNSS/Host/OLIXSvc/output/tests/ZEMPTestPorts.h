@@ -3,6 +3,7 @@
 // protocol is ZEMP keeps a copy of every frame it is sent. Every send gives up one reference, as the
 // communication manager does.
 #include "support/SilentComm.h"
+#include "Host/OLIXSvc/comms/CommPortSettings.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/PacketKind.h"
 
@@ -42,7 +43,15 @@ public:
     }
     uint32_t GetOutputProtocol(uint32_t port) override { return m_protocols.at(port); }
     bool IsValidPort(uint32_t port) override { return port < m_protocols.size(); }
-
+    // Every port reads Detect and has the default serial settings, numbered as its index, unless
+    // the settings are made to fail.
+    uint32_t GetInputProtocol(uint32_t) override { return eProtocolDetect; }
+    bool GetPortSettings(uint32_t port, CommPortSettings& settings) override
+    {
+        settings.portNumber = port;
+        return !settingsFail;
+    }
+    bool settingsFail = false;
 
 private:
     std::vector<uint32_t> m_protocols;

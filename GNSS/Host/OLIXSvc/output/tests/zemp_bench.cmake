@@ -5,3 +5,11 @@ olix_add_bench(bench_zemp_measurement
 if(TARGET bench_zemp_measurement)
   target_include_directories(bench_zemp_measurement PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# The automatic reports of one 10 Hz epoch for four client ports.
+olix_add_bench(bench_zemp_automatic
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/output/ZEMPAutomaticBench.cpp
+  LIBS olix_output)
+if(TARGET bench_zemp_automatic)
+  target_include_directories(bench_zemp_automatic PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()

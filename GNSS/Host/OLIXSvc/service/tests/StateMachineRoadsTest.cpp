@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -63,10 +64,19 @@ protected:
         return ports.Endpoint(ports.GetModulePortIndex()).GetPort() != nullptr;
     }
     std::filesystem::path RxStateFolder() const { return m_environment.Root() / "Windows" / "OLIXData" / "RxState"; }
-    void MakeRxState()
+    void MakeRxState() { MakeRxStateIn(RxStateFolder()); }
+    static void MakeRxStateIn(const std::filesystem::path& folder)
     {
-        std::filesystem::create_directories(RxStateFolder() / "Cfg");
-        std::ofstream(RxStateFolder() / "Cfg" / "Config19") << "saved";
+        std::filesystem::create_directories(folder / "Cfg");
+        std::ofstream(folder / "Cfg" / "Config19") << "saved";
+    }
+    // Whether the state made above is still there. A running receiver saves its own state into the
+    // folder again soon after a removal, so the folder itself may well exist.
+    static bool HoldsTheMadeState(const std::filesystem::path& folder)
+    {
+        std::ifstream file(folder / "Cfg" / "Config19");
+        std::string text;
+        return file && std::getline(file, text) && text == "saved";
     }
 
     spinetest::SpineEnvironment m_environment;
@@ -211,7 +221,8 @@ TEST_F(StateMachineRoads, AFatalResetAsksForASoftResetOfTheRun)
     EXPECT_EQ(m_service->m_State, eHostRun);
     ServiceEventMessage message{};
     uint32_t size = 0;
-    ASSERT_TRUE(plat::ReadMsgQueue(m_service->m_hMsgQueueRead, &message, sizeof message, &size, 0, nullptr));
+    // The running receiver asks for the reset from its own thread.
+    ASSERT_TRUE(plat::ReadMsgQueue(m_service->m_hMsgQueueRead, &message, sizeof message, &size, 30000, nullptr));
     EXPECT_EQ(message.event, VQM_EventRxReset);
     EXPECT_EQ(message.parameter, VQM_RxResetSoft);
 }
@@ -223,11 +234,11 @@ TEST_F(StateMachineRoads, AHardResetDeletesTheReceiverStateAndASoftOneKeepsIt)
     m_service->StateMachine(2, 0);
     m_service->StateMachine(6, 1);
     EXPECT_EQ(m_service->m_State, eHostRun);
-    EXPECT_TRUE(std::filesystem::exists(RxStateFolder()));
+    EXPECT_TRUE(HoldsTheMadeState(RxStateFolder()));
     m_service->StateMachine(6, 0);
     EXPECT_EQ(m_service->m_State, eHostRun);
     EXPECT_TRUE(m_log->WaitFor("SM:eHostRun VQM_RxResetHard"));
-    EXPECT_FALSE(std::filesystem::exists(RxStateFolder()));
+    EXPECT_FALSE(HoldsTheMadeState(RxStateFolder()));
 }
 
 TEST_F(StateMachineRoads, ColdBootOneClearsTheReceiverStateOnRunEntryAndOtherValuesAreLeft)
@@ -241,13 +252,13 @@ TEST_F(StateMachineRoads, ColdBootOneClearsTheReceiverStateOnRunEntryAndOtherVal
     uint32_t value = 0;
     ASSERT_EQ(key.GetDword("ColdBoot", value), plat::ERROR_SUCCESS);
     EXPECT_EQ(value, 2u);
-    EXPECT_TRUE(std::filesystem::exists(RxStateFolder()));
+    EXPECT_TRUE(HoldsTheMadeState(RxStateFolder()));
     m_service->StateMachine(3, 0);
     ASSERT_EQ(key.SetDword("ColdBoot", 1), plat::ERROR_SUCCESS);
     m_service->StateMachine(2, 0);
     ASSERT_EQ(key.GetDword("ColdBoot", value), plat::ERROR_SUCCESS);
     EXPECT_EQ(value, 0u);
-    EXPECT_FALSE(std::filesystem::exists(RxStateFolder()));
+    EXPECT_FALSE(HoldsTheMadeState(RxStateFolder()));
     EXPECT_TRUE(m_log->WaitFor("Cold boot->RxState Removed"));
 }
 
@@ -256,8 +267,7 @@ TEST_F(StateMachineRoads, ColdBootAndTheStoredConfigurationLookInThePersistentSt
     m_service.reset();
     std::ofstream(m_environment.Root() / "platform.txt", std::ios::app) << "persistent-store 1\n";
     const auto stored = plat::PersistentStoreFolder() / "Windows" / "OLIXData" / "RxState";
-    std::filesystem::create_directories(stored / "Cfg");
-    std::ofstream(stored / "Cfg" / "Config19") << "saved";
+    MakeRxStateIn(stored);
     MakeService();
     CPellowHostManager* platform = CPellowHostManager::GetInstance();
     m_service->StateMachine(1, 0);
@@ -269,7 +279,7 @@ TEST_F(StateMachineRoads, ColdBootAndTheStoredConfigurationLookInThePersistentSt
     ASSERT_EQ(key.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
     ASSERT_EQ(key.SetDword("ColdBoot", 1), plat::ERROR_SUCCESS);
     m_service->StateMachine(2, 0);
-    EXPECT_FALSE(std::filesystem::exists(stored)) << "the cold boot removed the stored receiver state";
+    EXPECT_FALSE(HoldsTheMadeState(stored)) << "the cold boot removed the stored receiver state";
     EXPECT_EQ(platform->GetConfigMissingFlag(), 1);
 }
 
