@@ -41,16 +41,17 @@ void VirtualSensorBoard::Take(const ModuleFrame& command)
 std::optional<FramedDevice::Clock::time_point> VirtualSensorBoard::SendDue(Clock::time_point now)
 {
     if (m_nextPacket && now >= *m_nextPacket) {
+        // Stamped by the board's sample clock: when its first sample was due, however late it goes out.
         if (m_fault != Fault::eSilent)
-            SendPacket(now);
+            SendPacket(*m_nextPacket);
         *m_nextPacket += std::chrono::milliseconds(m_intervalMs * m_perPacket);
     }
     return m_nextPacket;
 }
 
-void VirtualSensorBoard::SendPacket(Clock::time_point now)
+void VirtualSensorBoard::SendPacket(Clock::time_point due)
 {
-    const auto sinceOn = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_powerOn);
+    const auto sinceOn = std::chrono::duration_cast<std::chrono::milliseconds>(due - m_powerOn);
     const uint32_t tick = static_cast<uint32_t>(sinceOn.count()) % kTickCycle;
     PayloadWriter payload;
     payload.Put<uint16_t>(static_cast<uint16_t>(m_perPacket));

@@ -32,7 +32,7 @@ public:
 private:
     void Take(const ModuleFrame& command) override;
     std::optional<Clock::time_point> SendDue(Clock::time_point now) override;
-    void SendPacket(Clock::time_point now);
+    void SendPacket(Clock::time_point due);
     void WriteFrame(const std::vector<uint8_t>& frame);
 
     const SensorMotionScenario m_scenario;

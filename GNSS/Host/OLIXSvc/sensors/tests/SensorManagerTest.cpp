@@ -2,6 +2,7 @@
 // from the scenario's known sensor errors: the events of a sample and their order, calibrated values
 // against the truth, the accuracy grades, the calibration selected again by temperature, range
 // events, and a refused factory record.
+#include "AttitudeDrift.h"
 #include "SensorEvents.h"
 
 #include "Host/OLIXSvc/core/ConfigManager.h"
@@ -19,7 +20,8 @@ using olixtest::SensorEvents;
 
 namespace {
 
-constexpr double kHalfDegree = 0.5 * 3.14159265358979 / 180;
+constexpr double kOneDegree = 3.14159265358979 / 180;
+constexpr double kHalfDegree = 0.5 * kOneDegree;
 
 constexpr const char* kSelectionLine = "CSensorManager::HandleSensorData - temp. interp. valid:";
 
@@ -103,6 +105,28 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         // The field points below the horizontal: a negative dip.
         EXPECT_NEAR(dip[0], -scenario.dip, kHalfDegree) << packet;
     }
+}
+
+TEST_F(SensorManagerTest, TheRotationVectorFollowsTheTurningAndPitchingBoard)
+{
+    // The board's stream as its host configures it: packets of 10 samples 10 ms apart, every sample of
+    // a packet stamped with the packet's time; the board turns nearly twice about the vertical.
+    LoadFactory();
+    std::mt19937 noise(11);
+    constexpr int kSettlePackets = 30;
+    olixtest::AttitudeDrift drift;
+    for (int packet = 0; packet < 600; ++packet) {
+        const double t0 = packet * 0.1;
+        manager.HandleSensorData(100 * packet, olixtest::SamplesOf(scenario, t0, 10, &noise));
+        const std::vector<PostedEvent> events = SensorEvents::Take();
+        ASSERT_EQ(events.size(), 80u);
+        // The packet's last attitude stands for the packet's time.
+        const PostedEvent& rotation = events[72 + 3];
+        ASSERT_EQ(rotation.sensor, SENSOR_ROTATION_VECTOR);
+        if (packet >= kSettlePackets)
+            drift.Add({rotation.values[0], rotation.values[1], rotation.values[2]}, scenario.TruthAt(t0));
+    }
+    EXPECT_LT(drift.Worst(), kOneDegree);
 }
 
 TEST_F(SensorManagerTest, TheBoardTemperatureSelectsTheCalibrationAgainOnlyWhenItStaysAway)

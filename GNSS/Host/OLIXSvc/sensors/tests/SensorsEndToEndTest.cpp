@@ -1,7 +1,9 @@
 // The whole path as a handheld runs it: Rxlaunch runs the service with the virtual sensor board and
 // rangefinder, and separate client processes subscribe through libSenslink. The magnetic dip they
-// receive matches the board's motion scenario, the ranges are the rangefinder's, the last client of
-// the rangefinder switches it off, and a client killed outright does not stop the others.
+// and the attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
+// the last client of the rangefinder switches it off, and a client killed outright does not stop the
+// others.
+#include "AttitudeDrift.h"
 #include "SensorEvents.h"
 
 #include "../../../../Platform/tests/ChildProcess.h"
@@ -11,11 +13,14 @@
 #include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Registry.h"
+#include "Sensor/Senslink/Senslink.h"
 #include "support/TempDataRoot.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
@@ -24,7 +29,8 @@ using olixtest::WaitFor;
 
 namespace {
 
-constexpr double kHalfDegree = 0.5 * 3.14159265358979 / 180;
+constexpr double kOneDegree = 3.14159265358979 / 180;
+constexpr double kHalfDegree = 0.5 * kOneDegree;
 
 struct EventLine {
     int sensor = -1;
@@ -136,6 +142,47 @@ TEST_F(SensorsEndToEnd, ClientsReceiveTheDipOfTheMotionAndTheRangesOfTheRangefin
     EXPECT_EQ(client->Wait(60), 0);
     // The last client of the rangefinder is gone: measurement and pointer off, the port closed.
     EXPECT_TRUE(WaitFor([] { return LaserState() == 0; }));
+}
+
+TEST_F(SensorsEndToEnd, AClientReceivesTheAttitudeOfTheTurningBoard)
+{
+    // Rotation vectors alone, for 15 s of the board's motion.
+    auto client = Client({"init", "mask", "0x8", "values", "1500", "deinit"});
+    // The attitudes of one packet share its time stamp (nanoseconds); the last of them stands for it.
+    std::vector<std::pair<int64_t, std::array<float, 3>>> packets;
+    for (std::string line = client->ReadLine(); !line.empty() && line.rfind("deinit", 0) != 0;
+         line = client->ReadLine()) {
+        std::istringstream in(line);
+        std::string word;
+        int sensor = -1;
+        int64_t stamp = 0;
+        std::array<float, 3> rotation{};
+        if (!(in >> word >> sensor >> stamp >> rotation[0] >> rotation[1] >> rotation[2]) || word != "values")
+            continue;
+        EXPECT_EQ(sensor, SENSOR_ROTATION_VECTOR);
+        if (!packets.empty() && packets.back().first == stamp)
+            packets.back().second = rotation;
+        else
+            packets.emplace_back(stamp, rotation);
+    }
+    EXPECT_EQ(client->Wait(60), 0);
+    ASSERT_GE(packets.size(), 100u);
+
+    // The client does not see the board's clock: the scenario's time of the first packet it received
+    // is the one, within the stream's first two seconds, that fits best.
+    const devices::SensorMotionScenario scenario;
+    constexpr double kSettleSeconds = 3.0;
+    double best = 1e9;
+    for (int startMs = 0; startMs <= 2000; startMs += 10) {
+        olixtest::AttitudeDrift drift;
+        for (const auto& [stamp, rotation] : packets) {
+            const double seconds = startMs * 1e-3 + (stamp - packets.front().first) * 1e-9;
+            if (seconds >= kSettleSeconds)
+                drift.Add(rotation, scenario.TruthAt(seconds));
+        }
+        best = std::min(best, drift.Worst());
+    }
+    EXPECT_LT(best, kOneDegree);
 }
 
 TEST_F(SensorsEndToEnd, AClientKilledOutrightDoesNotStopTheOthers)
