@@ -1,7 +1,9 @@
 #include "Devices/VirtualSerialLine.h"
 
+#include "Platform/Event.h"
 #include "Platform/IoWaiter.h"
 #include "Platform/PseudoTerminal.h"
+#include "Platform/Wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +225,34 @@ private:
     std::thread m_toLine;
 };
 
+// Waits for the named break event of a linked line and puts a break on the line each time it is set.
+class VirtualSerialLine::BreakListener {
+public:
+    BreakListener(plat::Handle breakEvent, std::function<void()> inject)
+        : m_break(std::move(breakEvent)), m_stop(plat::CreateEvent(true, false)), m_inject(std::move(inject))
+    {
+        m_thread = std::thread(&BreakListener::Listen, this);
+    }
+    ~BreakListener()
+    {
+        (void)plat::SetEvent(m_stop);
+        m_thread.join();
+    }
+
+private:
+    void Listen()
+    {
+        const plat::Handle events[] = {m_stop, m_break};
+        while (plat::WaitForMultipleObjects(2, events, false, plat::INFINITE) == plat::WAIT_OBJECT_0 + 1)
+            m_inject();
+    }
+
+    plat::Handle m_break;
+    plat::Handle m_stop;
+    std::function<void()> m_inject;
+    std::thread m_thread;
+};
+
 VirtualSerialLine::VirtualSerialLine() : m_port(std::make_unique<End>()), m_far(std::make_unique<End>())
 {
     m_port->Connect(m_far.get());
@@ -269,8 +300,17 @@ bool VirtualSerialLine::LinkFarEnd(const std::filesystem::path& link)
     std::unique_ptr<plat::PseudoTerminal> terminal = plat::PseudoTerminal::Open();
     if (m_bridge || !terminal || !terminal->LinkSlave(link))
         return false;
+    plat::Handle breakEvent = plat::CreateEvent(false, false, BreakEventName(link));
+    if (!breakEvent)
+        return false;
     m_bridge = std::make_unique<Bridge>(*m_far, std::move(terminal));
+    m_breaks = std::make_unique<BreakListener>(std::move(breakEvent), [this] { InjectBreak(); });
     return true;
+}
+
+std::string VirtualSerialLine::BreakEventName(const std::filesystem::path& link)
+{
+    return "BREAK:" + link.filename().string();
 }
 
 void VirtualSerialLine::InjectBreak() { m_port->ReceiveCondition(plat::EV_BREAK, plat::CE_BREAK); }

@@ -29,7 +29,11 @@ public:
     plat::DCB PortSettings();
     // Hands the far end to an outside program: a raw pseudo-terminal whose slave is linked at `link`
     // carries its bytes both ways until the line goes. The far end is then no longer for the caller.
+    // A pseudo-terminal cannot carry a line break, so the program sends one by setting the named
+    // event BreakEventName(link).
     bool LinkFarEnd(const std::filesystem::path& link);
+    // "BREAK:" and the link's file name.
+    static std::string BreakEventName(const std::filesystem::path& link);
 
     // Faults seen by the port end.
     void InjectBreak();
@@ -49,11 +53,13 @@ private:
     class End;
     class PortHandle;
     class Bridge;
+    class BreakListener;
     VirtualSerialLine();
 
     std::unique_ptr<End> m_port;
     std::unique_ptr<End> m_far;
     std::unique_ptr<Bridge> m_bridge; // destroyed first: it uses the far end
+    std::unique_ptr<BreakListener> m_breaks; // destroyed before both ends: it injects into the port end
 };
 
 } // namespace devices

@@ -7,6 +7,7 @@
 #include "Platform/Wait.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +32,8 @@ const char kUsage[] =
     "      event data; exit 0 when signalled, 1 on time-out\n"
     "  data NAME [VALUE]\n"
     "      prints the event data of an existing event, or sets it to VALUE\n"
+    "  break LINE\n"
+    "      sends a line break on the virtual serial line whose outside end is linked at LINE\n"
     "  post QUEUE BYTE...\n"
     "      writes one record of the queue's record size (the bytes given, then zeros) to an\n"
     "      existing named queue without waiting; exit 1 when the queue is full\n"
@@ -71,6 +74,12 @@ int Modify(std::string_view name, uint32_t function)
     if (!event)
         return Fail("no event", name);
     return plat::EventModify(event, function) ? kDone : Fail("cannot change", name);
+}
+
+// The virtual serial line listens for this event, named after the file name of its link.
+int SendBreak(std::string_view line)
+{
+    return Modify("BREAK:" + std::filesystem::path(line).filename().string(), plat::EVENT_SET);
 }
 
 int Wait(std::string_view name, std::string_view milliseconds)
@@ -146,6 +155,8 @@ int main(int argc, char** argv)
         return Wait(name, argv[3]);
     if ((argc == 3 || argc == 4) && command == "data")
         return Data(name, argc == 4 ? argv[3] : nullptr);
+    if (argc == 3 && command == "break")
+        return SendBreak(name);
     if (argc >= 4 && command == "post")
         return Post(name, argv + 3, argc - 3);
     return Usage();

@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/control/ReceiverStateManager.h"
 
+#include "Host/OLIXSvc/comms/BreakMonitorSetting.h"
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
@@ -16,6 +17,7 @@
 #include "Host/OLIXSvc/receiver/SatellitePacketTable.h"
 #include "Host/OLIXSvc/recording/DatLogger.h"
 #include "Host/OLIXSvc/wire/CorrectionsPacket.h"
+#include "Host/OLIXSvc/wire/TextPacket.h"
 
 #include <cmath>
 #include <cstring>
@@ -63,7 +65,6 @@ constexpr uint32_t kPerformanceId = 29;
 constexpr uint32_t kDebugStringId = 34;
 constexpr uint32_t kRtkFixId = 37;
 constexpr uint32_t kKeepAliveRequest = 215;
-constexpr uint32_t kVersionQuery = 0x1F;
 constexpr uint32_t kLedValidFix = 3;
 constexpr uint32_t kLedNoFix = 2;
 constexpr uint32_t kStatusTracking = 2;
@@ -80,6 +81,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_sender(*comm)
     , m_zemp(comm, files)
     , m_nmea(comm, files)
+    , m_break(*comm, m_host, ReadBreakMonitorLine())
     , m_files(files)
 {
     std::strcpy(m_Name, "ReceiverStateManager");
@@ -171,7 +173,7 @@ void CReceiverStateManager::Run()
 
 void CReceiverStateManager::OnReceiveTimeout()
 {
-    // Interim: the break manager's time-out check joins here once break mode is built.
+    m_break.CheckTimeout();
     if (m_HostState_GNSS != eREQUEST_PLATFORM)
         m_sender.SendRequest(m_comm->GetModulePortIndex(), kKeepAliveRequest);
 }
@@ -193,8 +195,10 @@ void CReceiverStateManager::Dispatch(CPacket& packet)
         HandleFix(static_cast<CPositionFixPacket&>(packet));
         break;
     case eKindBreak:
+        m_break.EnterBreakMode(static_cast<CBreakPacket&>(packet), StatusFacts());
+        break;
     case eKindMonitor:
-        // Interim: break mode and the host monitor take these once they are built.
+        // Interim: the host monitor takes these once it is built.
         CReporter::LogInfo("Packet of kind %u released", static_cast<unsigned>(packet.GetKind()));
         break;
     case eKindAscii:
@@ -212,6 +216,7 @@ void CReceiverStateManager::HandleModulePacket(COLIXPacketBase& packet)
             m_sender.SendStartupMode(m_comm->GetModulePortIndex(), 0);
         InitOnFirstPacket();
     }
+    m_break.CheckTimeout();
     HandleOLIXPacket(packet);
 }
 
@@ -264,7 +269,8 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
         TakeLastCorrection(packet);
         break;
     case kBarometerId:
-        break; // Interim: the barometric altimeter takes these once it is built.
+        HandleBarometer(packet);
+        break;
     case kErrorId:
         DumpErrorPacket(packet);
         if (const auto* error = RecordOf<ErrorRecord>(packet); error && error->kind == ErrorRecord::kKindFatal)
@@ -288,11 +294,6 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
     } else if (packet.GetId() == kHealthId) {
         m_zemp.HandleOLIXPacket(&packet, m_state.get());
     }
-}
-
-void CReceiverStateManager::UpdateAltimeter(COLIXPacketBase*)
-{
-    // Interim: the barometric altimeter is built later; the fix hand-over point stays here.
 }
 
 void CReceiverStateManager::QueueNoFix()
@@ -420,21 +421,6 @@ void CReceiverStateManager::DropDeferred()
         if (request)
             request->Release();
     }
-}
-
-void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)
-{
-    // Interim: the client commands are built later; until then a version query only marks that a
-    // client asked, the output handlers see the request and anything they leave unhandled is echoed
-    // to its port as unknown.
-    if (request.GetId() == kVersionQuery)
-        m_state->Settings().versionRequestFlags[0] = 1;
-    (void)m_nmea.HandleZEMPPacket(&request, m_state.get());
-    m_zemp.HandleRequest(&request, m_state.get(), &m_nmea);
-    if (request.IsHandled())
-        return;
-    if (OLIXPacketOut* unknown = m_zemp.GenUnknownRequest_0x13(request))
-        (void)m_zemp.SendToPort(unknown, request.GetSourcePort());
 }
 
 void CReceiverStateManager::FeedDatLoggers(CPacket& packet)

@@ -6,10 +6,14 @@
 // and the last known position, and feeds the ".dat" loggers. Everything it owns runs in that
 // thread; other threads reach it only through the receive queue and the requests below, which the
 // thread carries out itself.
+#include "Host/OLIXSvc/comms/BreakManager.h"
+#include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
+#include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/receiver/BaroAltimeter.h"
 #include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 
 #include <atomic>
@@ -21,6 +25,9 @@ class CCorrectionSink;
 class CDatLogger;
 class CFileManager;
 class CHostManager;
+class CConfigPacket;
+class CDGPSConfigPacket;
+class CFeatureConfigPacket;
 class CPacket;
 class CPositionFixManager;
 class CPositionFixPacket;
@@ -98,7 +105,11 @@ private:
     void QueueNoFix();
     void TakeLastCorrection(const COLIXPacketBase& packet);
     void UpdateTrackingStatus(const COLIXPacketBase& measurement);
+
+    // Altitude aiding (AltitudeAiding.cpp).
+    void HandleBarometer(const COLIXPacketBase& packet);
     void UpdateAltimeter(COLIXPacketBase* fullFix);
+    void TakeFixQuality(const COLIXPacketBase& fullFix);
 
     // Start-up sequence (ModuleStartup.cpp).
     bool StartupStateMachine(COLIXPacketBase& packet);
@@ -116,6 +127,29 @@ private:
     void FinishStartup(uint32_t port);
     bool SystemSupported(uint32_t system) const;
 
+    // Client commands (ClientCommands.cpp).
+    PortStatusFacts StatusFacts() const;
+    void CarryOutClientCommand(CZEMPPacket& request);
+    void SetPositionMode(CConfigPacket& config, uint8_t mode);
+    void SetOperatingParameters(
+        CConfigPacket& config, const CFeatureConfigPacket* features, const ZEMPOperatingParameters& parameters);
+    void LogConfiguration(const char* title, const ConfigRecord& record) const;
+    void SetDGPSMode(CConfigPacket& config, CDGPSConfigPacket* dgps, const ZEMPDGPSMode& request);
+    void SwitchFeatures(CConfigPacket& config, CFeatureConfigPacket& features, const ZEMPFeatureSwitches& request);
+    void SwitchParameterSet(uint32_t port, uint8_t value);
+    bool CarryOutItem(const ZEMPItemRequest& item);
+    void SwitchClientDatLog(const ZEMPItemRequest& item);
+    void CloseClientDatLog();
+    // False when the port is out of the client's reach or a setting is out of range (nothing changes).
+    bool SetClientPortSettings(uint32_t source, const ZEMPPortConfig& request);
+    void QueueWrappedCorrections(const ZEMPRawBlock& block, uint32_t source);
+    bool SetSatelliteMasks(const ZEMPSVMaskRequest& request);
+    void HandleZEMP7C00(CConfigPacket& config, uint8_t choice);
+    void SetDGPSConfiguration(CDGPSConfigPacket& dgps, const ZEMPDGPSConfig& request);
+    void SelectSbas(CDGPSConfigPacket& dgps, const ZEMPSVList& request);
+    void SetModuleReports(CConfigPacket& config, const ZEMPReportRequest& request);
+    void ApplyConfigSwitches(ConfigRecord& record, const ZEMPConfigReport& request);
+
     // Diagnostics (ModuleDiagnostics.cpp).
     void DumpErrorPacket(const COLIXPacketBase& packet);
     void FatalErrorReset();
@@ -129,6 +163,9 @@ private:
     COLIXOutputHandler m_sender;
     CZEMPOutputHandler m_zemp;
     CNMEAOutputHandler m_nmea;
+    CBaroAltimeter m_altimeter;
+    CBreakManager m_break;
+    uint8_t m_aidingActive = 0; // the module was given the calibrated height
     CFileManager* m_files;
     CDatLogger* m_autoDatLog = nullptr;
     CDatLogger* m_clientDatLog = nullptr;

@@ -37,7 +37,7 @@ TEST_F(ReceiverStateManagerTest, KindsWithoutAHandlerAreLoggedOrReleased)
     const Case cases[] = {
         {eKindNMEA, "Unknown packet type (77)!"},
         {eKindUnused, "Unknown packet type (77)!"},
-        {eKindBreak, "Packet of kind 7 released"},
+        {eKindBreak, nullptr}, // the break manager takes it
         {eKindMonitor, "Packet of kind 9 released"},
         {eKindAscii, nullptr},
     };

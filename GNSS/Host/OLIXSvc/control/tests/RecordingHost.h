@@ -67,7 +67,11 @@ public:
     uint32_t NotifyBreakPort(const char*) override { return 0; }
     uint32_t GetPlatformVariant() override { return 0; }
     uint32_t GetPowerStatus(float*, float*, float*, float*, float*, float*, uint32_t*, uint32_t*) override { return 0; }
-    uint32_t GetModelName(char*, uint32_t) override { return 0; }
+    uint32_t GetModelName(char* name, uint32_t length) override
+    {
+        std::strncpy(name, "Brevant-A", length);
+        return 1;
+    }
     uint32_t GetModelFamily() override { return 1; }
     uint32_t GetProductCode() override { return 161; }
     int32_t GetHardwareCode() override { return 319; }

@@ -193,7 +193,9 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     // once; then they are handled one per pass in arrival order: the operating parameters, then the
     // kept settings, each answered to every port.
     const auto version = ReportsWithId(0x45);
-    ASSERT_EQ(version.size(), ports) << "the answer to the query; the start-up does not announce it again";
+    // The answer to every port, and the port status (0x4501) to the asking port; the start-up does
+    // not announce the version again.
+    ASSERT_EQ(version.size(), ports + 1);
     for (const auto& report : version)
         EXPECT_NE(report.hostState, eRUNNING);
     const auto reports = comm->Reports();

@@ -23,3 +23,32 @@ olix_add_test(control_bad_module_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BadModuleTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
   LIBS olix_control olix_devices
   CONCURRENCY)
+
+olix_add_test(control_client_command_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientCommandsTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_altitude_aiding_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AltitudeAidingTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
+olix_add_test(control_break_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BreakManagerTest.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices)
+
+# Break mode from another process over a virtual serial line's pseudo-terminal.
+olix_add_test(control_break_from_outside_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BreakFromOutsideTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+if(TARGET control_break_from_outside_tests)
+  add_dependencies(control_break_from_outside_tests olix-event)
+  target_compile_definitions(control_break_from_outside_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
+endif()

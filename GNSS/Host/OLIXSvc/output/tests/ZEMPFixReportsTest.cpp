@@ -3,12 +3,12 @@
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+#include "ZEMPGoldenCases.h"
 #include "ZEMPReportDecoder.h"
 #include "ZEMPTestPorts.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -50,13 +50,7 @@ TEST(ZEMPFixReports, GoldenPayloadsInBothFramings)
         head.insert(head.end(), ms.begin(), ms.end());
         return head;
     };
-    struct Case {
-        const char* name;
-        uint32_t id;
-        std::function<OLIXPacketOut*()> build;
-        Bytes payload;
-    };
-    const Case cases[] = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"0x42", 0x42, [&] { return handler.GenPosECEF_0x42(fix.get()); },
          with({0x4A, 0x74, 0x24, 0x02, 0xC9, 0x74, 0x24, 0x04, 0x4A, 0x92, 0x7C, 0x00})},
         {"0x43", 0x43, [&] { return handler.GenVelECEF_0x43(fix.get()); },
@@ -70,20 +64,7 @@ TEST(ZEMPFixReports, GoldenPayloadsInBothFramings)
         {"0x55", 0x55, [&] { return handler.GenIOOptions_0x55(io); }, {0x13, 0x02, 0x03, 0x10}},
         {"0x4D", 0x4D, [&] { return handler.GenOscillatorOffset_0x4D(0.3f); }, {0x3F, 0xC9, 0xCB, 0x1A}},
     };
-    for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
-        for (const Case& c : cases) {
-            OLIXPacketOut* packet = c.build();
-            ASSERT_NE(packet, nullptr) << c.name;
-            const Bytes frame(packet->GetData(), packet->GetData() + packet->GetLength());
-            packet->References().Release();
-            std::string error;
-            const auto report = DecodeFrame(frame, 1, false, &error);
-            ASSERT_TRUE(report) << c.name << ": " << error;
-            EXPECT_EQ(report->id, newer ? (c.id << 8 | 0xFF) : c.id) << c.name;
-            EXPECT_EQ(report->payload, c.payload) << c.name << (newer ? " newer" : " classic");
-        }
-    }
+    CheckInBothFramings(handler, cases);
     EXPECT_EQ(handler.GenPosECEF_0x42(nullptr), nullptr);
     EXPECT_EQ(handler.GenVelECEF_0x43(nullptr), nullptr);
     EXPECT_EQ(handler.GenPosLLA_0x4A(nullptr, options), nullptr);

@@ -11,13 +11,13 @@
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/PacketKind.h"
 #include "MeasurementEpochs.h"
+#include "ZEMPGoldenCases.h"
 #include "ZEMPReportDecoder.h"
 #include "ZEMPTestPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -30,32 +30,6 @@ Bytes Cat(std::initializer_list<Bytes> parts)
     for (const Bytes& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
-}
-
-struct Case {
-    const char* name;
-    uint32_t id;
-    std::function<OLIXPacketOut*()> build;
-    Bytes payload;
-};
-
-// Each case in the classic and the newer framing: the decoder must accept the frame as the report
-// and find the golden payload in it.
-void CheckInBothFramings(CZEMPOutputHandler& handler, const std::vector<Case>& cases)
-{
-    for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
-        for (const Case& c : cases) {
-            OLIXPacketOut* packet = c.build();
-            ASSERT_NE(packet, nullptr) << c.name;
-            const Bytes frame(packet->GetData(), packet->GetData() + packet->GetLength());
-            packet->References().Release();
-            std::string error;
-            const auto report = zempcheck::DecodeReport(frame, c.id, &error);
-            ASSERT_TRUE(report) << c.name << (newer ? " newer: " : " classic: ") << error;
-            EXPECT_EQ(report->payload, c.payload) << c.name << (newer ? " newer" : " classic");
-        }
-    }
 }
 
 std::unique_ptr<PositionFix> StatisticsFix()
@@ -112,7 +86,7 @@ TEST(ZEMPStatusReports, SettingsAnswers)
     zemp.autoReportMask2 = 0x0009;
     zemp.periodMultiplier = static_cast<uint32_t>(-2);
     zemp.offsetMultiplier = 1;
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"0x70", 0x70, [&] { return handler.GenSettingsEcho_0x70(kept); }, {1, 2, 3, 4}},
         {"0x76 off", 0x76, [&] { return handler.GenConfigEcho_0x76(*config); }, {1}},
         {"0x76 on", 0x76, [&] { return handler.GenConfigEcho_0x76(*switched); }, {2}},
@@ -137,7 +111,7 @@ TEST(ZEMPStatusReports, PortConfigurationCodes)
     const CommPortSettings outOfRange{0, 13, 3, 2, 1, 4};
     const CommPortSettings odd{0, 6, 5, 3, 2, 3};
     const CommPortSettings plain{0, 12, 0, 0, 0, 8};
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"detect for ZEMP", 0xBC, [&] { return handler.GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolZEMP); },
          {2, 0, 0, 3, 2, 1, 4, 2, 2, 0}},
         {"detect for NMEA", 0xBC, [&] { return handler.GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolNMEA); },
@@ -164,7 +138,7 @@ TEST(ZEMPStatusReports, FixStatisticsAndDoublePrecision)
     const Bytes ms{0x00, 0x00, 0x04, 0xE2};
     const Bytes clock{0xBF, 0xF8, 0, 0, 0, 0, 0, 0};
     const Bytes tail{0x3C, 0x8E, 0xFA, 0x35, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"0x83", 0x83, [&] { return handler.GenPosECEFDouble_0x83(fix.get()); },
          Cat({{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, {0xC0, 0, 0, 0, 0, 0, 0, 0}, {0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, clock, ms})},
         {"0x84 ellipsoid", 0x84, [&] { return handler.GenPosLLADouble_0x84(fix.get(), ellipsoid); },
@@ -257,7 +231,7 @@ TEST(ZEMPStatusReports, CorrectionStateByFixType)
     const Bytes head{0x23, 0x45, 0x40, 0x04, 0, 0, 0, 0, 0, 0};
     const Bytes noStation{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes zeros(7, 0);
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"station, subtype 3", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&bySubtype, fix.get()); },
          Cat({{0, 2}, head, {1, 0x49, 0}, zeros})},
         {"station, type 1", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&byType, fix.get()); },
@@ -319,7 +293,7 @@ TEST(ZEMPStatusReports, ConfigurationAndModuleReports)
         payload[24] = 3;
         return payload;
     };
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"0x8F89 source 3", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&dgps); }, dgpsConfig(2)},
         {"0x8F89 source 4", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&beacon); }, dgpsConfig(3)},
         {"0x8F89 other", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&other); }, dgpsConfig(4)},
@@ -357,7 +331,7 @@ TEST(ZEMPStatusReports, SatellitePositionsAndSignalStates)
     const Bytes sbasRow{2, 133, 4, 0, 0x3E, 0x80, 0, 0, 0x40, 0, 0, 0, 0, 0};
     const Bytes galileo{5, 11, 2, 1, 0x3F, 0, 0, 0, 0x40, 0x60, 0, 0, 0, 0};
     const Bytes unknown{7, 9, 0, 1, 0x3F, 0, 0, 0, 0x40, 0x60, 0, 0, 0, 0};
-    const std::vector<Case> cases = {
+    const std::vector<ZEMPGoldenCase> cases = {
         {"all", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 3, 2, 4, 0, m.get()); },
          Cat({{3}, time, {2, 0, 0}, gps, sbasRow, galileo, unknown})},
         {"SBAS selector", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 1, 1, 4, 4, m.get()); },

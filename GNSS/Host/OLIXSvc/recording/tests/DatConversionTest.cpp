@@ -8,6 +8,7 @@
 #include "Host/OLIXSvc/receiver/ReceiverState.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "Host/OLIXSvc/recording/OLIXConv.h"
+#include "DatRecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@ class DatConversion : public ::testing::Test {
 protected:
     std::vector<uint8_t> Encode(CDatRecord* record)
     {
-        std::vector<uint8_t> out(CDatRecord::kWriterLimit);
-        uint32_t count = 0;
-        EXPECT_TRUE(record->Serialize(out.data(), out.size(), count));
-        out.resize(count);
-        return out;
+        std::vector<uint8_t> bytes = EncodeRecord(record);
+        EXPECT_FALSE(bytes.empty());
+        return bytes;
     }
 
     std::unique_ptr<CDatRecordPool> pool =

@@ -7,6 +7,7 @@
 #include "Host/OLIXSvc/receiver/PositionFixPacket.h"
 #include "Host/OLIXSvc/recording/OLIXConv.h"
 #include "Host/OLIXSvc/wire/CorrectionsPacket.h"
+#include "DatRecordBytes.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ namespace {
 int FixedSeed()
 {
     return 7;
-}
-
-// The record's bytes; empty when the writer refuses it.
-std::vector<uint8_t> Encode(CDatRecord* record)
-{
-    std::vector<uint8_t> bytes(CDatRecord::kWriterLimit);
-    uint32_t count = 0;
-    if (!record->Serialize(bytes.data(), bytes.size(), count))
-        return {};
-    bytes.resize(count);
-    return bytes;
 }
 
 class DatMeasurementConversion : public ::testing::Test {
@@ -171,7 +161,7 @@ TEST_F(DatMeasurementConversion, ClockFlagsAndBlock)
         if (c.flags & DatRecord27::kFixByte) {
             EXPECT_EQ(r.fixByte, static_cast<uint8_t>(c.fixValue));
         }
-        const auto bytes = Encode(record);
+        const auto bytes = EncodeRecord(record);
         ASSERT_GT(bytes.size(), 4u);
         EXPECT_EQ(bytes[4], c.fixedLength) << "first body byte";
         record->Release();
@@ -308,7 +298,7 @@ TEST_F(DatMeasurementConversion, DopplerAndExtensionOfTheFirstEntry)
         EXPECT_EQ(g.extension[0], c.extension) << c.mode;
         EXPECT_TRUE(g.flags & DatRecord27::kExtension);
         EXPECT_FALSE(record->Fields().r27.satellites[0].signals[1].flags & DatRecord27::kExtension);
-        const auto bytes = Encode(record);
+        const auto bytes = EncodeRecord(record);
         ASSERT_GT(bytes.size(), 4u + 17 + 10);
         EXPECT_EQ(bytes[4 + 17 + 10], 28) << "signal block length with its extension byte";
         record->Release();
@@ -397,7 +387,7 @@ TEST_F(DatMeasurementConversion, Record17TakesGpsSatellitesWithBothFrequencies)
     EXPECT_EQ(f.satellite, 7);
     EXPECT_EQ(f.observationFlags & DatRecord17::kSecondFrequency, 0) << "second signal's flag bit 0 clear";
     EXPECT_EQ(f.secondFrequencyFlags, 0x00);
-    EXPECT_EQ(Encode(record).size(), 4u + 17 + 72 + 48);
+    EXPECT_EQ(EncodeRecord(record).size(), 4u + 17 + 72 + 48);
     record->Release();
 }
 
@@ -520,7 +510,7 @@ TEST_F(DatMeasurementConversion, CountsBeyondTheArraysStayInside)
     for (CDatRecord* record :
          {conv.Convert_17_0(packet.get()), Record27(), conv.Convert_29_0(fix.get(), packet.get())}) {
         ASSERT_NE(record, nullptr);
-        EXPECT_FALSE(Encode(record).empty());
+        EXPECT_FALSE(EncodeRecord(record).empty());
         record->Release();
     }
     EXPECT_EQ(pool->FreeCount(), CDatRecordPool::Size());
@@ -555,7 +545,7 @@ TEST_F(DatMeasurementConversion, CorrectionsRecord)
         r.value1 = 1;
         r.value2 = 2;
         if (length < 512) {
-            const auto bytes = Encode(record);
+            const auto bytes = EncodeRecord(record);
             ASSERT_EQ(bytes.size(), 255u) << "the short length byte stays true";
             EXPECT_EQ(bytes[1], 255);
         }

@@ -1,0 +1,35 @@
+#include "Host/OLIXSvc/comms/BreakMonitorSetting.h"
+
+#include "Host/OLIXSvc/core/ConfigFile.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/FilePaths.h"
+
+namespace {
+
+constexpr uint32_t kMaxFileBytes = 64 * 1024;
+
+class CBreakMonitorFile final : public CConfigFile {
+public:
+    CBreakMonitorFile()
+        : CConfigFile(CConfigManager::kBaseFolder, "Config.txt", "2.15"),
+          m_line("BREAK_MONITOR_LINE", "Break-mode line that opens monitor mode", "HOP IN KEEPER")
+    {
+        Register(m_line);
+    }
+    const char* Line() const { return m_line.Value(); }
+
+private:
+    CConfigStringItem m_line;
+};
+
+} // namespace
+
+std::string ReadBreakMonitorLine()
+{
+    CBreakMonitorFile file;
+    std::string text;
+    bool whole = true;
+    if (ReadFileStart(std::string(file.Folder()) + file.FileName(), kMaxFileBytes, text, whole))
+        file.Parse(text); // no Load: Load would dump the setting to the log
+    return file.Line();
+}
