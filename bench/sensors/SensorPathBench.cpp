@@ -3,10 +3,10 @@
 // its eight events through libSenslink, and a client process (the senslink_peer helper) subscribed to
 // the raw accelerometer takes each one and answers the packet's last, whose first value alone is not
 // 0. The items are samples; the board's highest rate is 100 samples a second.
+#include "../../GNSS/Host/OLIXSvc/sensors/tests/BytePort.h"
 #include "../../GNSS/Host/OLIXSvc/sensors/tests/SensorEvents.h"
 #include "../../GNSS/Platform/tests/ChildProcess.h"
 #include "Devices/ModulePayloadWriter.h"
-#include "Host/OLIXSvc/comms/Port.h"
 #include "Host/OLIXSvc/sensors/SensorHost.h"
 #include "Host/OLIXSvc/sensors/SensorManager.h"
 #include "Platform/Event.h"
@@ -15,35 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <deque>
 #include <memory>
 
 namespace {
 
 constexpr uint16_t kSamplesPerPacket = 40; // a client ring's worth, so that none is dropped
-
-// The board's side of the port: the bytes the bench hands in wait here for the host's reads.
-class BenchPort : public CPort {
-public:
-    void Receive(const std::vector<uint8_t>& bytes) { m_waiting.insert(m_waiting.end(), bytes.begin(), bytes.end()); }
-    int32_t WaitForData(uint32_t) override { return GetRxCount(); }
-    int32_t GetRxCount() override { return static_cast<int32_t>(m_waiting.size()); }
-    bool Read(uint8_t* buffer, uint32_t count) override
-    {
-        if (count > m_waiting.size())
-            return false;
-        std::copy_n(m_waiting.begin(), count, buffer);
-        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + count);
-        return true;
-    }
-    bool Close() override { return true; }
-    bool Purge(uint32_t) override { return true; }
-    bool Write(const uint8_t*, uint32_t) override { return true; }
-    bool IsOpen() override { return true; }
-
-private:
-    std::deque<uint8_t> m_waiting;
-};
 
 // One data packet of the scenario's samples; the raw accelerometer's first axis is 0 but in the last.
 std::vector<uint8_t> DataPacket(const devices::SensorMotionScenario& s)
@@ -81,7 +57,7 @@ public:
 
     bool Deliver()
     {
-        m_port.Receive(m_packet);
+        m_port.Set(m_packet.data(), m_packet.size());
         m_host.HandleOLIXPacket();
         return plat::WaitForSingleObject(m_ack, 60000) == plat::WAIT_OBJECT_0;
     }
@@ -89,7 +65,7 @@ public:
 private:
     devices::SensorMotionScenario m_scenario;
     CSensorManager m_manager;
-    BenchPort m_port;
+    olixtest::BytePort m_port;
     CSensorHost m_host{&m_manager, &m_port};
     std::vector<uint8_t> m_packet = DataPacket(m_scenario);
     plat::Handle m_ack;

@@ -182,6 +182,14 @@ TEST_F(SensorManagerTest, RangeEvents)
     }
 }
 
+TEST_F(SensorManagerTest, AnEventWithAValueThatIsNotANumberIsSkipped)
+{
+    manager.HandleRangeData(1235, std::numeric_limits<float>::quiet_NaN(), 12.0f);
+    manager.HandleRangeData(1236, 5.5f, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(SensorEvents::Take().empty());
+    EXPECT_EQ(log.Count("CSensorManager - sensor 7 event with a value that is not a number skipped"), 2u);
+}
+
 TEST_F(SensorManagerTest, AFactoryRecordThatIsShortOrNotANumberIsRefused)
 {
     CalibrationRecord damaged = olixtest::FactoryRecordFor(scenario);

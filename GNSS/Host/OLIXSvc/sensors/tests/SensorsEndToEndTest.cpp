@@ -1,6 +1,6 @@
 // The whole path as a handheld runs it: Rxlaunch runs the service with the virtual sensor board and
-// rangefinder, and separate client processes subscribe through libSenslink. The magnetic dip they
-// and the attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
+// rangefinder, and separate client processes subscribe through libSenslink. The samples, magnetic dip
+// and attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
 // the last client of the rangefinder switches it off, and a client killed outright does not stop the
 // others.
 #include "AttitudeDrift.h"
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cstdlib>
 #include <sstream>
 
@@ -144,45 +145,102 @@ TEST_F(SensorsEndToEnd, ClientsReceiveTheDipOfTheMotionAndTheRangesOfTheRangefin
     EXPECT_TRUE(WaitFor([] { return LaserState() == 0; }));
 }
 
-TEST_F(SensorsEndToEnd, AClientReceivesTheAttitudeOfTheTurningBoard)
+TEST_F(SensorsEndToEnd, AClientReceivesTheSamplesAndTheAttitudeOfTheMovingBoard)
 {
-    // Rotation vectors alone, for 15 s of the board's motion.
-    auto client = Client({"init", "mask", "0x8", "values", "1500", "deinit"});
-    // The attitudes of one packet share its time stamp (nanoseconds); the last of them stands for it.
-    std::vector<std::pair<int64_t, std::array<float, 3>>> packets;
+    // Raw and calibrated accelerometer, calibrated gyroscope and rotation vector, for 15 s of the
+    // board's motion: a packet of 10 samples a tenth of a second, all stamped with its time.
+    constexpr int kSensors = 4;
+    auto client = Client({"init", "mask", "0x4e", "values", std::to_string(kSensors * 1500), "deinit"});
+    struct Packet {
+        int64_t stamp; // nanoseconds
+        std::map<int, std::vector<std::array<float, 4>>> values; // by sensor, in the board's order
+    };
+    std::vector<Packet> packets;
     for (std::string line = client->ReadLine(); !line.empty() && line.rfind("deinit", 0) != 0;
          line = client->ReadLine()) {
         std::istringstream in(line);
         std::string word;
         int sensor = -1;
         int64_t stamp = 0;
-        std::array<float, 3> rotation{};
-        if (!(in >> word >> sensor >> stamp >> rotation[0] >> rotation[1] >> rotation[2]) || word != "values")
+        std::array<float, 4> v{};
+        if (!(in >> word >> sensor >> stamp >> v[0] >> v[1] >> v[2] >> v[3]) || word != "values")
             continue;
-        EXPECT_EQ(sensor, SENSOR_ROTATION_VECTOR);
-        if (!packets.empty() && packets.back().first == stamp)
-            packets.back().second = rotation;
-        else
-            packets.emplace_back(stamp, rotation);
+        if (packets.empty() || packets.back().stamp != stamp)
+            packets.push_back({stamp, {}});
+        packets.back().values[sensor].push_back(v);
     }
     EXPECT_EQ(client->Wait(60), 0);
+    // A steady stream's stamps step by whole tenths of a second. The board may start streaming before
+    // the host has seen it confirm the stream, and the host stamps what comes before then without its
+    // time base: the packets before the last break in the step are left out.
+    constexpr int64_t kTenth = 100'000'000;
+    for (size_t i = packets.size() - 1; i > 0; --i) {
+        const int64_t step = packets[i].stamp - packets[i - 1].stamp;
+        if (step <= 0 || step % kTenth != 0) {
+            packets.erase(packets.begin(), packets.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    ASSERT_GE(packets.size(), 100u);
+    const int64_t firstStamp = packets.front().stamp;
+    // A client that fell behind lost events; only whole packets are compared.
+    std::erase_if(packets, [](const Packet& p) {
+        return p.values.size() != kSensors ||
+               std::any_of(p.values.begin(), p.values.end(), [](const auto& v) { return v.second.size() != 10; });
+    });
     ASSERT_GE(packets.size(), 100u);
 
     // The client does not see the board's clock: the scenario's time of the first packet it received
-    // is the one, within the stream's first two seconds, that fits best.
+    // (a whole tenth of a second, as every packet starts) is the one, within the stream's first ten
+    // seconds, whose truth the raw accelerometer counts fit best; sample k of a packet is 10 k ms on.
     const devices::SensorMotionScenario scenario;
-    constexpr double kSettleSeconds = 3.0;
-    double best = 1e9;
-    for (int startMs = 0; startMs <= 2000; startMs += 10) {
-        olixtest::AttitudeDrift drift;
-        for (const auto& [stamp, rotation] : packets) {
-            const double seconds = startMs * 1e-3 + (stamp - packets.front().first) * 1e-9;
-            if (seconds >= kSettleSeconds)
-                drift.Add(rotation, scenario.TruthAt(seconds));
+    const auto secondsOf = [&](int startMs, const Packet& p, size_t k) {
+        return startMs * 1e-3 + (p.stamp - firstStamp) * 1e-9 + 0.01 * static_cast<double>(k);
+    };
+    int startMs = 0;
+    double leastSquares = 1e300;
+    for (int candidate = 0; candidate <= 10000; candidate += 100) {
+        double squares = 0;
+        for (const Packet& p : packets) {
+            for (size_t k = 0; k < 10; ++k) {
+                const devices::BoardReading counts =
+                    devices::ReadBoard(scenario, scenario.TruthAt(secondsOf(candidate, p, k)), nullptr);
+                for (int axis = 0; axis < 3; ++axis) {
+                    const double e = p.values.at(SENSOR_RAW_ACCELEROMETER)[k][axis] - counts.accel[axis];
+                    squares += e * e;
+                }
+            }
         }
-        best = std::min(best, drift.Worst());
+        if (squares < leastSquares)
+            leastSquares = squares, startMs = candidate;
     }
-    EXPECT_LT(best, kOneDegree);
+
+    // The attitude a packet leaves stands for the packet's time, once the filter has settled.
+    constexpr double kSettleSeconds = 3.0;
+    olixtest::AttitudeDrift drift;
+    for (const Packet& p : packets) {
+        const std::array<float, 4>& r = p.values.at(SENSOR_ROTATION_VECTOR).back();
+        if (secondsOf(startMs, p, 0) >= kSettleSeconds)
+            drift.Add({r[0], r[1], r[2]}, scenario.TruthAt(secondsOf(startMs, p, 0)));
+    }
+    EXPECT_LT(drift.Worst(), kOneDegree);
+
+    // Each sample against the truth of its own instant: the raw accelerometer as the board counts it
+    // (noise of about one count), the calibrated accelerometer and gyroscope in the library's axes.
+    for (const Packet& p : packets) {
+        for (size_t k = 0; k < 10; ++k) {
+            const devices::MotionTruth truth = scenario.TruthAt(secondsOf(startMs, p, k));
+            const devices::BoardReading counts = devices::ReadBoard(scenario, truth, nullptr);
+            const std::array<float, 4>& raw = p.values.at(SENSOR_RAW_ACCELEROMETER)[k];
+            const std::array<float, 4>& accel = p.values.at(SENSOR_ACCELEROMETER)[k];
+            const std::array<float, 4>& rate = p.values.at(SENSOR_GYROSCOPE)[k];
+            for (int axis = 0; axis < 3; ++axis) {
+                ASSERT_NEAR(raw[axis], counts.accel[axis], 8.0) << p.stamp << " " << k;
+                ASSERT_NEAR(accel[axis], -CSensorManager::kGravity * truth.accel[axis], 0.05) << p.stamp << " " << k;
+                ASSERT_NEAR(rate[axis], truth.rate[axis], 0.005) << p.stamp << " " << k;
+            }
+        }
+    }
 }
 
 TEST_F(SensorsEndToEnd, AClientKilledOutrightDoesNotStopTheOthers)
