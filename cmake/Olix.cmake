@@ -32,11 +32,15 @@ endif()
 set_property(GLOBAL PROPERTY OLIX_CONCURRENCY_TESTS "")
 set_property(GLOBAL PROPERTY OLIX_FUZZERS "")
 
-# olix_add_test(NAME SOURCES src... [LIBS lib...] [CONCURRENCY])
+# olix_add_test(NAME SOURCES src... [LIBS lib...] [CONCURRENCY] [TIMEOUT seconds])
 # A GoogleTest executable whose cases ctest runs one process each, so that every case may take
-# its own temporary data root. CONCURRENCY marks it for the ThreadSanitizer run.
+# its own temporary data root. CONCURRENCY marks it for the ThreadSanitizer run. TIMEOUT (300 s
+# unless given) is for cases that run the whole service many times over.
 function(olix_add_test name)
-  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   if(NOT OLIX_TESTS OR OLIX_FUZZ)
     return()
   endif()
@@ -48,7 +52,7 @@ function(olix_add_test name)
     set_property(GLOBAL APPEND PROPERTY OLIX_CONCURRENCY_TESTS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # olix_add_fuzzer(NAME SOURCES src... [LIBS lib...] CORPUS dir MAX_LEN bytes)

@@ -10,6 +10,8 @@ namespace devices {
 
 namespace {
 constexpr double kWeekSeconds = 604800.0;
+// A tracked signal in full lock: the four tracking bits the host looks for before it reports a signal.
+constexpr uint32_t kLockedSignal = 0x01 | 0x02 | 0x20 | 0x40;
 
 // The signals the module tracks on a satellite of each system: signal type code and carrier (Hz).
 struct Signal {
@@ -207,7 +209,7 @@ MeasurementPayload SimulatedSky::Measurement(const SkyView& view) const
             b.signalMap.push_back({signals[s].code, static_cast<int8_t>(slot)});
             const double wavelength = kSpeedOfLight / signals[s].carrier;
             const auto level = static_cast<uint16_t>(std::lround((seen.cn0 - 3.0 * static_cast<double>(s)) * 10.0));
-            b.signals.push_back({slot, signals[s].code, pseudorange / wavelength, 0.0f, 0.0f, 0x40, level, lock, 0, 1, 0});
+            b.signals.push_back({slot, signals[s].code, pseudorange / wavelength, 0.0f, 0.0f, kLockedSignal, level, lock, 0, 1, 0});
         }
         // Codes 1 and 2 name the satellite's primary L1 and L2 signals.
         b.signalMap.push_back({1, 0});
@@ -262,6 +264,7 @@ UtcPayload SimulatedSky::Utc() const
     u.referenceWeek = static_cast<int16_t>(m_scenario.week);
     u.changeWeek = 1929;
     u.changeDay = 7;
+    u.at26 = 1; // the parameters are valid: the host takes its leap seconds from them
     return u;
 }
 

@@ -10,9 +10,7 @@
 
 namespace devices {
 
-namespace {
-
-SkyScenario ScenarioOfDataRoot()
+SkyScenario SkyModuleDevice::ScenarioOfDataRoot()
 {
     const std::filesystem::path file = RecordFilePath(SkyModuleDevice::kScenarioFile);
     std::error_code ignored;
@@ -26,12 +24,14 @@ SkyScenario ScenarioOfDataRoot()
     return SkyScenario::BuiltIn();
 }
 
+namespace {
+
 // What the opener holds: the port end of a line with a running module on its far end.
 class OpenedSkyModule : public plat::Device {
 public:
     OpenedSkyModule()
         : m_line(VirtualSerialLine::Create()), m_port(m_line->OpenPortEnd()),
-          m_module(std::make_unique<VirtualModule>(m_line->FarEnd(), ScenarioOfDataRoot()))
+          m_module(std::make_unique<VirtualModule>(m_line->FarEnd(), SkyModuleDevice::ScenarioOfDataRoot()))
     {
         m_module->Start();
         m_ticket = VirtualGnssLines::WatchPower([module = m_module.get()](bool on) { module->SetPowered(on); });

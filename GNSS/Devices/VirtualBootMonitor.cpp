@@ -126,6 +126,11 @@ VirtualBootMonitor::Exit VirtualBootMonitor::Run(BootLine& line)
         }
         case 0x91:
             m_runAddress = p1;
+            if (const uint8_t* loaded = Ram(p1, 192)) {
+                const std::vector<uint8_t> start(loaded, loaded + 192);
+                const uint8_t* header = ImageHeader(start);
+                m_runVersion = header ? HeaderWord(header, 3) : 0;
+            }
             (void)Ack(line, true);
             return Exit::eRunApp;
         case 0x92:
@@ -221,20 +226,28 @@ bool VirtualBootMonitor::Flash(BootLine& line, uint32_t ramAddress, uint32_t fla
     const uint8_t* header = ImageHeader(image);
     if (!header)
         return false;
-    for (uint32_t done = 0; done < size; done += kFlashBlock) {
-        if (!line.Sleep(std::chrono::milliseconds(m_faults.flashBlockMs)))
-            return false;
-        std::vector<uint8_t> progress{1};
-        PutU16(progress, static_cast<uint32_t>(uint64_t{done} * 100 / size));
-        if (!Send(line, 0xA7, progress))
-            return false;
+    // Stage 1 erases and stage 2 programs, block by block, each reporting what it has done; stage
+    // 3 at 0 tells the image is in flash.
+    const auto report = [&](uint8_t stage, uint32_t percent) {
+        std::vector<uint8_t> progress{stage};
+        PutU16(progress, percent);
+        return Send(line, 0xA7, progress);
+    };
+    for (uint8_t stage : {1, 2}) {
+        for (uint32_t done = 0; done < size; done += kFlashBlock) {
+            if (stage == 2 && !line.Sleep(std::chrono::milliseconds(m_faults.flashBlockMs)))
+                return false;
+            const uint64_t finished = std::min<uint64_t>(size, uint64_t{done} + kFlashBlock);
+            if (!report(stage, static_cast<uint32_t>(finished * 100 / size)))
+                return false;
+        }
     }
     const std::string text = m_faults.flashFails ? "flash program error" : "flash programmed";
     std::vector<uint8_t> message{0};
     PutU16(message, static_cast<uint32_t>(text.size()));
     message.insert(message.end(), text.begin(), text.end());
     (void)Send(line, 0xA9, message);
-    if (m_faults.flashFails)
+    if (m_faults.flashFails || !report(3, 0))
         return false;
     const uint32_t loadAddress = GetU32(header + 16);
     const bool bootLoader = loadAddress >= kSramBase && loadAddress - kSramBase < kSramSize;

@@ -43,6 +43,8 @@ public:
     // The request bytes received so far, in order.
     std::vector<uint8_t> Requests() const;
     uint32_t RunAddress() const { return m_runAddress; }
+    // The version in the header of the image it was told to run (0 without one).
+    uint32_t RunVersion() const { return m_runVersion; }
 
     // The boot report of what the flash holds (24 bytes).
     std::vector<uint8_t> BootReport();
@@ -75,6 +77,7 @@ private:
     mutable std::mutex m_requestsLock;
     std::vector<uint8_t> m_requests;
     uint32_t m_runAddress = 0;
+    uint32_t m_runVersion = 0;
 };
 
 } // namespace devices

@@ -15,13 +15,19 @@ namespace {
 constexpr char kRecordFile[] = "GNS1.txt";
 
 std::mutex g_observerLock;
-VirtualGnssLines::LineObserver g_observer;
+
+// Made on first use: the library's devices are set up before its other statics are initialised.
+VirtualGnssLines::LineObserver& Observer()
+{
+    static VirtualGnssLines::LineObserver observer;
+    return observer;
+}
 
 void Notify(uint32_t function, uint32_t value)
 {
     std::lock_guard<std::mutex> guard(g_observerLock);
-    if (g_observer)
-        g_observer(function, value);
+    if (Observer())
+        Observer()(function, value);
 }
 
 // The power watchers; the lock also orders each request against the watches.
@@ -73,7 +79,7 @@ void VirtualGnssLines::Register()
 void VirtualGnssLines::SetObserver(LineObserver observer)
 {
     std::lock_guard<std::mutex> guard(g_observerLock);
-    g_observer = std::move(observer);
+    Observer() = std::move(observer);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> VirtualGnssLines::Requests()

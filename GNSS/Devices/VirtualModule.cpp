@@ -171,10 +171,19 @@ void VirtualModule::SetPowered(bool on)
         }
         m_powered = on;
         m_answers.clear();
-        if (on && m_sky)
-            m_answers.emplace(std::chrono::steady_clock::now(), EncodeModulePacket(m_sky->Platform()));
+        if (on && m_sky) {
+            PlatformPayload platform = m_sky->Platform();
+            platform.firmwareVersion = m_firmwareVersion.value_or(platform.firmwareVersion);
+            m_answers.emplace(std::chrono::steady_clock::now(), EncodeModulePacket(platform));
+        }
     }
     m_wake.notify_all();
+}
+
+void VirtualModule::SetFirmwareVersion(uint32_t version)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_firmwareVersion = version;
 }
 
 std::optional<SkyView> VirtualModule::LastView()

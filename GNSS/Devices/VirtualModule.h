@@ -81,6 +81,8 @@ public:
     void Show(SkyEvent event);
     // Powering on starts the module from flash: it sends its platform packet, then its epochs.
     void SetPowered(bool on);
+    // The firmware version the platform packet announces from the next power-on (a sky module).
+    void SetFirmwareVersion(uint32_t version);
     bool Powered() const { return m_powered.load(); }
     // The truth of the last epoch played from the sky (nothing before the first).
     std::optional<SkyView> LastView();
@@ -120,6 +122,7 @@ private:
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<Fault> m_fault{Fault::eNone};
     std::atomic<bool> m_powered{true};
+    std::optional<uint32_t> m_firmwareVersion; // guarded by m_lock
 };
 
 } // namespace devices

@@ -39,6 +39,12 @@ void VirtualModuleBoot::SetBoardTable(uint8_t table, std::vector<uint8_t> bytes)
     m_boardTables[table] = std::move(bytes);
 }
 
+void VirtualModuleBoot::SetApplication(Application application)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_application = std::move(application);
+}
+
 void VirtualModuleBoot::SetPaced(bool paced)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -91,38 +97,48 @@ void VirtualModuleBoot::Run(bool fromRom)
     std::shared_ptr<VirtualBootRom> rom;
     std::shared_ptr<VirtualBootMonitor> monitor;
     bool paced = false;
+    Application application;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         rom = m_rom;
         monitor = m_monitor;
         paced = m_paced;
+        application = m_application;
     }
     BootLine line(*m_line, m_off);
     line.SetPaced(paced);
     State end = State::eHalted;
+    uint32_t version = 0;
     if (fromRom) {
         m_state = State::eRom;
         const std::optional<uint32_t> jump = rom->Run(line);
         const LoadedSection* program = jump ? rom->SectionAt(*jump) : nullptr;
         const uint8_t* header = program ? VirtualBootMonitor::ImageHeader(program->bytes) : nullptr;
         if (header && VirtualBootMonitor::HeaderWord(header, 2) == kMiniMonitor) {
-            end = StartFromFlash(line, false);
+            end = StartFromFlash(line, false, version);
         } else if (program) {
             m_state = State::eMonitor;
             const VirtualBootMonitor::Exit exit = monitor->Run(line);
             end = exit == VirtualBootMonitor::Exit::eRunApp ? State::eRunning : State::eHalted;
+            version = monitor->RunVersion();
         }
     } else {
-        end = StartFromFlash(line, true);
+        end = StartFromFlash(line, true, version);
+    }
+    m_state = end;
+    if (end == State::eRunning && application) {
+        const std::shared_ptr<void> running = application(m_line->FarEnd(), version);
+        while (line.Sleep(std::chrono::milliseconds(100))) {
+        }
+        return;
     }
     // A module that runs its image or halted keeps quiet on its boot port until it is switched off.
-    m_state = end;
     uint8_t ignored;
     while (!line.Off())
         (void)line.ReadExact(&ignored, 1, std::chrono::milliseconds(100));
 }
 
-VirtualModuleBoot::State VirtualModuleBoot::StartFromFlash(BootLine& line, bool needsBootLoader)
+VirtualModuleBoot::State VirtualModuleBoot::StartFromFlash(BootLine& line, bool needsBootLoader, uint32_t& version)
 {
     VirtualFlash flash;
     const auto valid = [](VirtualFlash::Slot& slot) { return slot.valid && VirtualBootMonitor::ImageHeader(slot.image); };
@@ -130,7 +146,10 @@ VirtualModuleBoot::State VirtualModuleBoot::StartFromFlash(BootLine& line, bool 
         return State::eHalted;
     if (!line.Write(VirtualBootMonitor::Frame(0xA3, {1})))
         return State::eHalted;
-    return valid(flash.Application()) ? State::eRunning : State::eHalted;
+    if (!valid(flash.Application()))
+        return State::eHalted;
+    version = VirtualBootMonitor::HeaderWord(VirtualBootMonitor::ImageHeader(flash.Application().image), 3);
+    return State::eRunning;
 }
 
 uint32_t VirtualModuleBoot::RomSectionLoads()

@@ -6,11 +6,14 @@
 // acknowledges and starts the application from flash, anything else is the full boot monitor, which
 // keeps its flash under the data root. Switched on with the boot-source line high, the boot loader in
 // flash (when there is a valid one) acknowledges and starts the application. Switching off ends any.
+// A module given an application runs it on the same line once started, told the started image's
+// version; until then it keeps quiet.
 #include "Devices/VirtualBootMonitor.h"
 #include "Devices/VirtualBootRom.h"
 #include "Devices/VirtualSerialLine.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,11 @@ public:
     ~VirtualModuleBoot();
     VirtualModuleBoot(const VirtualModuleBoot&) = delete;
     VirtualModuleBoot& operator=(const VirtualModuleBoot&) = delete;
+
+    // What runs the started application on the module's end of the line until the module is
+    // switched off: made with the line and the image's version, destroyed at switch-off.
+    using Application = std::function<std::shared_ptr<void>(plat::Device& line, uint32_t version)>;
+    void SetApplication(Application application);
 
     // Take effect at the next power-on.
     void SetRomFault(VirtualBootRom::Fault fault);
@@ -54,7 +62,7 @@ private:
     void OnLine(uint32_t function, uint32_t value);
     void Run(bool fromRom);
     // Acknowledges (0xA3, accepted) and starts the application from flash when it is valid.
-    State StartFromFlash(BootLine& line, bool needsBootLoader);
+    State StartFromFlash(BootLine& line, bool needsBootLoader, uint32_t& version);
 
     std::shared_ptr<VirtualSerialLine> m_line;
     std::mutex m_lock; // the settings, the current ROM and monitor, the thread
@@ -62,6 +70,7 @@ private:
     VirtualBootMonitor::Faults m_monitorFaults;
     std::map<uint8_t, std::vector<uint8_t>> m_boardTables;
     bool m_paced = false;
+    Application m_application;
     bool m_powered = false;
     uint32_t m_bootSource = 0;
     std::shared_ptr<VirtualBootRom> m_rom;

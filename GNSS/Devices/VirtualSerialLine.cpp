@@ -1,5 +1,6 @@
 #include "Devices/VirtualSerialLine.h"
 
+#include "Devices/LineClock.h"
 #include "Platform/Event.h"
 #include "Platform/IoWaiter.h"
 #include "Platform/PseudoTerminal.h"
@@ -19,7 +20,13 @@ namespace devices {
 
 class VirtualSerialLine::End : public plat::SerialDriver {
 public:
-    void Connect(End* peer) { m_peer = peer; }
+    // `settings` is the end whose line settings set the pace of both directions: the port end, which
+    // its opener configures as it would a real UART.
+    void Connect(End* peer, const End* settings)
+    {
+        m_peer = peer;
+        m_settings = settings;
+    }
     using SerialDriver::ReceiveCondition;
 
     // The line carries bytes to an open end no faster than its reader takes them, as a sender
@@ -81,7 +88,12 @@ public:
     uint32_t releases = 0;
 
 protected:
-    bool ApplyState(const plat::DCB&) override { return true; }
+    bool ApplyState(const plat::DCB& dcb) override
+    {
+        if (m_settings == this)
+            characterNs = LineClock::CharacterTime(dcb).count();
+        return true;
+    }
 
     int32_t Transmit(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
     {
@@ -105,8 +117,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs == plat::MAXDWORD ? 0 : timeoutMs));
             return 0;
         }
+        // A configured line carries the bytes at its baud rate, about a millisecond of them at a time;
+        // one that nobody configured carries them at once.
+        const std::chrono::nanoseconds character(m_settings->characterNs.load());
+        const size_t burst = character.count() > 0 ? std::max<size_t>(1, std::chrono::milliseconds(1) / character) : carried;
+        std::lock_guard<std::mutex> transmitter(m_transmitLock);
+        m_clock.Begin();
         for (size_t sent = 0; sent < carried;) {
-            const size_t piece = m_peer->WaitForRoom(carried - sent);
+            const size_t piece = m_peer->WaitForRoom(std::min(carried - sent, burst));
+            if (character.count() > 0)
+                m_clock.Carry(piece, character);
             m_peer->Receive(data + sent, piece);
             sent += piece;
         }
@@ -127,6 +147,10 @@ private:
     }
 
     End* m_peer = nullptr;
+    const End* m_settings = nullptr;
+    std::atomic<int64_t> characterNs{0}; // of the configured line; 0 while nobody configured it
+    std::mutex m_transmitLock; // one transmitter: writers take turns
+    LineClock m_clock;
     std::mutex flowLock;
     std::condition_variable flowChanged;
     size_t queued = 0; // bytes received and not yet read
@@ -255,8 +279,8 @@ private:
 
 VirtualSerialLine::VirtualSerialLine() : m_port(std::make_unique<End>()), m_far(std::make_unique<End>())
 {
-    m_port->Connect(m_far.get());
-    m_far->Connect(m_port.get());
+    m_port->Connect(m_far.get(), m_port.get());
+    m_far->Connect(m_port.get(), m_port.get());
     plat::COMMTIMEOUTS immediate;
     immediate.ReadIntervalTimeout = plat::MAXDWORD;
     (void)plat::SetCommTimeouts(m_far.get(), &immediate);

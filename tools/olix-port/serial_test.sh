@@ -24,9 +24,12 @@ exec 3<>"$root/far"
 
 check() { # check [--boot] SPEED PARITYFLAG
   boot=""; [ "$1" = "--boot" ] && { boot="--boot"; shift; }
+  # The job's shell truncates the output only once it runs: the last check's "open" must not be
+  # taken for this one's.
+  rm -f "$root/out"
   "$tool" 7 $boot --write 'ping\r\n' --read 5 --timeout 20000 > "$root/out" &
   tpid=$!; pids="$pids $tpid"
-  waitfor grep -q '^open$' "$root/out"
+  waitfor grep -qs '^open$' "$root/out"
   settings=$(stty -F "$root/line" -a)
   echo "$settings" | grep -q "speed $1 baud" || fail "expected speed $1 in: $settings"
   echo "$settings" | grep -qw -- "$2" || fail "expected $2 in: $settings"

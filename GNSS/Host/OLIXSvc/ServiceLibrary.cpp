@@ -2,8 +2,8 @@
 // The handheld's drivers that the library talks to are, on this platform, virtual devices of the
 // process that loads it; the library makes them known as it is attached.
 #include "Devices/BoardDriver.h"
+#include "Devices/BootableSkyModule.h"
 #include "Devices/SensorAccessoryDevices.h"
-#include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 
@@ -14,7 +14,7 @@ __attribute__((constructor)) void RegisterHandheldDrivers()
     devices::VirtualLed::Register();
     devices::VirtualGnssLines::Register();
     devices::BoardDriver::Register();
-    devices::SkyModuleDevice::Register();
+    devices::BootableSkyModule::Register();
     devices::SensorAccessoryDevices::Register();
 }
 

@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/boot/AisBootHost.h"
 
 #include "Platform/Format.h"
+#include "Platform/Intervals.h"
 
 #include <cstdarg>
 #include <algorithm>
@@ -59,6 +60,7 @@ private:
 };
 
 CAisBootHost::CAisBootHost(CPort& port, BootLogSink log, BootStop stop) :
+    m_commandPauseMs(plat::IntervalMs("AisCommandPause", 5)), m_largeWritePauseMs(plat::IntervalMs("AisChunkPause", 75)),
     m_port(port), m_log(std::move(log)), m_stop(stop)
 {
 }

@@ -41,11 +41,11 @@ private:
 
     uint32_t m_pingCount = 2;
     uint32_t m_wordBits = 8;
-    uint32_t m_commandPauseMs = 5;
+    uint32_t m_commandPauseMs; // 5 ms; the pauses can be shortened by name (tests)
     uint32_t m_readTimeoutMs = 5000;
     uint32_t m_largeWriteThreshold = 64;
     uint32_t m_largeWriteChunk = 1024;
-    uint32_t m_largeWritePauseMs = 75;
+    uint32_t m_largeWritePauseMs; // 75 ms
     uint8_t m_waitForBootMe = 1;
     CPort& m_port;
     uint8_t m_word[4] = {};

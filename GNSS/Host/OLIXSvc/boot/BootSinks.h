@@ -19,11 +19,12 @@ void BootLogV(const BootLogSink& sink, const char* format, va_list args);
 class BootStop {
 public:
     BootStop() = default;
-    explicit BootStop(const std::atomic<bool>* flag) : m_flag(flag) {}
-    bool Requested() const { return m_flag && m_flag->load(); }
+    explicit BootStop(const std::atomic<bool>* flag) : m_requested([flag] { return flag->load(); }) {}
+    explicit BootStop(std::function<bool()> requested) : m_requested(std::move(requested)) {}
+    bool Requested() const { return m_requested && m_requested(); }
     // Sleeps `ms` in short steps; false when a stop was requested meanwhile.
     bool Sleep(uint32_t ms) const;
 
 private:
-    const std::atomic<bool>* m_flag = nullptr;
+    std::function<bool()> m_requested;
 };

@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/boot/MonitorSession.h"
 
+#include "Platform/Intervals.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -82,7 +83,7 @@ uint32_t CMonitorSession::ChangeSpeed(uint32_t baud)
     const uint32_t result = m_link->Command(eRequestChangeSpeed, 2000, baud);
     if (result == 0) {
         (void)m_port->Configure(baud, 8, 0, 0);
-        (void)m_stop.Sleep(100);
+        (void)m_stop.Sleep(plat::IntervalMs("MonitorSpeedPause", 100)); // the monitor's line settles
     }
     Log("PM:SpeedUpMonitor Result %d", static_cast<int>(result));
     return m_link->Command(eRequestSyncAck, 2000);

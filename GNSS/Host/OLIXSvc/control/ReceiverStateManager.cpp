@@ -82,6 +82,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_zemp(comm, files)
     , m_nmea(comm, files)
     , m_break(*comm, m_host, ReadBreakMonitorLine())
+    , m_hostMonitor(*comm, m_host)
     , m_files(files)
 {
     std::strcpy(m_Name, "ReceiverStateManager");
@@ -198,8 +199,7 @@ void CReceiverStateManager::Dispatch(CPacket& packet)
         m_break.EnterBreakMode(static_cast<CBreakPacket&>(packet), StatusFacts());
         break;
     case eKindMonitor:
-        // Interim: the host monitor takes these once it is built.
-        CReporter::LogInfo("Packet of kind %u released", static_cast<unsigned>(packet.GetKind()));
+        m_hostMonitor.HandleMonitorPacket(packet);
         break;
     case eKindAscii:
         break; // no ASCII consumer is attached

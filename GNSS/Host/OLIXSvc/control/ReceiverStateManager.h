@@ -6,6 +6,7 @@
 // and the last known position, and feeds the ".dat" loggers. Everything it owns runs in that
 // thread; other threads reach it only through the receive queue and the requests below, which the
 // thread carries out itself.
+#include "Host/OLIXSvc/boot/HostMonitorManager.h"
 #include "Host/OLIXSvc/comms/BreakManager.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
@@ -165,6 +166,7 @@ private:
     CNMEAOutputHandler m_nmea;
     CBaroAltimeter m_altimeter;
     CBreakManager m_break;
+    CHostMonitorManager m_hostMonitor;
     uint8_t m_aidingActive = 0; // the module was given the calibrated height
     CFileManager* m_files;
     CDatLogger* m_autoDatLog = nullptr;

@@ -1,6 +1,12 @@
 #pragma once
-// The operating-system file-set installer of the module boot and upgrade subsystem.
+// The operating-system file-set installer: a PC transfers a set of files and their ".checksum" files
+// into a folder (normally the transfer folder), and this copies the set into the persistent store.
 //
-// Interim: that subsystem is not built yet; until it is, every installation fails with
-// ERROR_NOT_SUPPORTED as its last error, and nothing is written.
+// The folder's "files.lst" names the set: names separated by control bytes, relative to the folder.
+// Every listed file and the list itself must match the SHA-1 digest of its ".checksum" file; names
+// ending in ".checksum" are never installed, names ending in ".bootloader" go to the store's image.
+// The set is checked whole before the store is touched; a name that would leave the folder, or that
+// is listed twice, refuses the set. The other files are staged in the store's folder "TMP", read
+// back and compared, and only then take the place of its folder "NEW" by rename: a failure at any
+// point leaves the "NEW" of the previous installation as it was.
 bool InstallOSUpdate(const char* fileSetPath);

@@ -95,9 +95,8 @@ void CNMEAOutputHandler::HandleOLIXPacket(COLIXPacketBase* packet, CReceiverStat
     if (packet->GetId() == 4 && packet->GetSubId() == 1) {
         if (const auto* measurement = RecordOf<MeasurementRecord>(*packet))
             m_Context.m_WholeSecond = measurement->timeOfWeek % 1000 == 0 ? 1 : 0;
-        const COLIXPacketBase* utcPacket = state ? state->Stored(eStoredUtc) : nullptr;
-        if (const UTCRecord* utc = utcPacket ? RecordOf<UTCRecord>(*utcPacket) : nullptr; utc && utc->byte26 != 0)
-            m_Context.m_UTCOffset = utc->leapSeconds;
+        if (state)
+            TakeUTCOffset(*state);
     } else if (packet->GetId() == 5 && packet->GetSubId() == eModuleGps) {
         if (const auto* almanac = RecordOf<AlmanacRecord>(*packet))
             SendAlmanac(state, almanac->satelliteNumber, zemp);
@@ -146,9 +145,22 @@ void CNMEAOutputHandler::SendToPort(CNMEAPacketOut* packet, uint32_t port, CZEMP
     packet->References().Release();
 }
 
+void CNMEAOutputHandler::TakeUTCOffset(const CReceiverState& state)
+{
+    const COLIXPacketBase* stored = state.Stored(eStoredUtc);
+    const UTCRecord* utc = stored ? RecordOf<UTCRecord>(*stored) : nullptr;
+    if (utc && utc->byte26 != 0)
+        m_Context.m_UTCOffset = utc->leapSeconds;
+    else if (!utc)
+        // Before the module's parameters arrive: the count the time base kept from the last run.
+        m_Context.m_UTCOffset = static_cast<int16_t>(CTimeBase::GetInstance()->GetGPSTime().leapSeconds);
+}
+
 void CNMEAOutputHandler::PrepareEpoch(CReceiverState& state, bool& gsvDue, uint32_t& fixTimeMs)
 {
     NMEAEpochContext& c = m_Context;
+    // Fixes come before the first measurement of a running receiver: their sentences are in UTC too.
+    TakeUTCOffset(state);
     if (const COLIXPacketBase* stored = state.Stored(eStoredSvSelection))
         if (const auto* selection = RecordOf<SVSelectionRecord>(*stored)) {
             c.m_SVSelection = *selection;

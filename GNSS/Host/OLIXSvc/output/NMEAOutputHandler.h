@@ -73,6 +73,9 @@ public:
 
 private:
     bool TakesSentences(uint32_t port);
+    // The leap seconds of the stored UTC parameters when they are marked valid; while none are
+    // stored, those the time base holds.
+    void TakeUTCOffset(const CReceiverState& state);
     void PrepareEpoch(CReceiverState& state, bool& gsvDue, uint32_t& fixTimeMs);
     uint32_t OutputPort(uint32_t port, CReceiverState& state, CZEMPOutputHandler* zemp, bool gsvDue);
 

@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/service/OLIXService.h"
 
+#include "Host/OLIXSvc/boot/FirmwareNotice.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
@@ -26,13 +27,20 @@ std::array<PortEntry, kPortCount> ConfiguredPorts()
     return table;
 }
 
-void LogBootManagerText(const char* text)
+void LogBootManagerText(const std::string& text)
 {
-    CReporter::LogInfo("%s", text);
+    CReporter::LogInfo("%s", text.c_str());
 }
 
-// Interim: the firmware-installation notification belongs to the module boot subsystem, built later.
-void ShowInstallationProgress(uint32_t, uint32_t) {}
+void LogBootManagerError(const std::string& text)
+{
+    CReporter::LogError("%s", text.c_str());
+}
+
+void ShowInstallationProgress(uint32_t stage, uint32_t percent)
+{
+    CPlatformBootManager::UpdateProgress(stage, percent, LogBootManagerText);
+}
 
 } // namespace
 
@@ -44,7 +52,7 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, co
     std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
     m_Priority = 2;
     m_StackSize = 0x10000;
-    m_MonitorSession.hasCounter = plat::QueryPerformanceFrequency(m_MonitorSession.counterFrequency) ? 1 : 0;
+    CFirmwareNotice::Clear();
 
     (void)m_hReceiverKey.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER");
     m_StateWord = 0;
@@ -71,13 +79,13 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, co
     m_pLaserHost = std::make_unique<CLaserHost>(m_pSensorManager.get());
 
     BootManagerSettings settings;
+    settings.host = CPellowHostManager::GetInstance();
     settings.module = m_hModule;
     settings.log = LogBootManagerText;
+    settings.logError = LogBootManagerError;
     settings.progress = ShowInstallationProgress;
-    settings.scriptResources[0] = 101;
-    settings.scriptResources[1] = 104;
-    settings.scriptResources[2] = 105;
     settings.folder = m_ModuleDir;
+    settings.stop = BootStop([this] { return m_bStop.load() != 0; });
     m_BootManager->Configure(settings);
 }
 

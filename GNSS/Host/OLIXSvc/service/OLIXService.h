@@ -4,9 +4,10 @@
 // Its state is public so that the library's entry points and tests can read it; only the
 // state-machine thread changes it while that thread runs.
 #include "Host/OLIXSvc/comms/CommManager.h"
+#include "Host/OLIXSvc/boot/MonitorSession.h"
 #include "Host/OLIXSvc/comms/CommPort.h"
-#include "Host/OLIXSvc/service/InterimBootManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/service/PlatformBootManager.h"
 #include "Host/OLIXSvc/service/ReceiverControl.h"
 #include "Host/OLIXSvc/service/RunModes.h"
 #include "Host/OLIXSvc/service/SensorHosting.h"

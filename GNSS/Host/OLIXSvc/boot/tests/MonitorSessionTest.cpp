@@ -67,7 +67,7 @@ TEST_F(MonitorSessionTest, AFlashedApplicationIsInTheModulesFlashAtTheNextPowerO
     EXPECT_EQ(module->MonitorRequests(), (std::vector<uint8_t>{0x90, 0x9D, 0x99, 0x90, 0x9F}));
     {
         std::lock_guard<std::mutex> guard(progressLock);
-        EXPECT_EQ(progress, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 0}, {0, 40}, {0, 81}, {1, 0}}));
+        EXPECT_EQ(progress, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 0}, {0, 40}, {0, 81}, {1, 100}, {2, 100}, {3, 0}}));
     }
 
     ASSERT_EQ(Connect(), 0u);

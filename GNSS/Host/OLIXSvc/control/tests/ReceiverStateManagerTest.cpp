@@ -38,7 +38,7 @@ TEST_F(ReceiverStateManagerTest, KindsWithoutAHandlerAreLoggedOrReleased)
         {eKindNMEA, "Unknown packet type (77)!"},
         {eKindUnused, "Unknown packet type (77)!"},
         {eKindBreak, nullptr}, // the break manager takes it
-        {eKindMonitor, "Packet of kind 9 released"},
+        {eKindMonitor, nullptr}, // the host monitor takes it, and passes over what is not its own
         {eKindAscii, nullptr},
     };
     StartChain();

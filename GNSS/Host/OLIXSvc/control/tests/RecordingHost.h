@@ -1,8 +1,9 @@
 #pragma once
 // A platform manager that records what the receiver control tells the platform (LED patterns,
 // tracking status, last known positions, reset requests) and answers every question with a fixed
-// handheld's facts.
+// handheld's facts; an operating-system installation is the real one, into the data root's store.
 #include "Host/OLIXSvc/core/HostManager.h"
+#include "Host/OLIXSvc/core/OSInstaller.h"
 
 #include <array>
 #include <cstring>
@@ -35,7 +36,7 @@ public:
         return 0;
     }
 
-    bool UpgradeOS(const char*) override { return false; }
+    bool UpgradeOS(const char* path) override { return InstallOSUpdate(path); }
     uint8_t GetConfigMissingFlag() override { return 0; }
     void SetConfigMissingFlag(uint8_t) override {}
     void ResetLedPattern() override {}

@@ -52,3 +52,14 @@ if(TARGET control_break_from_outside_tests)
   add_dependencies(control_break_from_outside_tests olix-event)
   target_compile_definitions(control_break_from_outside_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
 endif()
+
+# The host monitor over virtual serial lines in monitor mode, entered by a break from another process.
+olix_add_test(control_host_monitor_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostMonitorEndToEndTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PcMonitorClient.cpp
+    ${OLIX_CONTROL_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+if(TARGET control_host_monitor_tests)
+  add_dependencies(control_host_monitor_tests olix-event)
+  target_compile_definitions(control_host_monitor_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
+endif()

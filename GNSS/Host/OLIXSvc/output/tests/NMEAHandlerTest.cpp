@@ -1,11 +1,13 @@
 // The handler's epochs: output intervals and whole seconds, GSV once per measurement, the sentence
 // order, ZEMP ports, ALM on almanacs and the UTC week time.
+#include "Host/OLIXSvc/core/LastUtcGpsOffset.h"
 #include "NMEAHandlerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -122,6 +124,43 @@ TEST_F(NMEAHandlerTest, UTCWeekTimeGoesBackAWeekAtTheStartOfAWeek)
     EXPECT_EQ(s[1][1], "235952.00");
     EXPECT_EQ(s[1][9], "030224");
     EXPECT_EQ(m_handler->Context().m_UTCWeekTime.m_Week, kWeek - 1);
+}
+
+// Fixes come before the first measurement of a running receiver, some even before the module's UTC
+// parameters: their sentences take the leap seconds of the stored parameters when these are marked
+// valid, and while none are stored the count the time base kept from the last run.
+TEST_F(NMEAHandlerTest, EpochsBeforeAnyMeasurementTakeTheLeapSecondsAlreadyKnown)
+{
+    const struct {
+        const char* name;
+        std::optional<uint8_t> storedValid; // a UTC packet stored, with this valid byte
+        int32_t kept;                       // leap seconds kept from the last run
+        const char* time;
+    } cases[] = {
+        {"valid parameters", 1, 0, "000042.00"},
+        {"parameters not valid", 0, 0, "000100.00"},
+        {"none yet, kept from the last run", std::nullopt, 18, "000042.00"},
+        {"none yet, a unit that never knew", std::nullopt, 0, "000100.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_state->ReleaseAll();
+        ASSERT_EQ(SetLastUTCGPSOffset(c.kept), 0u);
+        CTimeBase::DeleteInstance(); // the next one starts as the service does
+        MakeHandler();
+        m_handler->GetPortOptions(0)->m_IntervalMs = 0;
+        m_handler->GetPortOptions(0)->m_SentenceMask = eNMEAGGA;
+        if (c.storedValid)
+            Deliver<UTCRecord>(7, 0, [&](UTCRecord& r) {
+                r.leapSeconds = 18;
+                r.byte26 = *c.storedValid;
+            });
+        Epoch(60.0);
+        const auto s = SplitSentences(m_comm.Sent(0));
+        m_comm.ClearSent();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0][1], c.time);
+    }
 }
 
 TEST_F(NMEAHandlerTest, ZoneIsReadAgainAtTheFirstEpochOfAUTCMinute)

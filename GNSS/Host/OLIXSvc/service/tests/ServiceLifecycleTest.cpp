@@ -77,6 +77,8 @@ protected:
 
 TEST_F(ServiceLifecycle, StartRunStopAndDeinitialiseAHundredTimesLeavesNoThread)
 {
+    // Every round boots the module for real; the client ports would only add their threads' stops.
+    m_environment.OnlyTheModulePort();
     std::thread([] {}).join(); // a sanitizer starts its own helper thread with the first thread
     const size_t threadsBefore = ThreadCount();
     for (int round = 0; round < 100; ++round) {

@@ -1,5 +1,6 @@
 #include "SpineFixture.h"
 
+#include "Devices/BoardDriver.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
@@ -20,10 +21,14 @@ SpineEnvironment::SpineEnvironment()
 {
     devices::VirtualLed::Register();
     devices::VirtualGnssLines::Register();
-    m_moduleLine->RegisterAs("IUA2:");
+    devices::BoardDriver::Register(); // the client ports, opened once the module is booted
+    m_module = devices::VirtualModuleBoot::Install("IUA2:");
     SetServiceModuleHandle(reinterpret_cast<const void*>(&ServiceModuleHandle));
     plat::SetIntervalMs("ReceiverResetPause", 0);
     plat::SetIntervalMs("BootRetryPause", 0);
+    // The virtual module needs none of the pauses a real one takes to follow its lines and script.
+    for (const char* pause : {"ModuleLinePause", "AisCommandPause", "AisChunkPause", "MonitorSpeedPause"})
+        plat::SetIntervalMs(pause, 0);
 }
 
 SpineEnvironment::~SpineEnvironment()
@@ -37,6 +42,15 @@ void SpineEnvironment::SetConfig(const std::string& lines)
     std::filesystem::create_directories(Root() / "Windows" / "OLIXData");
     std::ofstream(Root() / "Windows" / "OLIXData" / "Config.txt") << lines;
     CConfigManager::DeleteInstance();
+}
+
+void SpineEnvironment::OnlyTheModulePort()
+{
+    std::filesystem::create_directories(Root() / "Windows" / "OLIXData");
+    std::ofstream file(Root() / "Windows" / "OLIXData" / "PortConfig.txt");
+    file << "CONFIG_VERSION = \"1.04\"\n";
+    for (const char* port : {"PORT1", "PORT2", "PORT3", "PORT4"})
+        file << port << " = COM 1 Unknown UNKNOWN UNKNOWN e38400 8 N 1 NoFlowCtrl\n";
 }
 
 void SpineEnvironment::MapDevice(const std::string& name, const std::string& hostPath)

@@ -1,7 +1,7 @@
 #pragma once
 // What the service spine's tests share: a fresh data root with the handheld's virtual LED and
 // module-line drivers and the module's serial line, short pauses, the status plug-in's key with templates, and the log lines.
-#include "Devices/VirtualSerialLine.h"
+#include "Devices/VirtualModuleBoot.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/service/BootManager.h"
 #include "support/TempDataRoot.h"
@@ -36,14 +36,18 @@ public:
     void SetConfig(const std::string& lines);
     // Creates the status plug-in's key with both pages, their templates and "Updated" = `updated`.
     void InstallStatusPlugin(uint32_t updated = 0);
+    // Leaves the module port the only port the service opens: the client ports get no type.
+    void OnlyTheModulePort();
     // Maps a device name to a host serial line in the device table (e.g. one that does not exist).
     void MapDevice(const std::string& name, const std::string& hostPath);
     const std::filesystem::path& Root() const { return m_root.Path(); }
+    devices::VirtualModuleBoot& Module() { return *m_module; }
 
 private:
     olixtest::TempDataRoot m_root;
-    // The module port's line; nothing answers on it, the state machine only opens and closes it.
-    std::shared_ptr<devices::VirtualSerialLine> m_moduleLine = devices::VirtualSerialLine::Create();
+    // The module behind the boot and module port: its boot side answers the boot manager; unless a
+    // test gives it an application, the one it starts says nothing.
+    std::unique_ptr<devices::VirtualModuleBoot> m_module;
 };
 
 // Whether the named event is signalled (an auto-reset event is reset by the look).

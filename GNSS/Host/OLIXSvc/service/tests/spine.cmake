@@ -15,7 +15,8 @@ olix_add_test(spine_entry_tests
 olix_add_test(spine_lifecycle_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceLifecycleTest.cpp ${SPINE_TEST_SUPPORT}
   LIBS olix_service olix_devices
-  CONCURRENCY)
+  CONCURRENCY
+  TIMEOUT 900)
 
 olix_add_test(spine_platform_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformManagerTest.cpp ${SPINE_TEST_SUPPORT}
@@ -32,3 +33,8 @@ olix_add_test(run_modes_tests
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
   LIBS olix_service olix_devices
   CONCURRENCY)
+
+# The service booting the virtual module through its boot ROM and monitor, flash kept under the root.
+olix_add_test(spine_module_boot_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceModuleBootTest.cpp ${SPINE_TEST_SUPPORT}
+  LIBS olix_service olix_devices)

@@ -1,0 +1,60 @@
+#pragma once
+// The payloads a PC sends the host monitor, written from the packet tables rather than by the
+// service's codecs: file transfer header, data and footer (id 250), monitor commands (id 251).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pcmonitor {
+
+using Bytes = std::vector<uint8_t>;
+
+// A text as its length with the terminating zero, the bytes and the zero.
+inline void AppendText(Bytes& payload, const std::string& text)
+{
+    payload.push_back(static_cast<uint8_t>(text.size() + 1));
+    payload.insert(payload.end(), text.begin(), text.end());
+    payload.push_back(0);
+}
+
+inline Bytes Header(const std::string& name)
+{
+    Bytes payload;
+    AppendText(payload, name);
+    payload.insert(payload.end(), 4, 0); // the header word
+    return payload;
+}
+
+inline Bytes Data(const Bytes& bytes)
+{
+    Bytes payload{static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    return payload;
+}
+
+inline Bytes Footer(uint32_t sum)
+{
+    return {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum >> 16),
+        static_cast<uint8_t>(sum >> 24)};
+}
+
+// Commands 0, 4 and 5 carry a text.
+inline Bytes Command(uint8_t command, const std::optional<std::string>& text = std::nullopt)
+{
+    Bytes payload{command};
+    if (text)
+        AppendText(payload, *text);
+    return payload;
+}
+
+// The sum a footer carries: every data byte of the file added up.
+inline uint32_t SumOf(const std::string& bytes)
+{
+    uint32_t sum = 0;
+    for (unsigned char c : bytes)
+        sum += c;
+    return sum;
+}
+
+} // namespace pcmonitor

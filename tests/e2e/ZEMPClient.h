@@ -1,0 +1,35 @@
+#pragma once
+// A ZEMP client program on a client port's pseudo-terminal: it sends requests and cuts what the
+// port sends into whole frames of either framing, read back with the independent report decoder.
+#include "../../GNSS/Host/OLIXSvc/comms/tests/PtyClient.h"
+#include "ZEMPReportDecoder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2etest {
+
+// A request frame in the newer framing.
+std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload);
+
+class ZEMPClient {
+public:
+    explicit ZEMPClient(const std::filesystem::path& port) : m_port(port) {}
+    bool IsOpen() const { return m_port.IsOpen(); }
+
+    // Sends `request` until the port answers with report `answerId` (a classic id), as a client
+    // does: a receiver drops the requests it was given before its start-up began. Nothing when no
+    // answer came within a generous deadline.
+    std::optional<zempcheck::DecodedReport> Ask(const std::string& request, uint32_t answerId);
+    // The whole frames that arrive within `within`.
+    std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within);
+
+private:
+    porttest::PtyClient m_port;
+    zempcheck::Bytes m_pending; // bytes of a frame not yet whole
+};
+
+} // namespace e2etest

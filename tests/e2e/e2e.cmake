@@ -1,0 +1,20 @@
+# The service in its own process: Rxlaunch on a temporary data root with the default devices, seen
+# through its log and its client ports' pseudo-terminals, read by a plain NMEA program and a ZEMP client.
+olix_add_test(e2e_service_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ServiceProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ServiceRunTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NmeaPortTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZEMPPortTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
+  LIBS olix_fixes olix_wire olix_platform)
+if(TARGET e2e_service_tests)
+  target_compile_definitions(e2e_service_tests PRIVATE
+    RXLAUNCH="$<TARGET_FILE:Rxlaunch>" SERVICE_LIBRARY="$<TARGET_FILE:OLIXSvc>"
+    READ_NMEA="${CMAKE_CURRENT_LIST_DIR}/read_nmea.py")
+  target_include_directories(e2e_service_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck)
+  add_dependencies(e2e_service_tests Rxlaunch OLIXSvc)
+endif()
