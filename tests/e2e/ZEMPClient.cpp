@@ -26,24 +26,29 @@ size_t FrameEnd(const zempcheck::Bytes& bytes, size_t at)
     return 0;
 }
 
-} // namespace
-
-std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload)
+std::string Request(bool newer, uint32_t id, const std::vector<uint8_t>& payload)
 {
-    auto writer = std::make_unique<CByteWriter>(false, zempframe::kNewerDle);
-    writer->BeginPacket(true, id);
+    auto writer = std::make_unique<CByteWriter>(false, newer ? zempframe::kNewerDle : zempframe::kClassicDle);
+    writer->BeginPacket(newer, id);
     writer->PutBytes(payload.data(), static_cast<uint32_t>(payload.size()));
     return writer->EndPacket() ? std::string(reinterpret_cast<const char*>(writer->Data()), writer->Length()) : std::string();
 }
 
-std::optional<zempcheck::DecodedReport> ZEMPClient::Ask(const std::string& request, uint32_t answerId)
+} // namespace
+
+std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload) { return Request(true, id, payload); }
+
+std::string ClassicZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload) { return Request(false, id, payload); }
+
+std::optional<zempcheck::DecodedReport> ZEMPClient::Ask(const std::string& request, uint32_t answerId,
+                                                    const std::function<bool(const zempcheck::DecodedReport&)>& isAnswer)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!m_port.Write(request))
             return std::nullopt;
         for (const zempcheck::Bytes& frame : Frames(std::chrono::seconds(2)))
-            if (auto report = zempcheck::DecodeReport(frame, answerId))
+            if (auto report = zempcheck::DecodeReport(frame, answerId); report && (!isAnswer || isAnswer(*report)))
                 return report;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,16 +15,19 @@ namespace e2etest {
 
 // A request frame in the newer framing.
 std::string ZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload);
+// A request frame in the classic framing: the id's bytes most significant first (0x7C01 as 7C 01).
+std::string ClassicZEMPRequest(uint32_t id, const std::vector<uint8_t>& payload);
 
 class ZEMPClient {
 public:
     explicit ZEMPClient(const std::filesystem::path& port) : m_port(port) {}
     bool IsOpen() const { return m_port.IsOpen(); }
 
-    // Sends `request` until the port answers with report `answerId` (a classic id), as a client
-    // does: a receiver drops the requests it was given before its start-up began. Nothing when no
-    // answer came within a generous deadline.
-    std::optional<zempcheck::DecodedReport> Ask(const std::string& request, uint32_t answerId);
+    // Sends `request` until the port answers with report `answerId` (a classic id) that `isAnswer`
+    // accepts, as a client does: a receiver drops the requests it was given before its start-up began.
+    // Nothing when no answer came within a generous deadline.
+    std::optional<zempcheck::DecodedReport> Ask(const std::string& request, uint32_t answerId,
+                                                const std::function<bool(const zempcheck::DecodedReport&)>& isAnswer = {});
     // The whole frames that arrive within `within`.
     std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within);
 
