@@ -7,6 +7,7 @@
 #include "SensorEvents.h"
 
 #include "../../../../Platform/tests/ChildProcess.h"
+#include "Devices/BootableSkyModule.h"
 #include "Devices/SensorAccessoryDevices.h"
 #include "Devices/VirtualRangefinder.h"
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <array>
 #include <map>
 #include <cstdlib>
@@ -49,8 +52,18 @@ protected:
         const std::vector<uint8_t> sns = olixtest::Bytes(olixtest::FactoryRecordFor(scenario));
         std::vector<float> cam(40, 0.0f);
         cam[21] = 1.0f;
-        ASSERT_TRUE(CalRegWriteValue("Sns", sns.data(), static_cast<uint32_t>(sns.size())));
-        ASSERT_TRUE(CalRegWriteValue("Cam", cam.data(), 136));
+        // The board carries its tables; the service reads them through the module's boot monitor.
+        const std::string board = "virtual sensor board 1";
+        const auto* camBytes = reinterpret_cast<const uint8_t*>(cam.data());
+        const std::vector<std::vector<uint8_t>> tables = {
+            {board.begin(), board.end()}, sns, {camBytes, camBytes + 136}};
+        std::filesystem::create_directories(root.Path() / "devices");
+        for (uint8_t table = 1; table <= devices::BootableSkyModule::kBoardTables; ++table) {
+            std::ofstream file(root.Path() / "devices" / devices::BootableSkyModule::BoardTableFile(table),
+                               std::ios::binary);
+            file.write(reinterpret_cast<const char*>(tables[table - 1].data()),
+                       static_cast<std::streamsize>(tables[table - 1].size()));
+        }
         plat::RegKey receiver;
         ASSERT_EQ(receiver.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
         ASSERT_EQ(receiver.SetString("Svc", SERVICE_LIBRARY), plat::ERROR_SUCCESS);
@@ -61,12 +74,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; }));
         const uint8_t initialise[2] = {1, 0};
         ASSERT_TRUE(plat::WriteMsgQueue(queue, initialise, 2, 0, 0));
-        ASSERT_TRUE(WaitFor([] {
-            plat::RegKey cal;
-            std::string folder;
-            return cal.Open(plat::HKEY_LOCAL_MACHINE, kCalRegistryKey) == plat::ERROR_SUCCESS &&
-                   cal.GetString("CalStorePath", folder) == plat::ERROR_SUCCESS;
-        }));
+        // The sensor host reads its tables once the module is validated, and on a fresh data root
+        // that first flashes the module's boot loader and application over its paced boot line.
+        ASSERT_TRUE(WaitFor(
+            [] {
+                plat::RegKey cal;
+                std::string folder;
+                return cal.Open(plat::HKEY_LOCAL_MACHINE, kCalRegistryKey) == plat::ERROR_SUCCESS &&
+                       cal.GetString("CalStorePath", folder) == plat::ERROR_SUCCESS;
+            },
+            std::chrono::seconds(120)));
     }
     void TearDown() override
     {
