@@ -1,7 +1,13 @@
 #include "Devices/BootableSkyModule.h"
 
+#include "Devices/DeviceRecordFile.h"
 #include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualModule.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace devices {
 
@@ -10,6 +16,17 @@ void BootableSkyModule::Register(const std::string& deviceName)
     // Lives as long as the process: its line and its lines' observer are process-wide too.
     VirtualModuleBoot* module = VirtualModuleBoot::Install(deviceName).release();
     module->SetApplication(SkyApplication());
+    // The sensor board's tables, which the boot monitor reads out of the board's memory, are
+    // whatever the data root's devices folder holds when the module is switched on.
+    module->SetBoardTableSource(kBoardTables, [](uint8_t table) {
+        std::ifstream file(RecordFilePath(BoardTableFile(table)), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    });
+}
+
+std::string BootableSkyModule::BoardTableFile(uint8_t table)
+{
+    return "board-table-" + std::to_string(table) + ".bin";
 }
 
 VirtualModuleBoot::Application BootableSkyModule::SkyApplication()

@@ -2,9 +2,11 @@
 // The module port's device when the service boots the module itself: one GNSS module for the
 // process behind "IUA2:" (its boot port and its module port alike). Its boot side (boot ROM, boot
 // monitor, flash under the data root) follows "GNS1:"; the application it starts plays the sky of
-// the data root and announces the version of the image it was started from.
+// the data root and announces the version of the image it was started from; its monitor answers
+// for the sensor board's tables from the files named by BoardTableFile in the data root's devices.
 #include "Devices/VirtualModuleBoot.h"
 
+#include <cstdint>
 #include <string>
 
 namespace devices {
@@ -14,6 +16,9 @@ public:
     static void Register(const std::string& deviceName = "IUA2:");
     // The application such a module starts.
     static VirtualModuleBoot::Application SkyApplication();
+    // The tables a board carries: 1 its identification, 2 its factory calibration, 3 its alignment.
+    static constexpr uint8_t kBoardTables = 3;
+    static std::string BoardTableFile(uint8_t table);
 };
 
 } // namespace devices

@@ -39,6 +39,13 @@ void VirtualModuleBoot::SetBoardTable(uint8_t table, std::vector<uint8_t> bytes)
     m_boardTables[table] = std::move(bytes);
 }
 
+void VirtualModuleBoot::SetBoardTableSource(uint8_t tables, BoardTableSource source)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sourceTables = tables;
+    m_boardTableSource = std::move(source);
+}
+
 void VirtualModuleBoot::SetApplication(Application application)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -73,6 +80,10 @@ void VirtualModuleBoot::PowerOn(bool fromRom)
     m_off = false;
     m_rom = std::make_shared<VirtualBootRom>(m_romFault);
     m_monitor = std::make_shared<VirtualBootMonitor>(m_monitorFaults);
+    for (uint8_t table = 1; m_boardTableSource && table <= m_sourceTables; ++table)
+        if (!m_boardTables.count(table))
+            if (std::vector<uint8_t> bytes = m_boardTableSource(table); !bytes.empty())
+                m_monitor->SetBoardTable(table, std::move(bytes));
     for (const auto& [table, bytes] : m_boardTables)
         m_monitor->SetBoardTable(table, bytes);
     m_thread = std::thread([this, fromRom] { Run(fromRom); });

@@ -43,6 +43,9 @@ public:
     void SetRomFault(VirtualBootRom::Fault fault);
     void SetMonitorFaults(VirtualBootMonitor::Faults faults);
     void SetBoardTable(uint8_t table, std::vector<uint8_t> bytes);
+    // Asked at each power-on for the tables not set above; an empty answer leaves a table out.
+    using BoardTableSource = std::function<std::vector<uint8_t>(uint8_t table)>;
+    void SetBoardTableSource(uint8_t tables, BoardTableSource source);
     // Bytes take the time the port end's speed gives them on a real line.
     void SetPaced(bool paced);
 
@@ -69,6 +72,8 @@ private:
     VirtualBootRom::Fault m_romFault = VirtualBootRom::Fault::eNone;
     VirtualBootMonitor::Faults m_monitorFaults;
     std::map<uint8_t, std::vector<uint8_t>> m_boardTables;
+    uint8_t m_sourceTables = 0;
+    BoardTableSource m_boardTableSource;
     bool m_paced = false;
     Application m_application;
     bool m_powered = false;

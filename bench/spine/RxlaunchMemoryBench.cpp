@@ -2,11 +2,11 @@
 // through its queue, measured, then stopped through its quit event. Target: at most 24 MB.
 #include "../../GNSS/Platform/tests/ChildProcess.h"
 #include "../../GNSS/Host/Rxlaunch/tests/Eventually.h"
+#include "../../tests/support/ServiceStatus.h"
 #include "Platform/DataRoot.h"
 #include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Registry.h"
-#include "Platform/Wait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,15 +59,13 @@ void RxlaunchIdleInOff(benchmark::State& state)
     for (auto _ : state) {
         olixtest::ChildProcess host({program});
         plat::Handle queue;
-        plat::Handle initialOff;
-        if (!Eventually([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; }) ||
-            !Eventually([&] { return (initialOff = plat::OpenEvent("GNSS:InitialOffState")) != nullptr; })) {
+        if (!Eventually([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; })) {
             state.SkipWithError("the service did not start");
             break;
         }
         const uint8_t initialise[2] = {1, 0};
         (void)plat::WriteMsgQueue(queue, initialise, 2, 0, 0);
-        if (plat::WaitForSingleObject(initialOff, 60000) != plat::WAIT_OBJECT_0) {
+        if (!Eventually([] { return olixtest::ServiceStatusIs(olixtest::kServiceStatusOff); })) {
             state.SkipWithError("the service did not reach eOff");
             break;
         }

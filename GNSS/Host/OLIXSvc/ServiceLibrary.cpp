@@ -3,6 +3,7 @@
 // process that loads it; the library makes them known as it is attached.
 #include "Devices/BoardDriver.h"
 #include "Devices/BootableSkyModule.h"
+#include "Devices/SensorAccessoryDevices.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 
@@ -14,6 +15,7 @@ __attribute__((constructor)) void RegisterHandheldDrivers()
     devices::VirtualGnssLines::Register();
     devices::BoardDriver::Register();
     devices::BootableSkyModule::Register();
+    devices::SensorAccessoryDevices::Register();
 }
 
 } // namespace

@@ -137,7 +137,12 @@ void CSensorHostBase::SendCommand(uint8_t id, uint8_t subId)
     writer.BeginOLIXPacket(id, subId);
     (void)writer.EndOLIXPacket(); // a frame without payload always fits
     m_LastCommandTick = plat::GetTickCount();
-    m_devicePort->Write(writer.Data(), writer.Length());
+    WriteDevice(writer.Data(), writer.Length());
+}
+
+void CSensorHostBase::WriteDevice(const uint8_t* data, uint32_t length)
+{
+    m_devicePort->Write(data, length);
 }
 
 int CSensorHostBase::CheckAck(uint8_t id, uint8_t subId, uint8_t& timedOut, uint8_t& status)
@@ -151,6 +156,14 @@ int CSensorHostBase::CheckAck(uint8_t id, uint8_t subId, uint8_t& timedOut, uint
     }
     status = m_Ack.status;
     return 1;
+}
+
+int CSensorHostBase::CheckAnswer(uint8_t id, uint8_t subId)
+{
+    uint8_t timedOut = 0, status = 0;
+    if (CheckAck(id, subId, timedOut, status))
+        return status ? 1 : -1;
+    return timedOut ? -1 : 0;
 }
 
 int CSensorHostBase::IsDeviceSuspendingOrResuming()

@@ -55,6 +55,9 @@ public:
     // `timedOut` := more than 1000 ms since the last command went out. Returns 1 with `status` when the
     // held acknowledgement names this ID and sub-ID; an acknowledgement of another command is dropped.
     int CheckAck(uint8_t id, uint8_t subId, uint8_t& timedOut, uint8_t& status);
+    // The device's answer to the command `id`/`subId`: 1 confirmed (a non-zero status), -1 refused or
+    // not answered within 1000 ms of the send, 0 still awaited.
+    int CheckAnswer(uint8_t id, uint8_t subId);
     // Whether the handheld is suspending, resuming or rebooting (by the system power state's name).
     int IsDeviceSuspendingOrResuming();
 
@@ -64,6 +67,7 @@ public:
     // The event that wakes the host for device data: the host's own while the serial port is closed.
     const plat::Handle& PortDataEvent() const { return m_handles[ePortDataSlot]; }
     int32_t HandleCount() const { return m_handleCount; }
+    bool HasThread() const { return m_hThread != nullptr; }
 
     Ack m_Ack;
     int32_t m_CurrentState = 0;
@@ -83,6 +87,8 @@ protected:
     bool OpenDevicePort(uint8_t number, const char* prefix, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
     // Closes it and waits on the host's own port-data event again.
     void CloseDevicePort();
+    // Hands a built frame to the device port.
+    void WriteDevice(const uint8_t* data, uint32_t length);
 
     OLIXPacketOut m_CommandPacket;
     uint32_t m_LastCommandTick = 0;

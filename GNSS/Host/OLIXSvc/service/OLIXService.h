@@ -113,7 +113,7 @@ private:
     void ChangeState(uint32_t state);
     void EnterState(uint32_t state);
     // The sensor-board host, then the rangefinder host; null where one does not exist.
-    std::array<CHostThread*, 2> SensorHosts() const;
+    std::array<CSensorHostBase*, 2> SensorHosts() const;
     void StopSensorHosts();
     bool EndThread();
     void LeaveReceiver();

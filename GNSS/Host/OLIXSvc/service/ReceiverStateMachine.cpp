@@ -369,14 +369,9 @@ void COLIXService::EnterState(uint32_t state)
 
 uint32_t COLIXService::Initialize(const char* stateName)
 {
-    for (CHostThread* host : SensorHosts()) {
-        if (!host)
-            continue;
-        host->m_AckReceived = 0;
-        host->m_CurrentState = 0;
-        host->m_PreviousState = -1;
-        (void)host->Start();
-    }
+    for (CSensorHostBase* host : SensorHosts())
+        if (host)
+            (void)host->StartHost();
     UnattendedMode unattended;
     SetActivityMode(eActivityTransition);
     uint32_t result;
@@ -399,19 +394,16 @@ uint32_t COLIXService::Initialize(const char* stateName)
     return result;
 }
 
-std::array<CHostThread*, 2> COLIXService::SensorHosts() const
+std::array<CSensorHostBase*, 2> COLIXService::SensorHosts() const
 {
     return {m_pSensorHost.get(), m_pLaserHost.get()};
 }
 
 void COLIXService::StopSensorHosts()
 {
-    for (CHostThread* host : SensorHosts()) {
-        if (!host || !host->HasThread())
-            continue;
-        (void)plat::SetEvent(host->m_hStopEvent);
-        (void)host->Stop(true);
-    }
+    for (CSensorHostBase* host : SensorHosts())
+        if (host && host->HasThread())
+            (void)host->StopHost();
 }
 
 uint32_t COLIXService::ExitRunMode()

@@ -1,60 +1,6 @@
 #pragma once
 // The sensor side as the service builds, starts, stops and destroys it: the sensor manager (which
-// binds the sensor event library) and the two host threads.
-#include "Host/OLIXSvc/core/ThreadedClass.h"
-#include "Platform/Handle.h"
-#include "Platform/Library.h"
-
-#include <cstdint>
-
-// Binds "Senslink.dll" and starts its server only when "ServerInit", "ServerDeinit" and
-// "ServerAddData" all resolve; otherwise the library is unloaded again and no sensor event is posted.
-class CSensorManager {
-public:
-    using ServerFunction = void (*)();
-    using ServerAddDataFunction = void (*)(int32_t sensor, int64_t timeMs, const int32_t* values, int32_t count,
-                                           int32_t accuracy);
-
-    CSensorManager();
-    // Motionfit's state is released, then the server is ended and the library unloaded.
-    ~CSensorManager();
-    CSensorManager(const CSensorManager&) = delete;
-    CSensorManager& operator=(const CSensorManager&) = delete;
-
-    bool ServerBound() const { return m_Senslink.IsLoaded(); }
-
-private:
-    plat::Library m_Senslink;
-    ServerFunction m_ServerDeinit = nullptr;
-    ServerAddDataFunction m_ServerAddData = nullptr;
-};
-
-// What the service touches of a host thread: its acknowledgement flag, current and previous state,
-// and the stop event that ends its wait.
-//
-// Interim: the sensor and rangefinder hosting is built later; until then a host's thread only waits
-// for its stop event.
-class CHostThread : public CThreadedClass {
-public:
-    explicit CHostThread(const char* name);
-    ~CHostThread() override;
-
-    uint32_t RequestStop() override;
-    void Run() override;
-    bool HasThread() const { return m_hThread != nullptr; }
-
-    uint8_t m_AckReceived = 0;
-    int32_t m_CurrentState = 0;
-    int32_t m_PreviousState = -1;
-    plat::Handle m_hStopEvent;
-};
-
-class CSensorHost : public CHostThread {
-public:
-    explicit CSensorHost(CSensorManager*) : CHostThread("SensorHost") {}
-};
-
-class CLaserHost : public CHostThread {
-public:
-    explicit CLaserHost(CSensorManager*) : CHostThread("LaserHost") {}
-};
+// binds the sensor event library) and the two host threads, the sensor board's and the rangefinder's.
+#include "Host/OLIXSvc/sensors/LaserHost.h"
+#include "Host/OLIXSvc/sensors/SensorHost.h"
+#include "Host/OLIXSvc/sensors/SensorManager.h"

@@ -66,11 +66,15 @@ TEST_F(Rxlaunch, RunsTheServiceUntilTheQuitEventAndAllowsOneCopy)
     ASSERT_TRUE(host.Started());
     plat::Handle queue;
     ASSERT_TRUE(Eventually([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; }));
-    plat::Handle initialOff;
-    ASSERT_TRUE(Eventually([&] { return (initialOff = plat::OpenEvent("GNSS:InitialOffState")) != nullptr; }));
     const uint8_t initialise[2] = {1, 0};
     ASSERT_TRUE(plat::WriteMsgQueue(queue, initialise, 2, 0, 0));
-    EXPECT_EQ(plat::WaitForSingleObject(initialOff, 60000), plat::WAIT_OBJECT_0);
+    // The sensor board host takes the initial-off signal and records its calibration folder then.
+    EXPECT_TRUE(Eventually([] {
+        plat::RegKey cal;
+        std::string folder;
+        return cal.Open(plat::HKEY_LOCAL_MACHINE, "System\\Receiver\\Cal") == plat::ERROR_SUCCESS &&
+               cal.GetString("CalStorePath", folder) == plat::ERROR_SUCCESS;
+    }));
 
     EXPECT_EQ(olixtest::RunChild({RXLAUNCH}), 1) << "a second copy ends at once";
     EXPECT_FALSE(host.Ended());

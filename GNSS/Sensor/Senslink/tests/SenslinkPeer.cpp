@@ -4,6 +4,7 @@
 //   mask M           subscribe (M in any C base)        -> "mask M"
 //   recv N           take and release N events          -> "event <index> <time stamp> <v0> <count> <accuracy>" each
 //   quiet-recv N     the same without a line per event  -> "received N"
+//   values N         the same with all four values      -> "values <index> <time stamp> <v0> <v1> <v2> <v3>" each
 //   gate NAME        wait for the named auto-reset event NAME -> "gate NAME"
 //   lock-slot        take the slot's mutex and keep it  -> "locked"
 //   deinit           free the slot                      -> "deinit R"
@@ -38,8 +39,10 @@ void Say(const char* format, auto... args)
     std::fflush(stdout);
 }
 
+enum class Report { eEvents, eQuiet, eValues };
+
 // Takes `count` events; false when one does not come in time.
-bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, bool quiet)
+bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, Report report)
 {
     for (long received = 0; received < count;) {
         SensorEvtData* event = lib.ClientGetNextEventData(slot);
@@ -48,13 +51,17 @@ bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, bool quiet)
                 return false;
             continue;
         }
-        if (!quiet)
-            Say("event %d %" PRId64 " %g %d %d", event->sensorIndex, event->timestamp,
-                static_cast<double>(event->values[0]), event->valueCount, event->accuracy);
+        const auto value = [&](int i) { return static_cast<double>(event->values[i]); };
+        if (report == Report::eEvents)
+            Say("event %d %" PRId64 " %g %d %d", event->sensorIndex, event->timestamp, value(0), event->valueCount,
+                event->accuracy);
+        else if (report == Report::eValues)
+            Say("values %d %" PRId64 " %.9g %.9g %.9g %.9g", event->sensorIndex, event->timestamp, value(0), value(1),
+                value(2), value(3));
         lib.ClientReleaseEventData(event);
         ++received;
     }
-    if (quiet)
+    if (report == Report::eQuiet)
         Say("received %ld", count);
     return true;
 }
@@ -99,8 +106,9 @@ int main(int argc, char** argv)
             if (!lib.ClientSetSensorMask(slot, static_cast<uint32_t>(std::strtoul(argument, nullptr, 0))))
                 return 1;
             Say("mask %s", argv[++i]);
-        } else if (step == "recv" || step == "quiet-recv") {
-            if (!Receive(lib, slot, std::strtol(argument, nullptr, 0), step == "quiet-recv"))
+        } else if (step == "recv" || step == "quiet-recv" || step == "values") {
+            const Report report = step == "recv" ? Report::eEvents : step == "values" ? Report::eValues : Report::eQuiet;
+            if (!Receive(lib, slot, std::strtol(argument, nullptr, 0), report))
                 return 1;
             ++i;
         } else if (step == "gate") {

@@ -7,7 +7,7 @@
 #include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Registry.h"
-#include "Platform/Wait.h"
+#include "support/ServiceStatus.h"
 #include "support/TempDataRoot.h"
 #include "support/WaitFor.h"
 
@@ -47,11 +47,9 @@ protected:
         ASSERT_TRUE(host.Started());
         plat::Handle queue;
         ASSERT_TRUE(olixtest::WaitFor([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; }, 60s));
-        plat::Handle initialOff;
-        ASSERT_TRUE(olixtest::WaitFor([&] { return (initialOff = plat::OpenEvent("GNSS:InitialOffState")) != nullptr; }, 60s));
         const uint8_t initialise[2] = {1, 0};
         ASSERT_TRUE(plat::WriteMsgQueue(queue, initialise, 2, 0, 0));
-        ASSERT_EQ(plat::WaitForSingleObject(initialOff, 60000), plat::WAIT_OBJECT_0);
+        ASSERT_TRUE(olixtest::WaitFor([] { return olixtest::ServiceStatusIs(olixtest::kServiceStatusOff); }, 60s));
         const uint8_t run[2] = {2, 0};
         ASSERT_TRUE(plat::WriteMsgQueue(queue, run, 2, 0, 0));
     }

@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/sensors/CalibrationRecord.h"
 #include "Host/OLIXSvc/sensors/CalibrationStore.h"
 
+#include "Devices/SensorMotionScenario.h"
 #include "support/TempDataRoot.h"
 
 #include <array>
@@ -16,33 +17,19 @@
 
 namespace olixtest {
 
-struct SensorErrors {
-    std::array<double, 3> scale{1, 1, 1};
-    std::array<double, 3> coupling{0, 0, 0}; // m21, m31, m32
-    std::array<double, 3> bias{0, 0, 0};
-};
+// The sensor errors of the virtual sensor board's model; noise is not used here.
+using SensorErrors = devices::SensorErrors;
 
 // The calibration model (nine floats) that undoes `e`.
 inline std::array<float, 9> ModelFor(const SensorErrors& e)
 {
-    const double m11 = e.scale[0], m22 = e.scale[1], m33 = e.scale[2];
-    const double m21 = e.coupling[0], m31 = e.coupling[1], m32 = e.coupling[2];
-    // Inverse of the lower-triangular M.
-    const double l11 = 1 / m11, l22 = 1 / m22, l33 = 1 / m33;
-    const double l21 = -m21 * l11 / m22;
-    const double l32 = -m32 * l22 / m33;
-    const double l31 = -(m31 * l11 + m32 * l21) / m33;
-    const double b1 = -l11 * e.bias[0];
-    const double b2 = -(l21 * e.bias[0] + l22 * e.bias[1]);
-    const double b3 = -(l31 * e.bias[0] + l32 * e.bias[1] + l33 * e.bias[2]);
-    return {float(l11), float(b1), float(l22), float(l21), float(b2), float(l33), float(l31), float(l32), float(b3)};
+    return devices::CalibrationModelFor(e);
 }
 
 // The raw reading of the true vector `v` by a sensor with errors `e`.
 inline std::array<double, 3> RawReading(const SensorErrors& e, const std::array<double, 3>& v)
 {
-    return {e.scale[0] * v[0] + e.bias[0], e.coupling[0] * v[0] + e.scale[1] * v[1] + e.bias[1],
-            e.coupling[1] * v[0] + e.coupling[2] * v[1] + e.scale[2] * v[2] + e.bias[2]};
+    return devices::ReadWithErrors(e, v, nullptr);
 }
 
 // Applies the nine-parameter model at `first` of `record` to `raw`.

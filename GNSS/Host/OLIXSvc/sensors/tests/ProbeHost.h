@@ -5,8 +5,12 @@
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Host/OLIXSvc/sensors/SensorHostBase.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace olixtest {
@@ -62,6 +66,26 @@ private:
     std::vector<uint32_t> m_reads;
     std::vector<uint8_t> m_written;
 };
+
+// One command a host sends and the exact bytes it must write for it.
+struct FrameCase {
+    const char* name;
+    std::function<void()> send;
+    std::vector<uint8_t> bytes;
+};
+
+// Sends each case's command in turn and checks the bytes that reached `port` for it.
+inline void ExpectFrames(const ScriptedPort& port, std::span<const FrameCase> cases)
+{
+    size_t written = port.Written().size();
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.send();
+        const std::vector<uint8_t> all = port.Written();
+        EXPECT_EQ(std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(written), all.end()), c.bytes);
+        written = all.size();
+    }
+}
 
 class ProbeHost : public CSensorHostBase {
 public:

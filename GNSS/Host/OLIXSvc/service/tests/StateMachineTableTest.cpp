@@ -105,6 +105,10 @@ TEST_P(StateMachineCell, LeadsToItsStateAndPublishesIt)
     const Cell cell = GetParam();
     m_environment.InstallStatusPlugin();
     auto service = std::make_unique<COLIXService>(&cell);
+    // The sensor board host takes the initial-off signal and the rangefinder host the resumed one;
+    // without them the signals stay for the look below.
+    service->m_pSensorHost.reset();
+    service->m_pLaserHost.reset();
     DriveTo(*service, cell.state);
     const auto ledsBefore = devices::VirtualLed::Records().size();
 
