@@ -22,6 +22,9 @@ bool CNoticeWatch::Poll()
     if (!view) {
         if (!m_seen)
             return false;
+        // The last moves of a flash can come faster than we look; the picture keeps the last bar.
+        if (const std::optional<uint32_t> percent = CFirmwareNotice::ReadBarPercent())
+            Draw(*percent);
         EndLine();
         std::fputs("installation finished\n", m_out);
         std::fflush(m_out);

@@ -144,20 +144,21 @@ TEST_F(ProgressToolTest, PrintsALinePerChangeUntilTheNoticeIsRemoved)
         std::string line;
     };
     const Step steps[] = {
-        {0, 15, Bar(2, "  5%")}, {0, 60, Bar(8, " 20%")}, {1, 50, Bar(19, " 49%")},
-        {2, 60, Bar(34, " 86%")}, {3, 0, Bar(40, "100%")},
+        {0, 15, Bar(2, "  5%")}, {0, 60, Bar(8, " 20%")}, {1, 50, Bar(19, " 49%")}, {2, 60, Bar(34, " 86%")},
     };
     for (const Step& step : steps) {
         CFirmwareNotice::Update(step.stage, step.percent, log);
         ASSERT_TRUE(ReadUntil(pipe.ReadEnd(), output, step.line + "\n")) << output;
     }
+    // The last move and the removal at once, as the end of a flash comes: the bar still ends full.
+    CFirmwareNotice::Update(3, 0, log);
     CFirmwareNotice::Hide();
     ASSERT_TRUE(ReadUntil(pipe.ReadEnd(), output, "installation finished\n")) << output;
     EXPECT_EQ(run.Wait(), 0);
     std::string expected = Bar(0, "  0%") + "\n";
     for (const Step& step : steps)
         expected += step.line + "\n";
-    EXPECT_EQ(output, expected + "installation finished\n");
+    EXPECT_EQ(output, expected + Bar(40, "100%") + "\ninstallation finished\n");
 }
 
 TEST_F(ProgressToolTest, RedrawsInPlaceOnATerminal)

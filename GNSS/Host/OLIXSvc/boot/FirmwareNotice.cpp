@@ -105,31 +105,6 @@ std::string ReadTitle(std::FILE* file)
     return line.starts_with(kTitleField) ? line.substr(sizeof kTitleField - 1) : std::string{};
 }
 
-// The percent whose bar the picture shows; nothing for a picture that is no bar (one being rewritten).
-std::optional<uint32_t> ReadPercent()
-{
-    std::FILE* file = plat::OpenStream(CFirmwareNotice::kPictureFile, "rb");
-    if (!file)
-        return std::nullopt;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> pixels;
-    if (png_image_begin_read_from_stdio(&image, file) && image.width == CFirmwareNotice::kWidth &&
-        image.height == CFirmwareNotice::kHeight) {
-        image.format = PNG_FORMAT_RGB;
-        pixels.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-            pixels.clear();
-    }
-    png_image_free(&image);
-    std::fclose(file);
-    for (uint32_t percent = 0; percent <= 100 && !pixels.empty(); ++percent) {
-        if (CFirmwareNotice::BarPixels(percent) == pixels)
-            return percent;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 FirmwareNotificationState& CFirmwareNotice::State()
@@ -173,12 +148,36 @@ void CFirmwareNotice::DrawProgress(uint32_t percent)
                  Escaped(state.paragraph2) + "</td></tr></table></body></html>";
 }
 
+std::optional<uint32_t> CFirmwareNotice::ReadBarPercent()
+{
+    std::FILE* file = plat::OpenStream(kPictureFile, "rb");
+    if (!file)
+        return std::nullopt;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (png_image_begin_read_from_stdio(&image, file) && image.width == kWidth &&
+        image.height == kHeight) {
+        image.format = PNG_FORMAT_RGB;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+            pixels.clear();
+    }
+    png_image_free(&image);
+    std::fclose(file);
+    for (uint32_t percent = 0; percent <= 100 && !pixels.empty(); ++percent) {
+        if (BarPixels(percent) == pixels)
+            return percent;
+    }
+    return std::nullopt;
+}
+
 std::optional<FirmwareNoticeView> CFirmwareNotice::ReadShown()
 {
     std::FILE* file = plat::OpenStream(kNoticeFile, "rb");
     if (!file)
         return std::nullopt;
-    FirmwareNoticeView view{ReadTitle(file), ReadPercent()};
+    FirmwareNoticeView view{ReadTitle(file), ReadBarPercent()};
     std::fclose(file);
     return view;
 }

@@ -54,4 +54,7 @@ public:
     static std::vector<uint8_t> BarPixels(uint32_t percent);
     // The notice from its files under the data root; nothing while no notice is shown.
     static std::optional<FirmwareNoticeView> ReadShown();
+    // The percent of the bar picture, which stays as last drawn once the notice is removed; nothing
+    // for a missing picture or one caught half rewritten.
+    static std::optional<uint32_t> ReadBarPercent();
 };
