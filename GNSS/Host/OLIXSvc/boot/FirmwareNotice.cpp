@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kTitleBytes = 128;
 constexpr uint32_t kParagraphBytes = 512;
 constexpr char kTextsKey[] = "System\\Receiver\\FWUpgStr";
+constexpr char kTitleField[] = "Title=";
 
 // Colours as the platform gives them: 0x00BBGGRR.
 constexpr uint32_t kFrame = 0x000000;
@@ -91,8 +92,17 @@ void WriteNotice(const FirmwareNotificationState& state)
     std::FILE* file = plat::OpenStream(CFirmwareNotice::kNoticeFile, "wb");
     if (!file)
         return;
-    std::fprintf(file, "Title=%s\nSoftKey=Dismiss 100\nHTML=%s\n", state.title.c_str(), state.html.c_str());
+    std::fprintf(file, "%s%s\nSoftKey=Dismiss 100\nHTML=%s\n", kTitleField, state.title.c_str(), state.html.c_str());
     std::fclose(file);
+}
+
+// The title is the notice file's first line.
+std::string ReadTitle(std::FILE* file)
+{
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file))
+        line += static_cast<char>(c);
+    return line.starts_with(kTitleField) ? line.substr(sizeof kTitleField - 1) : std::string{};
 }
 
 } // namespace
@@ -136,6 +146,40 @@ void CFirmwareNotice::DrawProgress(uint32_t percent)
                  "src=\"file:///windows/fwupg_prog.png\" /></td></tr><tr><td style=\"text-align:center\" "
                  "colspan=\"2\" >" +
                  Escaped(state.paragraph2) + "</td></tr></table></body></html>";
+}
+
+std::optional<uint32_t> CFirmwareNotice::ReadBarPercent()
+{
+    std::FILE* file = plat::OpenStream(kPictureFile, "rb");
+    if (!file)
+        return std::nullopt;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (png_image_begin_read_from_stdio(&image, file) && image.width == kWidth &&
+        image.height == kHeight) {
+        image.format = PNG_FORMAT_RGB;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+            pixels.clear();
+    }
+    png_image_free(&image);
+    std::fclose(file);
+    for (uint32_t percent = 0; percent <= 100 && !pixels.empty(); ++percent) {
+        if (BarPixels(percent) == pixels)
+            return percent;
+    }
+    return std::nullopt;
+}
+
+std::optional<FirmwareNoticeView> CFirmwareNotice::ReadShown()
+{
+    std::FILE* file = plat::OpenStream(kNoticeFile, "rb");
+    if (!file)
+        return std::nullopt;
+    FirmwareNoticeView view{ReadTitle(file), ReadBarPercent()};
+    std::fclose(file);
+    return view;
 }
 
 void CFirmwareNotice::Show()

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct FirmwareNotificationState {
     std::string paragraph2;
     std::string html;
     uint32_t lastShown = 0; // overall percent last drawn; never reset
+};
+
+// The notice as another process sees it in the files.
+struct FirmwareNoticeView {
+    std::string title;
+    std::optional<uint32_t> percent; // none while the picture is missing or half rewritten
 };
 
 class CFirmwareNotice {
@@ -45,4 +52,9 @@ public:
     static void DrawProgress(uint32_t percent);
     // The bar's pixels, rows top first, three bytes (red, green, blue) a pixel.
     static std::vector<uint8_t> BarPixels(uint32_t percent);
+    // The notice from its files under the data root; nothing while no notice is shown.
+    static std::optional<FirmwareNoticeView> ReadShown();
+    // The percent of the bar picture, which stays as last drawn once the notice is removed; nothing
+    // for a missing picture or one caught half rewritten.
+    static std::optional<uint32_t> ReadBarPercent();
 };
