@@ -1,5 +1,6 @@
 #include "Devices/BootableSkyModule.h"
 
+#include "Devices/FixFrameMarks.h"
 #include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualModule.h"
 
@@ -17,6 +18,7 @@ VirtualModuleBoot::Application BootableSkyModule::SkyApplication()
     return [](plat::Device& line, uint32_t version) {
         auto application = std::make_shared<VirtualModule>(line, SkyModuleDevice::ScenarioOfDataRoot());
         application->SetFirmwareVersion(version);
+        FixFrameMarks::Watch(*application);
         application->Start();
         application->SetPowered(true);
         return std::shared_ptr<void>(application);

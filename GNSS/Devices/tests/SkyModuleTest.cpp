@@ -1,6 +1,8 @@
 // The virtual module playing the sky: its power, its pace, its faults, and the default module port
 // device that the service reaches when the device table names no other.
 #include "Devices/DeviceRecordFile.h"
+#include "Devices/FixFrameMarks.h"
+#include "Devices/LineClock.h"
 #include "Devices/ModuleConfigPayloads.h"
 #include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
@@ -198,6 +200,64 @@ TEST_F(SkyModuleTest, APortThatIsNeverReadLosesWhatItHasNoRoomFor)
     ASSERT_TRUE(plat::ClearCommError(port.get(), &errors, &status));
     EXPECT_NE(errors & plat::CE_RXOVER, 0u);
     EXPECT_EQ(status.cbInQue, 1024u);
+}
+
+// A watcher that asked for fix marks gets one per fix frame, taken once the frame's last byte is on
+// the line: on a paced line, not before the line time of every byte of the epoch up to that frame.
+TEST_F(SkyModuleTest, AWatchedModuleMarksEachFixFrameOnceItsLastByteIsOnTheLine)
+{
+    const std::filesystem::path marks = devices::RecordFilePath(devices::FixFrameMarks::kFile);
+    std::filesystem::create_directories(marks.parent_path());
+    std::ofstream{marks};
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    plat::DCB dcb{};
+    ASSERT_TRUE(plat::GetCommState(port.get(), &dcb));
+    dcb.BaudRate = 460800;
+    ASSERT_TRUE(plat::SetCommState(port.get(), &dcb));
+    ServiceEnd service(std::move(port));
+    // The RTK fix follows the fix frame, so the mark must not wait for the whole epoch either.
+    const devices::SkyScenario sky = devices::SkyScenario::BuiltIn();
+    ASSERT_NE(sky.rtkSolutionType, 0);
+    size_t throughFix = 0;
+    for (const Bytes& frame : devices::SimulatedSky(sky).Epoch(0)) {
+        throughFix += frame.size();
+        if (frame[1] == devices::FixFrameMarks::kFixFrameId)
+            break;
+    }
+    const auto lineTime = devices::LineClock::CharacterTime(dcb) * static_cast<int64_t>(throughFix);
+
+    devices::VirtualModule module(line->FarEnd(), sky);
+    devices::FixFrameMarks::Watch(module);
+    module.SetPowered(true);
+    std::vector<uint32_t> timesOfWeek;
+    for (int epoch = 0; epoch < 2; ++epoch) {
+        const auto before = std::chrono::steady_clock::now();
+        module.PlayEpoch();
+        const auto after = std::chrono::steady_clock::now();
+        timesOfWeek.push_back(module.LastView()->timeOfWeekMs);
+        const std::vector<devices::FixFrameMark> read = devices::FixFrameMarks::Read(marks);
+        ASSERT_EQ(read.size(), timesOfWeek.size());
+        const devices::FixFrameMark& mark = read.back();
+        EXPECT_EQ(mark.timeOfWeekMs, timesOfWeek.back());
+        EXPECT_GE(mark.sentNs, (before + lineTime).time_since_epoch().count());
+        EXPECT_LE(mark.sentNs, after.time_since_epoch().count());
+        EXPECT_GT(mark.moduleCpuNs, epoch == 0 ? 0 : read.front().moduleCpuNs);
+    }
+    EXPECT_EQ(timesOfWeek[1] - timesOfWeek[0], 1000u);
+}
+
+// Without the file nobody watches: the module leaves no marks behind.
+TEST_F(SkyModuleTest, AnUnwatchedModuleLeavesNoMarks)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    devices::FixFrameMarks::Watch(module);
+    module.SetPowered(true);
+    module.PlayEpoch();
+    ASSERT_TRUE(service.ReadUntilId(devices::FixFrameMarks::kFixFrameId));
+    EXPECT_FALSE(std::filesystem::exists(devices::RecordFilePath(devices::FixFrameMarks::kFile)));
 }
 
 // The module's pace is the measurement interval of the service's aiding command; its clock moves
