@@ -50,13 +50,14 @@ void FixFrameMarks::Watch(VirtualModule& module)
     if (!file)
         return;
     module.OnFrameSent([file](uint8_t id, uint32_t timeOfWeekMs) {
-        if (id != kFixFrameId)
+        if (id != kFixId && id != kRtkFixId)
             return;
         const int64_t sent = Nanoseconds(CLOCK_MONOTONIC);
         uint8_t record[kRecordSize];
         PutLittleEndian(record, timeOfWeekMs, 4);
-        PutLittleEndian(record + 4, static_cast<uint64_t>(sent), 8);
-        PutLittleEndian(record + 12, static_cast<uint64_t>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)), 8);
+        record[4] = id;
+        PutLittleEndian(record + 5, static_cast<uint64_t>(sent), 8);
+        PutLittleEndian(record + 13, static_cast<uint64_t>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)), 8);
         (void)std::fwrite(record, 1, sizeof record, file.get());
         (void)std::fflush(file.get());
     });
@@ -69,8 +70,8 @@ std::vector<FixFrameMark> FixFrameMarks::Read(const std::filesystem::path& file)
     std::vector<FixFrameMark> marks;
     for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
         const uint8_t* record = bytes.data() + at;
-        marks.push_back({static_cast<uint32_t>(GetLittleEndian(record, 4)), static_cast<int64_t>(GetLittleEndian(record + 4, 8)),
-            static_cast<int64_t>(GetLittleEndian(record + 12, 8))});
+        marks.push_back({static_cast<uint32_t>(GetLittleEndian(record, 4)), record[4],
+            static_cast<int64_t>(GetLittleEndian(record + 5, 8)), static_cast<int64_t>(GetLittleEndian(record + 13, 8))});
     }
     return marks;
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <numbers>
@@ -202,8 +203,9 @@ TEST_F(SkyModuleTest, APortThatIsNeverReadLosesWhatItHasNoRoomFor)
     EXPECT_EQ(status.cbInQue, 1024u);
 }
 
-// A watcher that asked for fix marks gets one per fix frame, taken once the frame's last byte is on
-// the line: on a paced line, not before the line time of every byte of the epoch up to that frame.
+// A watcher that asked for fix marks gets one per fix frame (the full fix, then the RTK fix), each
+// taken once the frame's last byte is on the line: on a paced line, not before the line time of
+// every byte of the epoch up to that frame.
 TEST_F(SkyModuleTest, AWatchedModuleMarksEachFixFrameOnceItsLastByteIsOnTheLine)
 {
     const std::filesystem::path marks = devices::RecordFilePath(devices::FixFrameMarks::kFile);
@@ -216,35 +218,38 @@ TEST_F(SkyModuleTest, AWatchedModuleMarksEachFixFrameOnceItsLastByteIsOnTheLine)
     dcb.BaudRate = 460800;
     ASSERT_TRUE(plat::SetCommState(port.get(), &dcb));
     ServiceEnd service(std::move(port));
-    // The RTK fix follows the fix frame, so the mark must not wait for the whole epoch either.
     const devices::SkyScenario sky = devices::SkyScenario::BuiltIn();
-    ASSERT_NE(sky.rtkSolutionType, 0);
-    size_t throughFix = 0;
+    std::map<uint8_t, std::chrono::nanoseconds> lineTimeThrough; // by fix frame id
+    size_t bytes = 0;
     for (const Bytes& frame : devices::SimulatedSky(sky).Epoch(0)) {
-        throughFix += frame.size();
-        if (frame[1] == devices::FixFrameMarks::kFixFrameId)
-            break;
+        bytes += frame.size();
+        if (frame[1] == devices::FixFrameMarks::kFixId || frame[1] == devices::FixFrameMarks::kRtkFixId)
+            lineTimeThrough[frame[1]] = devices::LineClock::CharacterTime(dcb) * static_cast<int64_t>(bytes);
     }
-    const auto lineTime = devices::LineClock::CharacterTime(dcb) * static_cast<int64_t>(throughFix);
+    ASSERT_EQ(lineTimeThrough.size(), 2u);
 
     devices::VirtualModule module(line->FarEnd(), sky);
     devices::FixFrameMarks::Watch(module);
     module.SetPowered(true);
-    std::vector<uint32_t> timesOfWeek;
-    for (int epoch = 0; epoch < 2; ++epoch) {
+    int64_t moduleCpu = 0;
+    for (size_t epoch = 0; epoch < 2; ++epoch) {
         const auto before = std::chrono::steady_clock::now();
         module.PlayEpoch();
         const auto after = std::chrono::steady_clock::now();
-        timesOfWeek.push_back(module.LastView()->timeOfWeekMs);
         const std::vector<devices::FixFrameMark> read = devices::FixFrameMarks::Read(marks);
-        ASSERT_EQ(read.size(), timesOfWeek.size());
-        const devices::FixFrameMark& mark = read.back();
-        EXPECT_EQ(mark.timeOfWeekMs, timesOfWeek.back());
-        EXPECT_GE(mark.sentNs, (before + lineTime).time_since_epoch().count());
-        EXPECT_LE(mark.sentNs, after.time_since_epoch().count());
-        EXPECT_GT(mark.moduleCpuNs, epoch == 0 ? 0 : read.front().moduleCpuNs);
+        ASSERT_EQ(read.size(), 2 * (epoch + 1));
+        for (size_t i = 2 * epoch; i < read.size(); ++i) {
+            const devices::FixFrameMark& mark = read[i];
+            ASSERT_TRUE(lineTimeThrough.contains(mark.frameId)) << int(mark.frameId);
+            EXPECT_EQ(mark.timeOfWeekMs, module.LastView()->timeOfWeekMs);
+            EXPECT_GE(mark.sentNs, (before + lineTimeThrough[mark.frameId]).time_since_epoch().count()) << int(mark.frameId);
+            EXPECT_LE(mark.sentNs, after.time_since_epoch().count());
+            EXPECT_GE(mark.moduleCpuNs, moduleCpu);
+            moduleCpu = mark.moduleCpuNs;
+        }
+        EXPECT_NE(read[2 * epoch].frameId, read[2 * epoch + 1].frameId);
     }
-    EXPECT_EQ(timesOfWeek[1] - timesOfWeek[0], 1000u);
+    EXPECT_GT(moduleCpu, 0);
 }
 
 // Without the file nobody watches: the module leaves no marks behind.
@@ -256,7 +261,7 @@ TEST_F(SkyModuleTest, AnUnwatchedModuleLeavesNoMarks)
     devices::FixFrameMarks::Watch(module);
     module.SetPowered(true);
     module.PlayEpoch();
-    ASSERT_TRUE(service.ReadUntilId(devices::FixFrameMarks::kFixFrameId));
+    ASSERT_TRUE(service.ReadUntilId(devices::FixFrameMarks::kFixId));
     EXPECT_FALSE(std::filesystem::exists(devices::RecordFilePath(devices::FixFrameMarks::kFile)));
 }
 
