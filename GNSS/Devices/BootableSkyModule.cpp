@@ -1,6 +1,7 @@
 #include "Devices/BootableSkyModule.h"
 
 #include "Devices/DeviceRecordFile.h"
+#include "Devices/FixFrameMarks.h"
 #include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualModule.h"
 
@@ -34,6 +35,7 @@ VirtualModuleBoot::Application BootableSkyModule::SkyApplication()
     return [](plat::Device& line, uint32_t version) {
         auto application = std::make_shared<VirtualModule>(line, SkyModuleDevice::ScenarioOfDataRoot());
         application->SetFirmwareVersion(version);
+        FixFrameMarks::Watch(*application);
         application->Start();
         application->SetPowered(true);
         return std::shared_ptr<void>(application);

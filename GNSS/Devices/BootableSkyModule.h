@@ -2,8 +2,9 @@
 // The module port's device when the service boots the module itself: one GNSS module for the
 // process behind "IUA2:" (its boot port and its module port alike). Its boot side (boot ROM, boot
 // monitor, flash under the data root) follows "GNS1:"; the application it starts plays the sky of
-// the data root and announces the version of the image it was started from; its monitor answers
-// for the sensor board's tables from the files named by BoardTableFile in the data root's devices.
+// the data root, announces the version of the image it was started from and marks its fix frames
+// for a watcher that asked (FixFrameMarks); its monitor answers for the sensor board's tables from
+// the files named by BoardTableFile in the data root's devices.
 #include "Devices/VirtualModuleBoot.h"
 
 #include <cstdint>

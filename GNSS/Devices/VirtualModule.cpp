@@ -104,6 +104,7 @@ void VirtualModule::PlayEpoch()
     if (!m_powered)
         return;
     const std::vector<FrameBytes> epoch = NextEpoch();
+    const uint32_t timeOfWeekMs = m_sky && m_lastView ? m_lastView->timeOfWeekMs : 0;
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
@@ -119,6 +120,8 @@ void VirtualModule::PlayEpoch()
             frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(spoiled));
         if (!WriteFrame(frame))
             return; // the line is gone
+        if (m_frameSent && frame.size() > 1)
+            m_frameSent(frame[1], timeOfWeekMs);
     }
 }
 
@@ -208,6 +211,12 @@ bool VirtualModule::WriteFrame(const FrameBytes& frame)
     }
     ++m_framesSent;
     return true;
+}
+
+void VirtualModule::OnFrameSent(FrameSent observer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_frameSent = std::move(observer);
 }
 
 void VirtualModule::SetCommandFault(uint8_t command, ModuleResponder::Fault fault, uint32_t delayMs)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,12 @@ public:
     // What the module has taken from the service's commands so far: its configuration, the data it
     // stores, the commands it read.
     ModuleResponder Responder();
+    // Told of each frame of a played epoch the moment its last byte is on the line (the port end
+    // holds it): the frame's id and the epoch's time of week in milliseconds (0 for a module of
+    // frames). It runs on the thread that played the epoch, under the module's lock: it must not
+    // call the module.
+    using FrameSent = std::function<void(uint8_t id, uint32_t timeOfWeekMs)>;
+    void OnFrameSent(FrameSent observer);
 
 private:
     void Play();
@@ -123,6 +130,7 @@ private:
     std::atomic<Fault> m_fault{Fault::eNone};
     std::atomic<bool> m_powered{true};
     std::optional<uint32_t> m_firmwareVersion; // guarded by m_lock
+    FrameSent m_frameSent;                      // guarded by m_lock
 };
 
 } // namespace devices

@@ -41,6 +41,8 @@ public:
     bool WaitForFix() const;
 
     std::filesystem::path ClientPort(const std::string& channel) const { return m_root / "vqm" / channel; }
+    // The Rxlaunch process (-1 before StartReceiver).
+    pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
 
 private:
     bool Post(uint8_t event, uint8_t parameter) const;

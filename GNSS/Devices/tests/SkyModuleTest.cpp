@@ -1,6 +1,8 @@
 // The virtual module playing the sky: its power, its pace, its faults, and the default module port
 // device that the service reaches when the device table names no other.
 #include "Devices/DeviceRecordFile.h"
+#include "Devices/FixFrameMarks.h"
+#include "Devices/LineClock.h"
 #include "Devices/ModuleConfigPayloads.h"
 #include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <numbers>
@@ -198,6 +201,68 @@ TEST_F(SkyModuleTest, APortThatIsNeverReadLosesWhatItHasNoRoomFor)
     ASSERT_TRUE(plat::ClearCommError(port.get(), &errors, &status));
     EXPECT_NE(errors & plat::CE_RXOVER, 0u);
     EXPECT_EQ(status.cbInQue, 1024u);
+}
+
+// A watcher that asked for fix marks gets one per fix frame (the full fix, then the RTK fix), each
+// taken once the frame's last byte is on the line: on a paced line, not before the line time of
+// every byte of the epoch up to that frame.
+TEST_F(SkyModuleTest, AWatchedModuleMarksEachFixFrameOnceItsLastByteIsOnTheLine)
+{
+    const std::filesystem::path marks = devices::RecordFilePath(devices::FixFrameMarks::kFile);
+    std::filesystem::create_directories(marks.parent_path());
+    std::ofstream{marks};
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    plat::DCB dcb{};
+    ASSERT_TRUE(plat::GetCommState(port.get(), &dcb));
+    dcb.BaudRate = 460800;
+    ASSERT_TRUE(plat::SetCommState(port.get(), &dcb));
+    ServiceEnd service(std::move(port));
+    const devices::SkyScenario sky = devices::SkyScenario::BuiltIn();
+    std::map<uint8_t, std::chrono::nanoseconds> lineTimeThrough; // by fix frame id
+    size_t bytes = 0;
+    for (const Bytes& frame : devices::SimulatedSky(sky).Epoch(0)) {
+        bytes += frame.size();
+        if (frame[1] == devices::FixFrameMarks::kFixId || frame[1] == devices::FixFrameMarks::kRtkFixId)
+            lineTimeThrough[frame[1]] = devices::LineClock::CharacterTime(dcb) * static_cast<int64_t>(bytes);
+    }
+    ASSERT_EQ(lineTimeThrough.size(), 2u);
+
+    devices::VirtualModule module(line->FarEnd(), sky);
+    devices::FixFrameMarks::Watch(module);
+    module.SetPowered(true);
+    int64_t moduleCpu = 0;
+    for (size_t epoch = 0; epoch < 2; ++epoch) {
+        const auto before = std::chrono::steady_clock::now();
+        module.PlayEpoch();
+        const auto after = std::chrono::steady_clock::now();
+        const std::vector<devices::FixFrameMark> read = devices::FixFrameMarks::Read(marks);
+        ASSERT_EQ(read.size(), 2 * (epoch + 1));
+        for (size_t i = 2 * epoch; i < read.size(); ++i) {
+            const devices::FixFrameMark& mark = read[i];
+            ASSERT_TRUE(lineTimeThrough.contains(mark.frameId)) << int(mark.frameId);
+            EXPECT_EQ(mark.timeOfWeekMs, module.LastView()->timeOfWeekMs);
+            EXPECT_GE(mark.sentNs, (before + lineTimeThrough[mark.frameId]).time_since_epoch().count()) << int(mark.frameId);
+            EXPECT_LE(mark.sentNs, after.time_since_epoch().count());
+            EXPECT_GE(mark.moduleCpuNs, moduleCpu);
+            moduleCpu = mark.moduleCpuNs;
+        }
+        EXPECT_NE(read[2 * epoch].frameId, read[2 * epoch + 1].frameId);
+    }
+    EXPECT_GT(moduleCpu, 0);
+}
+
+// Without the file nobody watches: the module leaves no marks behind.
+TEST_F(SkyModuleTest, AnUnwatchedModuleLeavesNoMarks)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    devices::FixFrameMarks::Watch(module);
+    module.SetPowered(true);
+    module.PlayEpoch();
+    ASSERT_TRUE(service.ReadUntilId(devices::FixFrameMarks::kFixId));
+    EXPECT_FALSE(std::filesystem::exists(devices::RecordFilePath(devices::FixFrameMarks::kFile)));
 }
 
 // The module's pace is the measurement interval of the service's aiding command; its clock moves

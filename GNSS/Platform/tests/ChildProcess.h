@@ -15,6 +15,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The next line of output without its newline; empty when the child closed it first.
     std::string ReadLine();
     // The exit code (-1 when killed by a signal or not ended within `seconds`).

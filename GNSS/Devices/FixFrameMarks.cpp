@@ -1,0 +1,79 @@
+#include "Devices/FixFrameMarks.h"
+
+#include "Devices/DeviceRecordFile.h"
+#include "Devices/VirtualModule.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace devices {
+
+namespace {
+
+int64_t Nanoseconds(clockid_t clock)
+{
+    timespec now{};
+    (void)clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void PutLittleEndian(uint8_t* at, uint64_t value, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLittleEndian(const uint8_t* at, size_t bytes)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+void FixFrameMarks::Watch(VirtualModule& module)
+{
+    const std::filesystem::path path = RecordFilePath(kFile);
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::exists(path, ignored))
+        return;
+    // Kept open: an epoch's mark costs one write, not an open and a close.
+    std::shared_ptr<FILE> file(std::fopen(path.c_str(), "ab"), [](FILE* f) {
+        if (f)
+            (void)std::fclose(f);
+    });
+    if (!file)
+        return;
+    module.OnFrameSent([file](uint8_t id, uint32_t timeOfWeekMs) {
+        if (id != kFixId && id != kRtkFixId)
+            return;
+        const int64_t sent = Nanoseconds(CLOCK_MONOTONIC);
+        uint8_t record[kRecordSize];
+        PutLittleEndian(record, timeOfWeekMs, 4);
+        record[4] = id;
+        PutLittleEndian(record + 5, static_cast<uint64_t>(sent), 8);
+        PutLittleEndian(record + 13, static_cast<uint64_t>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)), 8);
+        (void)std::fwrite(record, 1, sizeof record, file.get());
+        (void)std::fflush(file.get());
+    });
+}
+
+std::vector<FixFrameMark> FixFrameMarks::Read(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<FixFrameMark> marks;
+    for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+        const uint8_t* record = bytes.data() + at;
+        marks.push_back({static_cast<uint32_t>(GetLittleEndian(record, 4)), record[4],
+            static_cast<int64_t>(GetLittleEndian(record + 5, 8)), static_cast<int64_t>(GetLittleEndian(record + 13, 8))});
+    }
+    return marks;
+}
+
+} // namespace devices
