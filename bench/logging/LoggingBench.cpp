@@ -49,6 +49,21 @@ void BM_LogCall(benchmark::State& state)
 }
 BENCHMARK(BM_LogCall)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A line of the fix manager's kind with no file attached: what every line costs its caller before
+// any file does (formatting, the seconds field, the copy for the log's thread). `threads` callers
+// log at once, as the receive path and the fix manager do.
+void BM_LogLineAlone(benchmark::State& state)
+{
+    if (state.thread_index() == 0)
+        (void)CReporter::GetInstance();
+    double timeOfWeek = 345600.0;
+    for (auto _ : state) {
+        CReporter::LogInfo("PosMgrFix PutFix %.1f %d %d", timeOfWeek, 1, 1);
+        timeOfWeek += 1.0;
+    }
+}
+BENCHMARK(BM_LogLineAlone)->Threads(1)->Threads(2)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // 100,000 text records from one producer to disk, until the writer has written the last one.
 void BM_WriterThroughput(benchmark::State& state)
 {

@@ -65,34 +65,55 @@ CpuSpent Between(const rusage& before, const rusage& after)
 }
 
 // The consumer end of the receive queue: counts the fix packets, gives them straight back, and
-// notes the CPU time of the manager's thread, which posts them. Its wait sleeps at once, as a
-// receive queue's does: a wait that spins or yields first would add its own CPU to the figure.
+// samples the CPU time of the manager's thread, which posts them, at every kSampleEvery-th packet
+// (reading a thread's CPU clock is a system call, which would otherwise be charged to every fix).
+// Its wait sleeps at once, as a receive queue's does: a wait that spins or yields first would add
+// its own CPU to the figure.
 class CountingConsumer : public FixConsumer {
 public:
+    static constexpr uint64_t kSampleEvery = 256;
+
+    // The manager thread's CPU seconds when it posted the `count`-th packet.
+    struct Sample {
+        uint64_t count = 0;
+        double cpu = 0.0;
+    };
+
     bool AddPacket(CPacket* packet) override
     {
         packet->Release();
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_managerCpu = ThreadCpuSeconds();
-            ++m_count;
+            if (++m_count % kSampleEvery == 0) {
+                m_last = {m_count, ThreadCpuSeconds()};
+                if (m_first.count == 0)
+                    m_first = m_last;
+            }
         }
         m_counted.notify_one();
         return true;
     }
-    // Waits for the `count`-th packet; returns the manager thread's CPU seconds when it was posted.
-    double WaitFor(uint64_t count)
+    // Waits for the `count`-th packet.
+    void WaitFor(uint64_t count)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         m_counted.wait(guard, [&] { return m_count >= count; });
-        return m_managerCpu;
+    }
+    // The manager thread's CPU seconds per packet between the first and the last sample; 0 with
+    // fewer than two.
+    double ManagerCpuPerPacket()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_last.count > m_first.count ? (m_last.cpu - m_first.cpu) / static_cast<double>(m_last.count - m_first.count)
+                                            : 0.0;
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_counted;
     uint64_t m_count = 0;
-    double m_managerCpu = 0.0;
+    Sample m_first;
+    Sample m_last;
 };
 
 // The RTK fix of the scenario's last fix epoch, at the module's fix position.
@@ -193,8 +214,6 @@ void RunFixPath(benchmark::State& state, bool withOvara)
         if (withOvara)
             (void)manager.ExpectSource(eFixSourceOvara);
         uint64_t published = 0;
-        double managerCpuFirst = 0.0;
-        double managerCpuLast = 0.0;
         rusage before{};
         (void)getrusage(RUSAGE_SELF, &before);
         for (auto _ : state) {
@@ -212,9 +231,7 @@ void RunFixPath(benchmark::State& state, bool withOvara)
                 break;
             }
             published += epochs;
-            managerCpuLast = consumer.WaitFor(published);
-            if (published == epochs)
-                managerCpuFirst = managerCpuLast;
+            consumer.WaitFor(published);
         }
         rusage after{};
         (void)getrusage(RUSAGE_SELF, &after);
@@ -224,7 +241,7 @@ void RunFixPath(benchmark::State& state, bool withOvara)
             state.counters["cpu_us"] = 1e6 * (spent.user + spent.system) / fixes;
             state.counters["user_us"] = 1e6 * spent.user / fixes;
             state.counters["system_us"] = 1e6 * spent.system / fixes;
-            state.counters["manager_us"] = 1e6 * (managerCpuLast - managerCpuFirst) / (fixes - epochs);
+            state.counters["manager_us"] = 1e6 * consumer.ManagerCpuPerPacket();
         }
     }
     ThreadGoFlag = 0;

@@ -2,9 +2,9 @@
 
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/LogFile.h"
+#include "Host/OLIXSvc/core/SecondsField.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Platform/Clock.h"
-#include "Platform/Handle.h"
 #include "Platform/Format.h"
 
 #include <cstdio>
@@ -100,7 +100,7 @@ void CReporter::LogNotice(const char* format, ...) { OLIX_FORWARD(eReportNotice,
 void CReporter::LogError(const char* format, ...) { OLIX_FORWARD(eReportError, true); }
 void CReporter::LogErrorRaw(const char* format, ...) { OLIX_FORWARD(eReportErrorRaw, false); }
 
-CReporter::CReporter() : m_queue(ReportRecord{})
+CReporter::CReporter()
 {
     std::snprintf(m_Name, sizeof m_Name, "%s", "Reporter");
     m_Priority = 2;
@@ -119,27 +119,24 @@ CReporter::~CReporter()
 {
     RequestStop();
     Hold(false);
-    ReportRecord wake{};
-    (void)m_queue.Add(wake); // a full queue wakes the thread all the same
+    m_queue.Stop();
     Stop(false);
     delete m_listener.load();
 }
 
 void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_list args)
 {
-    char message[ReportRecord::kTextCapacity] = {};
-    (void)plat::FormatTextV(message, sizeof message, format, args); // longer messages are cut
-    double seconds = CTimeBase::GetInstance()->GetElapsedSeconds();
-
+    // The line is formatted once, in place: the seconds field, then the message cut to what is left
+    // of at most 253 characters, so that CR LF always fits (the message alone is cut at 255, which
+    // is never the shorter cut).
     ReportRecord record{};
     record.level = level;
-    // At most 253 characters, so that CR LF always fits.
     constexpr size_t kLineRoom = ReportRecord::kTextCapacity - 2;
-    if (prefix)
-        (void)plat::FormatText(record.text, kLineRoom, "%08.3f %s", seconds, message);
-    else
-        (void)plat::FormatText(record.text, kLineRoom, "%s", message);
-    std::strcat(record.text, "\r\n");
+    const double seconds = CTimeBase::GetInstance()->GetElapsedSeconds(); // makes the time base for any line
+    size_t length = prefix ? FormatSecondsField(record.text, kLineRoom, seconds) : 0;
+    (void)plat::FormatTextV(record.text + length, kLineRoom - length, format, args);
+    length += std::strlen(record.text + length);
+    std::memcpy(record.text + length, "\r\n", 3);
 
     {
         CCallsUnderWay::Call call(m_lineCalls);
@@ -219,7 +216,7 @@ void CReporter::Run()
     while (!m_bStop) {
         WaitWhileHeld();
         ReportRecord record;
-        if (!m_queue.Remove(record, plat::INFINITE))
+        if (!m_queue.Remove(record))
             continue;
         if (m_lost && m_queue.IsEmpty()) {
             std::fputs("Reporter Queue Full: message(s) lost.\r\n", stdout);

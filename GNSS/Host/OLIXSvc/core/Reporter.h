@@ -5,7 +5,7 @@
 // to three log files (main, diagnostic, error) whose file writer puts it on disk. A copy goes
 // through the log's own queue to its "Reporter" thread, which reports copies the queue refused.
 #include "Host/OLIXSvc/core/CallsUnderWay.h"
-#include "Host/OLIXSvc/core/RecordQueue.h"
+#include "Host/OLIXSvc/core/CopyRing.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
 #include <atomic>
@@ -88,13 +88,13 @@ private:
     void WriteToFiles(ReportLevel level, const char* line);
     void WaitWhileHeld();
 
-    static constexpr int kCopyCapacity = 128;
+    static constexpr uint32_t kCopyCapacity = 128;
     // The thread only takes the copies off its ring, so a line wakes it only once half the ring is
     // in use: most lines then cost no thread switch, and the other half still takes a burst while
-    // the thread wakes.
-    static constexpr int kCopiesPerWake = kCopyCapacity / 2;
+    // the thread wakes. The ring takes no lock, so a line costs no system call either.
+    static constexpr uint32_t kCopiesPerWake = kCopyCapacity / 2;
 
-    CRecordQueue<ReportRecord, kCopyCapacity> m_queue;
+    CCopyRing<ReportRecord, kCopyCapacity> m_queue;
     std::atomic<uint32_t> m_lost{0};
     CCallsUnderWay m_lineCalls; // calls passing a line to the listener and the files
     std::atomic<CLogFile*> m_mainLog{nullptr};

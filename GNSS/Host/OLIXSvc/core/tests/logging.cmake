@@ -33,3 +33,7 @@ olix_add_test(record_file_kill_tests
 if(TARGET record_file_kill_tests)
   target_compile_definitions(record_file_kill_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
 endif()
+
+olix_add_test(seconds_field_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecondsFieldTest.cpp
+  LIBS olix_core)
