@@ -4,6 +4,7 @@
 #include "Platform/Event.h"
 #include "Platform/IoWaiter.h"
 #include "Platform/PseudoTerminal.h"
+#include "Platform/Thread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,6 +134,7 @@ bool BoardDriver::Start()
 
 void BoardDriver::Pump()
 {
+    plat::SetCurrentThreadName("BoardPump");
     std::array<plat::IoWaitEntry, kChannels> entries;
     while (!m_stop) {
         for (int i = 0; i < kChannels; ++i) {
@@ -233,9 +235,16 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
                 return false;
             uint32_t accepted = std::min(inSize, c.FreeSpace());
             const uint8_t* bytes = static_cast<const uint8_t*>(in);
-            c.transmit.insert(c.transmit.end(), bytes, bytes + accepted);
+            // Straight onto the terminal when nothing waits before it, as a driver copies into the
+            // line; what the terminal cannot take yet waits for the pump.
+            uint32_t sent = 0;
+            if (c.transmit.empty())
+                sent = static_cast<uint32_t>(std::max<int32_t>(0, c.terminal->Write(bytes, accepted)));
+            c.transmit.insert(c.transmit.end(), bytes + sent, bytes + accepted);
+            const bool pending = !c.transmit.empty();
             guard.unlock();
-            m_waiter->Wake();
+            if (pending)
+                m_waiter->Wake();
             return GiveWord(accepted, out, outSize, returned);
         }
         if (code == k.purge && code != kNone) {

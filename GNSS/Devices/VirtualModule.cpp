@@ -2,6 +2,7 @@
 
 #include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
+#include "Platform/Thread.h"
 #include "Platform/Intervals.h"
 #include "Platform/SerialComm.h"
 
@@ -279,6 +280,7 @@ void VirtualModule::Drain()
 // to be powered; its first epoch then comes one interval after it started.
 void VirtualModule::Play()
 {
+    plat::SetCurrentThreadName("ModulePlay");
     std::unique_lock<std::mutex> guard(m_lock);
     auto nextEpoch = std::chrono::steady_clock::now();
     for (;;) {
@@ -307,6 +309,7 @@ void VirtualModule::Play()
 // comes during the drain raises the next event; a line without events is read only when asked.
 void VirtualModule::Listen()
 {
+    plat::SetCurrentThreadName("ModuleListen");
     while (plat::SetCommMask(&m_line, plat::EV_RXCHAR) && !m_stop) {
         Drain();
         uint32_t events = 0;

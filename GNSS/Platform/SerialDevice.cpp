@@ -1,6 +1,7 @@
 #include "Platform/SerialDevice.h"
 
 #include "Platform/ErrorCodes.h"
+#include "Platform/Thread.h"
 
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -192,6 +193,7 @@ bool SerialDevice::Escape(uint32_t function)
 
 void SerialDevice::ReceiveLoop()
 {
+    SetCurrentThreadName("SerialReceive");
     uint8_t chunk[1024];
     IoWaitEntry entry{m_fd, true, false};
     while (!m_stop) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <cstring>
 #include <pthread.h>
 #include <semaphore>
 #include <sys/resource.h>
@@ -149,6 +150,13 @@ bool GetExitCodeThread(const Handle& thread, uint32_t* exitCode)
 uint32_t GetCurrentThreadId()
 {
     return static_cast<uint32_t>(kernel::CallerThreadId());
+}
+
+void SetCurrentThreadName(const char* name)
+{
+    char kept[16] = {};
+    std::strncpy(kept, name, sizeof kept - 1);
+    (void)pthread_setname_np(pthread_self(), kept);
 }
 
 void Sleep(uint32_t milliseconds)

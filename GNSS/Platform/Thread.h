@@ -40,6 +40,9 @@ int GetThreadPriority(const Handle& thread);
 bool GetExitCodeThread(const Handle& thread, uint32_t* exitCode);
 
 uint32_t GetCurrentThreadId();
+// Names the calling thread for the system's tools (ps, top, debuggers, tracers); a name longer than
+// the system keeps (15 bytes) is cut.
+void SetCurrentThreadName(const char* name);
 void Sleep(uint32_t milliseconds);
 
 } // namespace plat

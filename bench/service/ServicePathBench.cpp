@@ -29,6 +29,10 @@
 // (75 % full). The CPU per epoch at 2 Hz also carries the service's per-second work, shared by
 // fewer epochs than at 10 Hz: it bounds the 10 Hz figure from above.
 // Arguments: measurement rate (Hz), epochs measured. The run takes the boot plus epochs / rate.
+// For a look at the tail: OLIX_BENCH_EPOCHS measures that many epochs instead, and OLIX_BENCH_EPOCH_FILE
+// names a file that receives a line per epoch: its index, the mark's and the GGA's monotonic time in
+// nanoseconds and the latency in microseconds (to set beside a scheduler trace taken with the same
+// clock, e.g. perf record -k CLOCK_MONOTONIC).
 #include "Devices/FixFrameMarks.h"
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
@@ -44,6 +48,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -208,7 +213,8 @@ double Percentile(std::vector<double> values, double fraction)
 void FixFrameToGga(benchmark::State& state)
 {
     const auto rate = static_cast<uint32_t>(state.range(0));
-    const auto epochs = static_cast<size_t>(state.range(1));
+    const char* epochsAsked = std::getenv("OLIX_BENCH_EPOCHS");
+    const auto epochs = epochsAsked ? std::strtoul(epochsAsked, nullptr, 10) : static_cast<size_t>(state.range(1));
     olixtest::TempDataRoot root;
     const std::filesystem::path marksFile = root.Path() / "devices" / devices::FixFrameMarks::kFile;
     std::filesystem::create_directories(marksFile.parent_path());
@@ -245,14 +251,17 @@ void FixFrameToGga(benchmark::State& state)
 
         // The epochs up to the last GGA read (the module went on while the reading stopped).
         std::vector<double> latencies;
+        const char* epochFile = std::getenv("OLIX_BENCH_EPOCH_FILE");
+        std::ofstream perEpoch = epochFile ? std::ofstream(epochFile) : std::ofstream();
         size_t late = 0;
         const uint32_t lastRead = port.FirstByte().rbegin()->first;
         for (size_t m = marksBefore; m < marks.size(); ++m) {
             const uint32_t utcMs = (marks[m].timeOfWeekMs + kDayMs - kLeapSecondsMs) % kDayMs;
             const auto gga = port.FirstByte().find(utcMs);
-            if (gga != port.FirstByte().end())
+            if (gga != port.FirstByte().end()) {
                 latencies.push_back(1e-3 * static_cast<double>(gga->second - marks[m].sentNs));
-            else if (utcMs < lastRead)
+                perEpoch << m << ' ' << marks[m].sentNs << ' ' << gga->second << ' ' << latencies.back() << '\n';
+            } else if (utcMs < lastRead)
                 ++late;
         }
         const double measured = static_cast<double>(marks.size() - marksBefore);

@@ -5,9 +5,16 @@
 #include "Platform/Device.h"
 #include "support/TempDataRoot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -52,6 +59,48 @@ TEST(BoardDriver, ServesControlsWithoutACountAndRecordsOnlyWhenAsked)
     driver->RecordCalls();
     EXPECT_TRUE(plat::DeviceIoControl(device.get(), 0xF00C3434, nullptr, 0, &word, 4, nullptr));
     EXPECT_EQ(driver->Calls(), (std::vector<BoardDriver::ControlCall>{{0xF00C3434, 0, 4}}));
+}
+
+// Output goes straight onto the client's terminal while it keeps up, and waits in the driver while
+// the terminal is full: a client that reads more slowly than the service writes still gets every
+// byte the driver accepted, in order (none overtakes the bytes waiting in the driver).
+TEST(BoardDriver, OutputReachesASlowClientWholeAndInOrder)
+{
+    olixtest::TempDataRoot root;
+    BoardDriver::Register();
+    auto device = plat::OpenDevice("VQM1:");
+    ASSERT_TRUE(device);
+    const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    std::atomic<bool> written{false};
+    std::string received;
+    std::thread reader([&] {
+        pollfd wait{client, POLLIN, 0};
+        char chunk[512];
+        while (::poll(&wait, 1, written ? 2000 : 5000) > 0) {
+            const ssize_t got = ::read(client, chunk, sizeof chunk);
+            if (got > 0)
+                received.append(chunk, static_cast<size_t>(got));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    constexpr uint32_t kCom2Write = 0xF00C3424;
+    std::string sent;
+    size_t offered = 0;
+    for (int block = 0; block < 2000; ++block) {
+        const std::string text = "$BLOCK," + std::to_string(block) + "," + std::string(200, static_cast<char>('a' + block % 26)) + "\r\n";
+        uint32_t accepted = 0;
+        ASSERT_TRUE(plat::DeviceIoControl(device.get(), kCom2Write, text.data(), static_cast<uint32_t>(text.size()),
+                                          &accepted, sizeof accepted, nullptr));
+        sent += text.substr(0, accepted);
+        offered += text.size();
+    }
+    written = true;
+    reader.join();
+    ::close(client);
+    EXPECT_LT(sent.size(), offered); // the driver's room ran out: bytes waited in it
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
 }
 
 // A link left behind names a terminal number that the kernel gives to the next program that asks:

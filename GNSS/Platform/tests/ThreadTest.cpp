@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <linux/capability.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +54,25 @@ TEST(Thread, HandleIsSignalledWhenTheEntryReturns)
     EXPECT_EQ(code, 77u);
     EXPECT_EQ(probe.id, id);
     EXPECT_NE(id, GetCurrentThreadId());
+}
+
+// What the system's tools show for a thread: its name, cut to the 15 bytes the system keeps.
+TEST(Thread, NameShowsInTheSystemsThreadList)
+{
+    struct Case {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"FileLogger", "FileLogger"}, {"PositionFixManager", "PositionFixMana"}};
+    for (const Case& c : cases) {
+        std::string shown;
+        std::thread named([&] {
+            SetCurrentThreadName(c.given);
+            std::ifstream comm("/proc/self/task/" + std::to_string(GetCurrentThreadId()) + "/comm");
+            std::getline(comm, shown);
+        });
+        named.join();
+        EXPECT_EQ(shown, c.shown) << c.given;
+    }
 }
 
 TEST(Thread, StackIsAtLeastTheMinimumOrTheRequest)

@@ -136,12 +136,14 @@ bool CSerialHandler::StartThreads()
 
 uint32_t CSerialHandler::ReadThreadEntry(void* self)
 {
+    plat::SetCurrentThreadName("SerialRead");
     static_cast<CSerialHandler*>(self)->ReadThread();
     return 1;
 }
 
 uint32_t CSerialHandler::WriteThreadEntry(void* self)
 {
+    plat::SetCurrentThreadName("SerialWrite");
     static_cast<CSerialHandler*>(self)->WriteThread();
     return 0;
 }

@@ -63,6 +63,7 @@ bool CThreadedClass::SetPriority(uint32_t level)
 uint32_t CThreadedClass::ThreadProc(void* object)
 {
     auto* self = static_cast<CThreadedClass*>(object);
+    plat::SetCurrentThreadName(self->m_Name);
     if (self->m_bWaitForGo) {
         while (ThreadGoFlag == 0 && !self->m_bStop)
             plat::Sleep(kGoPollMs);
