@@ -1,6 +1,7 @@
 #include "Devices/VirtualModuleBoot.h"
 
 #include "Devices/VirtualGnssLines.h"
+#include "Platform/Thread.h"
 
 namespace devices {
 
@@ -98,6 +99,7 @@ void VirtualModuleBoot::PowerOff()
         m_off = true;
         thread = std::move(m_thread);
     }
+    m_switchedOff.notify_all();
     if (thread.joinable())
         thread.join();
     m_state = State::eOff;
@@ -105,6 +107,7 @@ void VirtualModuleBoot::PowerOff()
 
 void VirtualModuleBoot::Run(bool fromRom)
 {
+    plat::SetCurrentThreadName("ModuleBoot");
     std::shared_ptr<VirtualBootRom> rom;
     std::shared_ptr<VirtualBootMonitor> monitor;
     bool paced = false;
@@ -139,8 +142,9 @@ void VirtualModuleBoot::Run(bool fromRom)
     m_state = end;
     if (end == State::eRunning && application) {
         const std::shared_ptr<void> running = application(m_line->FarEnd(), version);
-        while (line.Sleep(std::chrono::milliseconds(100))) {
-        }
+        // The application runs until the module is switched off; nothing to do meanwhile.
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_switchedOff.wait(guard, [&] { return m_off.load(); });
         return;
     }
     // A module that runs its image or halted keeps quiet on its boot port until it is switched off.

@@ -13,6 +13,7 @@
 #include "Devices/VirtualSerialLine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,7 @@ private:
     std::shared_ptr<VirtualBootRom> m_rom;
     std::shared_ptr<VirtualBootMonitor> m_monitor;
     std::atomic<bool> m_off{true};
+    std::condition_variable m_switchedOff; // under m_lock: m_off was raised
     std::atomic<State> m_state{State::eOff};
     std::thread m_thread;
 };

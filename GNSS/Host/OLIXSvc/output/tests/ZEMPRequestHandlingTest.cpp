@@ -80,8 +80,9 @@ TEST_F(ZEMPRequestTest, OptionRequestsSetClampAndAnswerTheRequester)
         Forget();
         EXPECT_TRUE(Ask(row.id, row.payload)) << row.name;
         const Bytes answer = Only(1, row.answerId);
-        if (!row.answer.empty())
+        if (!row.answer.empty()) {
             EXPECT_EQ(answer, row.answer) << row.name;
+        }
         EXPECT_TRUE(Ids(0).empty()) << row.name << ": the other ports hear nothing";
     }
     const ZEMPPortOptions& options = m_handler->PortOptions(1);
@@ -147,8 +148,9 @@ TEST_F(ZEMPRequestTest, SatelliteDataRequests)
         Forget();
         EXPECT_EQ(Ask(0x38, row.payload), row.handled) << row.name;
         ASSERT_EQ(m_ports.Sent(2).size(), row.reports) << row.name;
-        if (!row.status.empty())
+        if (!row.status.empty()) {
             EXPECT_EQ(Only(2, 0x58), row.status) << row.name;
+        }
     }
 }
 
