@@ -1,9 +1,9 @@
 #include "Devices/SkyModuleDevice.h"
 
 #include "Devices/DeviceRecordFile.h"
+#include "Devices/PortEndDevice.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualModule.h"
-#include "Devices/VirtualSerialLine.h"
 #include "Platform/Device.h"
 
 #include <filesystem>
@@ -27,32 +27,17 @@ SkyScenario SkyModuleDevice::ScenarioOfDataRoot()
 namespace {
 
 // What the opener holds: the port end of a line with a running module on its far end.
-class OpenedSkyModule : public plat::Device {
+class OpenedSkyModule : public PortEndDevice {
 public:
     OpenedSkyModule()
-        : m_line(VirtualSerialLine::Create()), m_port(m_line->OpenPortEnd()),
-          m_module(std::make_unique<VirtualModule>(m_line->FarEnd(), SkyModuleDevice::ScenarioOfDataRoot()))
+        : m_module(std::make_unique<VirtualModule>(FarEnd(), SkyModuleDevice::ScenarioOfDataRoot()))
     {
         m_module->Start();
         m_ticket = VirtualGnssLines::WatchPower([module = m_module.get()](bool on) { module->SetPowered(on); });
     }
-    ~OpenedSkyModule() override
-    {
-        VirtualGnssLines::UnwatchPower(m_ticket);
-        m_module.reset(); // stops it before its line goes
-    }
-
-    bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                   uint32_t* returned) override
-    {
-        return m_port->IoControl(code, in, inSize, out, outSize, returned);
-    }
-    int32_t Read(void* buffer, uint32_t size) override { return m_port->Read(buffer, size); }
-    int32_t Write(const void* data, uint32_t size) override { return m_port->Write(data, size); }
+    ~OpenedSkyModule() override { VirtualGnssLines::UnwatchPower(m_ticket); }
 
 private:
-    std::shared_ptr<VirtualSerialLine> m_line;
-    std::unique_ptr<plat::Device> m_port;
     std::unique_ptr<VirtualModule> m_module;
     uint64_t m_ticket = 0;
 };

@@ -2,9 +2,7 @@
 // virtual module as a configuration command, and the module's echo of the new configuration comes
 // back to the client as the operating-parameters report. The operating parameters are set in the
 // classic framing, which alone carries their set form.
-#include "ServiceProcess.h"
-#include "ZEMPClient.h"
-#include "support/TempDataRoot.h"
+#include "RunningServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +11,12 @@
 namespace {
 
 using namespace e2etest;
+using ClientCommand = RunningServiceFixture;
 
-TEST(ClientCommand, OperatingParametersReachTheModuleAndItsEchoReachesTheClient)
+TEST_F(ClientCommand, OperatingParametersReachTheModuleAndItsEchoReachesTheClient)
 {
-    olixtest::TempDataRoot root;
-    ServiceProcess service(root.Path(), "COMM_ZEMP_EXTENDED = 0\n", kMovingSky);
-    ASSERT_TRUE(service.StartReceiver());
-    ASSERT_TRUE(service.WaitForFix()) << service.Log();
-    ZEMPClient zemp(service.ClientPort("COM3"));
+    ASSERT_TRUE(Start("COMM_ZEMP_EXTENDED = 0\n"));
+    ZEMPClient& zemp = OpenZemp();
     ASSERT_TRUE(zemp.IsOpen());
 
     // Dynamics 4, elevation mask 0.25 rad, signal mask 32, PDOP mask 9, PDOP switch 6 (big-endian
@@ -33,9 +29,9 @@ TEST(ClientCommand, OperatingParametersReachTheModuleAndItsEchoReachesTheClient)
         return dynamics == 4 && std::fabs(elevation - 0.25f) < 1e-3f && signal == 32.0f && pdop == 9.0f;
     };
     // The module's echo of the new configuration goes out to every port as this report.
-    EXPECT_TRUE(zemp.Ask(ClassicZEMPRequest(0x2C, set), 0x4C, isNewConfiguration)) << service.Log();
-    EXPECT_GT(service.CountInLog("eOLX_PACKET_CFG: 0x2C"), 0u) << "the module echoed the command";
-    EXPECT_TRUE(service.Quit());
+    EXPECT_TRUE(zemp.Ask(ClassicZEMPRequest(0x2C, set), 0x4C, isNewConfiguration)) << Service().Log();
+    EXPECT_GT(Service().CountInLog("eOLX_PACKET_CFG: 0x2C"), 0u) << "the module echoed the command";
+    EXPECT_TRUE(Service().Quit());
 }
 
 } // namespace

@@ -5,10 +5,8 @@
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
+#include "RunningServiceFixture.h"
 #include "ScenarioTruth.h"
-#include "ServiceProcess.h"
-#include "ZEMPClient.h"
-#include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@ namespace {
 
 using namespace e2etest;
 using namespace std::chrono;
+using NmeaPort = RunningServiceFixture;
 
 constexpr double kDegree = 57.29577951308232;
 constexpr double kKnots = 3600.0 / 1852.0;  // per metre per second
@@ -144,15 +143,12 @@ bool OnlyGgaEvery(const ServiceProcess& service, double interval)
     return true;
 }
 
-TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
+TEST_F(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
 {
-    olixtest::TempDataRoot root;
-    ServiceProcess service(root.Path(), kTwoHertz, kMovingSky);
-    ASSERT_TRUE(service.StartReceiver());
-    ASSERT_TRUE(service.WaitForFix()) << service.Log();
+    ASSERT_TRUE(Start(kTwoHertz));
 
     constexpr int kSentences = 80; // about six seconds of the default sentences
-    olixtest::ChildProcess reader({"/usr/bin/python3", READ_NMEA, service.ClientPort("COM2").string(), std::to_string(kSentences)});
+    olixtest::ChildProcess reader({"/usr/bin/python3", READ_NMEA, Service().ClientPort("COM2").string(), std::to_string(kSentences)});
     const Truth truth;
     std::set<std::string> kinds;
     // GGA leads the sentences of an epoch; the reader may start in the middle of one.
@@ -215,30 +211,25 @@ TEST(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
         EXPECT_NEAR(fixTimes[i], std::round(fixTimes[i]), 1e-9);
     }
     EXPECT_EQ(reader.Wait(30), 0);
-    EXPECT_TRUE(service.Quit());
+    EXPECT_TRUE(Service().Quit());
 }
 
-TEST(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
+TEST_F(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
 {
-    olixtest::TempDataRoot root;
     {
-        ServiceProcess service(root.Path(), "", kMovingSky);
-        ASSERT_TRUE(service.StartReceiver());
-        ASSERT_TRUE(service.WaitForFix()) << service.Log();
-        ZEMPClient zemp(service.ClientPort("COM3"));
+        ASSERT_TRUE(Start());
+        ZEMPClient& zemp = OpenZemp();
         ASSERT_TRUE(zemp.IsOpen());
         // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds; the answer reads the options back.
         const auto answer = zemp.Ask(ZEMPRequest(0x7AC0, {1, 2, 0, 0, 0, 0x01}), 0x7BC0);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->payload, (zempcheck::Bytes{1, 2, 0, 0, 0, 0x01}));
-        EXPECT_TRUE(OnlyGgaEvery(service, 2.0));
-        EXPECT_TRUE(service.Quit());
+        EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0));
+        EXPECT_TRUE(Service().Quit());
     }
-    ServiceProcess restarted(root.Path(), "", kMovingSky);
-    ASSERT_TRUE(restarted.StartReceiver());
-    ASSERT_TRUE(restarted.WaitForFix()) << restarted.Log();
-    EXPECT_TRUE(OnlyGgaEvery(restarted, 2.0)) << "the options came back from NMEAStreamOpt";
-    EXPECT_TRUE(restarted.Quit());
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0)) << "the options came back from NMEAStreamOpt";
+    EXPECT_TRUE(Service().Quit());
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 // service is set to: it hears the automatic reports of the running scenario, its requests are
 // answered, and the options it sets survive a restart. Every frame is read back by the independent
 // report decoder.
-#include "ServiceProcess.h"
-#include "ZEMPClient.h"
-#include "support/TempDataRoot.h"
+#include "RunningServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@ namespace {
 
 using namespace e2etest;
 using namespace std::chrono;
+using ZEMPPort = RunningServiceFixture;
 
 constexpr double kDegree = 57.29577951308232;
 constexpr int kIdLengths[] = {1, 2, 3};
@@ -41,14 +40,11 @@ void ExpectAtTheReceiver(const zempcheck::DecodedReport& position)
     EXPECT_NEAR(fields.F64() * kDegree, 8.5, 0.01);
 }
 
-TEST(ZEMPPort, AClientHearsItsReportsAndItsOptionsSurviveARestart)
+TEST_F(ZEMPPort, AClientHearsItsReportsAndItsOptionsSurviveARestart)
 {
-    olixtest::TempDataRoot root;
     {
-        ServiceProcess service(root.Path(), "", kMovingSky);
-        ASSERT_TRUE(service.StartReceiver());
-        ASSERT_TRUE(service.WaitForFix()) << service.Log();
-        ZEMPClient zemp(service.ClientPort("COM3"));
+        ASSERT_TRUE(Start());
+        ZEMPClient& zemp = OpenZemp();
         ASSERT_TRUE(zemp.IsOpen());
 
         // Three seconds of automatic reports: every frame checks, and the position report lies where
@@ -74,12 +70,10 @@ TEST(ZEMPPort, AClientHearsItsReportsAndItsOptionsSurviveARestart)
         const auto masks = zemp.Ask(ZEMPRequest(0x7C01, {0x05, 0x02}), 0x7D01);
         ASSERT_TRUE(masks);
         EXPECT_EQ(masks->payload, (zempcheck::Bytes{0x05, 0x02}));
-        EXPECT_TRUE(service.Quit());
+        EXPECT_TRUE(Service().Quit());
     }
-    ServiceProcess restarted(root.Path(), "", kMovingSky);
-    ASSERT_TRUE(restarted.StartReceiver());
-    ASSERT_TRUE(restarted.WaitForFix()) << restarted.Log();
-    ZEMPClient zemp(restarted.ClientPort("COM3"));
+    ASSERT_TRUE(Start());
+    ZEMPClient& zemp = OpenZemp();
     // The queries read back what the client set before the restart.
     const auto rate = zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00);
     ASSERT_TRUE(rate);
@@ -87,18 +81,15 @@ TEST(ZEMPPort, AClientHearsItsReportsAndItsOptionsSurviveARestart)
     const auto masks = zemp.Ask(ZEMPRequest(0x7C01, {}), 0x7D01);
     ASSERT_TRUE(masks);
     EXPECT_EQ(masks->payload, (zempcheck::Bytes{0x05, 0x02}));
-    EXPECT_TRUE(restarted.Quit());
+    EXPECT_TRUE(Service().Quit());
 }
 
 // With the classic framing set, the service speaks it both ways: its automatic reports are classic
 // frames, and classic requests of one, two and three id bytes are answered in that framing.
-TEST(ZEMPPort, AClassicClientIsAnsweredInTheClassicFraming)
+TEST_F(ZEMPPort, AClassicClientIsAnsweredInTheClassicFraming)
 {
-    olixtest::TempDataRoot root;
-    ServiceProcess service(root.Path(), "COMM_ZEMP_EXTENDED = 0\n", kMovingSky);
-    ASSERT_TRUE(service.StartReceiver());
-    ASSERT_TRUE(service.WaitForFix()) << service.Log();
-    ZEMPClient zemp(service.ClientPort("COM3"));
+    ASSERT_TRUE(Start("COMM_ZEMP_EXTENDED = 0\n"));
+    ZEMPClient& zemp = OpenZemp();
     ASSERT_TRUE(zemp.IsOpen());
 
     // A classic frame does not tell how many id bytes it has, and they are not doubled (0x4C10 is sent
@@ -159,7 +150,7 @@ TEST(ZEMPPort, AClassicClientIsAnsweredInTheClassicFraming)
         EXPECT_EQ(entry[2], 1) << "a satellite of another system than GPS";
     }
     EXPECT_EQ(fields.Left(), 0u) << Hex(satellites->payload);
-    EXPECT_TRUE(service.Quit());
+    EXPECT_TRUE(Service().Quit());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 olix_add_test(e2e_service_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ServiceProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RunningServiceFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServiceRunTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NmeaPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPClient.cpp

@@ -3,93 +3,58 @@
 // (olix-event break), and this test, as the outside program, reads the status frame and switches the
 // port with a command line; and the same client configuring the module and its own port with ZEMP
 // requests.
-#include "ChainFixture.h"
+#include "SerialClientFixture.h"
 
 #include "Devices/ModuleConfigPayloads.h"
-#include "Devices/VirtualSerialLine.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
-#include "Host/OLIXSvc/comms/tests/PtyClient.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
-#include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
-
-#include <cstdlib>
-#include <fstream>
 
 namespace controltest {
 namespace {
 
 constexpr uint32_t kClientSerialPort = 5; // "PORT6": no role flags, so break mode and settings are the client's
 
-class BreakFromOutsideTest : public ChainFixture {
+class BreakFromOutsideTest : public SerialClientFixture {
 protected:
     void SetUp() override
     {
-        ChainFixture::SetUp();
-        ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData"));
-        std::ofstream(*plat::MapPath("\\Windows\\OLIXData\\PortConfig.txt"))
-            << "CONFIG_VERSION = \"1.04\"\nPORT6 = COM 6 Serial ZEMP ZEMP e38400 8 N 1 NoFlowCtrl\n";
-        line = devices::VirtualSerialLine::Create();
-        line->RegisterAs("COM6:");
-        ASSERT_TRUE(line->LinkFarEnd(root.Path() / "client6"));
-        StartChain();
-        ASSERT_TRUE(RunStartup());
+        SerialClientFixture::SetUp();
+        ASSERT_TRUE(StartWithSerialClients({kClientSerialPort}));
     }
-
-    // A line break from another process, as the outside program's tool sends it.
-    void SendBreakFromOutside()
-    {
-        const std::string command = std::string(OLIX_EVENT_TOOL) + " --root '" + root.Path().string() + "' break '"
-            + (root.Path() / "client6").string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-    uint32_t LineBaud() { return line->PortSettings().BaudRate; }
-
-    std::shared_ptr<devices::VirtualSerialLine> line;
 };
 
 TEST_F(BreakFromOutsideTest, ABreakFromAnotherProcessTakesTheSerialPortOver)
 {
-    porttest::PtyClient client(root.Path() / "client6");
+    porttest::PtyClient client(FarEnd(kClientSerialPort));
     ASSERT_TRUE(client.IsOpen());
-    ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud() == 38400; }));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(kClientSerialPort) == 38400; }));
 
-    SendBreakFromOutside();
+    ASSERT_TRUE(SendBreakFromOutside(kClientSerialPort));
     // The ZEMP reports of the start-up may come first; the status frame follows them.
-    const std::string start("\x02\x00\x6E", 3);
-    std::string seen;
-    while (seen.size() < start.size() || seen.compare(seen.size() - start.size(), start.size(), start) != 0) {
-        const std::string byte = client.Read(1);
-        ASSERT_EQ(byte.size(), 1u) << "no status frame";
-        seen += byte;
-    }
-    const std::string lengthByte = client.Read(1);
-    ASSERT_EQ(lengthByte.size(), 1u);
-    const auto length = static_cast<uint8_t>(lengthByte[0]);
-    const std::string text = client.Read(length);
-    const std::string tail = client.Read(2);
-    ASSERT_EQ(tail.size(), 2u);
-    uint32_t sum = 0x6E + length;
+    const auto frame = ReadStatusFrame(client);
+    ASSERT_TRUE(frame) << "no status frame";
+    const std::string& text = frame->text;
+    uint32_t sum = 0x6E + static_cast<uint32_t>(text.size());
     for (unsigned char c : text)
         sum += c;
-    EXPECT_EQ(static_cast<uint8_t>(tail[0]), sum & 0xFF);
-    EXPECT_EQ(tail[1], '\x03');
+    EXPECT_EQ(frame->sum, sum & 0xFF);
+    EXPECT_EQ(frame->end, '\x03');
     EXPECT_EQ(text.rfind("PRODUCT,Brevant-A;PORT,5,38400,38400,8,1,N,T;VERSION,2.05,12/14/26,", 0), 0u) << text;
     EXPECT_NE(text.find(";COMM,ZEMPv2(I),ZEMPv2(O);SERIAL,1234567890;"), std::string::npos) << text;
     EXPECT_TRUE(log.WaitFor("Port 5 entering break mode."));
-    EXPECT_EQ(LineBaud(), 9600u);
+    EXPECT_EQ(LineBaud(kClientSerialPort), 9600u);
 
     ASSERT_TRUE(client.Write("RAPID GUST KRAW LOWGATES\r\n"));
     EXPECT_EQ(client.Read(26), "HIGH SPEED ZEMP IS 38400\r\n");
-    EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud() == 38400; }));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud(kClientSerialPort) == 38400; }));
     // The configured settings never changed on the way.
     EXPECT_EQ(PortConfiguration::GetInstance()->Entry(kClientSerialPort)->baudIndex, 9u);
 }
 
 TEST_F(BreakFromOutsideTest, AClientOnTheLineConfiguresTheModuleAndItsOwnPort)
 {
-    porttest::PtyClient client(root.Path() / "client6");
+    porttest::PtyClient client(FarEnd(kClientSerialPort));
     ASSERT_TRUE(client.IsOpen());
     const auto asString = [](const olixtest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
 
@@ -107,7 +72,7 @@ TEST_F(BreakFromOutsideTest, AClientOnTheLineConfiguresTheModuleAndItsOwnPort)
 
     // Its own port (255) to 57600 8N1, ZEMP both ways: applied to the line and kept.
     ASSERT_TRUE(client.Write(asString(olixtest::ZEMPWire(true, 0xBC, {255, 10, 10, 3, 0, 0, 0, 2, 2, 0}))));
-    EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud() == 57600; }));
+    EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud(kClientSerialPort) == 57600; }));
 }
 
 } // namespace

@@ -3,12 +3,10 @@
 // line break, the PC sends the monitor line, and then transfers files, sends commands and installs an
 // operating-system file set over the wire, each step checked by its acknowledgement frame, the files
 // by cmp and the installed store by sha1sum.
-#include "ChainFixture.h"
 #include "PcMonitorClient.h"
+#include "SerialClientFixture.h"
 
-#include "Devices/VirtualSerialLine.h"
 #include "Host/OLIXSvc/core/tests/FileSetSupport.h"
-#include "Platform/PathMapper.h"
 #include "Platform/PersistentStore.h"
 #include "support/WaitFor.h"
 
@@ -28,46 +26,21 @@ using pcmonitor::Bytes;
 constexpr uint32_t kPortA = 5; // "PORT6"
 constexpr uint32_t kPortB = 6; // "PORT7"
 
-class HostMonitorEndToEndTest : public ChainFixture {
+class HostMonitorEndToEndTest : public SerialClientFixture {
 protected:
     void SetUp() override
     {
-        ChainFixture::SetUp();
-        ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData"));
-        std::ofstream(*plat::MapPath("\\Windows\\OLIXData\\PortConfig.txt"))
-            << "CONFIG_VERSION = \"1.04\"\n"
-               "PORT6 = COM 6 Serial ZEMP ZEMP e38400 8 N 1 NoFlowCtrl\n"
-               "PORT7 = COM 7 Serial ZEMP ZEMP e38400 8 N 1 NoFlowCtrl\n";
-        for (uint32_t port : {kPortA, kPortB}) {
-            lines[port] = devices::VirtualSerialLine::Create();
-            lines[port]->RegisterAs("COM" + std::to_string(port + 1) + ":");
-            ASSERT_TRUE(lines[port]->LinkFarEnd(FarEnd(port)));
-        }
-        StartChain();
-        ASSERT_TRUE(RunStartup());
+        SerialClientFixture::SetUp();
+        ASSERT_TRUE(StartWithSerialClients({kPortA, kPortB}));
         fs::create_directories(pcFolder);
     }
-
-    fs::path FarEnd(uint32_t port) const { return root.Path() / ("client" + std::to_string(port)); }
-    uint32_t LineBaud(uint32_t port) { return lines[port]->PortSettings().BaudRate; }
 
     // A line break from another process, then the monitor line once the status frame came.
     void EnterMonitorMode(uint32_t port, porttest::PtyClient& line)
     {
         ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(port) == 38400; }));
-        const std::string command = std::string(OLIX_EVENT_TOOL) + " --root '" + root.Path().string() + "' break '"
-            + FarEnd(port).string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string start("\x02\x00\x6E", 3);
-        std::string seen;
-        while (seen.size() < start.size() || seen.compare(seen.size() - start.size(), start.size(), start) != 0) {
-            const std::string byte = line.Read(1);
-            ASSERT_EQ(byte.size(), 1u) << "no status frame";
-            seen += byte;
-        }
-        const std::string length = line.Read(1);
-        ASSERT_EQ(length.size(), 1u);
-        ASSERT_EQ(line.Read(static_cast<uint8_t>(length[0]) + 2u).size(), static_cast<uint8_t>(length[0]) + 2u);
+        ASSERT_TRUE(SendBreakFromOutside(port));
+        ASSERT_TRUE(ReadStatusFrame(line)) << "no status frame";
         ASSERT_TRUE(line.Write("HOP IN KEEPER\r\n"));
         EXPECT_EQ(line.Read(23), "ENTERING MONITOR MODE\r\n");
         ASSERT_TRUE(olixtest::WaitFor([&] { return comm->GetInputProtocol(port) == eProtocolMonitor; }));
@@ -88,7 +61,6 @@ protected:
 
     fs::path Transferred(const std::string& name) const { return root.Path() / "OS_UPG_DIR" / name; }
 
-    std::map<uint32_t, std::shared_ptr<devices::VirtualSerialLine>> lines;
     fs::path pcFolder = root.Path() / "pc";
 };
 

@@ -43,7 +43,8 @@ olix_add_test(control_break_manager_tests
 
 # Break mode from another process over a virtual serial line's pseudo-terminal.
 olix_add_test(control_break_from_outside_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BreakFromOutsideTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BreakFromOutsideTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SerialClientFixture.cpp
+    ${OLIX_CONTROL_TEST_SUPPORT}
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
   LIBS olix_control olix_devices
@@ -56,6 +57,7 @@ endif()
 # The host monitor over virtual serial lines in monitor mode, entered by a break from another process.
 olix_add_test(control_host_monitor_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostMonitorEndToEndTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PcMonitorClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SerialClientFixture.cpp
     ${OLIX_CONTROL_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
   LIBS olix_control olix_devices
   CONCURRENCY)

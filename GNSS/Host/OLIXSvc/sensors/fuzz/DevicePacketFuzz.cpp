@@ -1,7 +1,7 @@
 // Any bytes from the sensor board's or the rangefinder's port: each host frames them and reads its
 // packets (samples, ranges, debug text, acknowledgements); whatever arrives, no event may carry more
 // than four values or a value that is not a number.
-#include "../tests/BytePort.h"
+#include "Host/OLIXSvc/comms/tests/BytePort.h"
 #include "Host/OLIXSvc/sensors/LaserHost.h"
 #include "Host/OLIXSvc/sensors/SensorHost.h"
 

@@ -1,0 +1,30 @@
+#pragma once
+// The start of a test of the service in its own process: a temporary data root, the service on it
+// playing the moving sky, running with its first fix, and a ZEMP client on its ZEMP port.
+#include "ServiceProcess.h"
+#include "ZEMPClient.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace e2etest {
+
+class RunningServiceFixture : public testing::Test {
+protected:
+    // Starts the service with "Config.txt" holding `config` and waits for its first fix; the failure
+    // carries the log. Called again (after Service().Quit()), it restarts on the same data root.
+    testing::AssertionResult Start(const std::string& config = "");
+    ServiceProcess& Service() { return *m_service; }
+    // A ZEMP client on the ZEMP port "COM3" of the running service.
+    ZEMPClient& OpenZemp();
+
+private:
+    olixtest::TempDataRoot m_root;
+    std::unique_ptr<ServiceProcess> m_service;
+    std::unique_ptr<ZEMPClient> m_zemp; // goes before the service
+};
+
+} // namespace e2etest
