@@ -3,7 +3,7 @@
 // its eight events through libSenslink, and a client process (the senslink_peer helper) subscribed to
 // the raw accelerometer takes each one and answers the packet's last, whose first value alone is not
 // 0. The items are samples; the board's highest rate is 100 samples a second.
-#include "../../GNSS/Host/OLIXSvc/sensors/tests/BytePort.h"
+#include "../../GNSS/Host/OLIXSvc/comms/tests/BytePort.h"
 #include "../../GNSS/Host/OLIXSvc/sensors/tests/SensorEvents.h"
 #include "../../GNSS/Platform/tests/ChildProcess.h"
 #include "Devices/ModulePayloadWriter.h"
