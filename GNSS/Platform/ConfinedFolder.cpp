@@ -148,8 +148,9 @@ int OpenBeneath(int dirFd, const std::string& relative, int flags, mode_t mode)
     return OpenByWalk(dirFd, relative, flags, mode);
 }
 
-// Removes everything inside the open folder `dirFd` (which it closes) without following a link.
-bool ClearFolder(int dirFd)
+// Removes what is inside the open folder `dirFd` (which it closes) without following a link: every
+// entry with `subfolders`, else every entry that is not a folder.
+bool ClearFolder(int dirFd, bool subfolders)
 {
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -167,8 +168,10 @@ bool ClearFolder(int dirFd)
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (!subfolders)
+                continue;
             int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 || !ClearFolder(child) || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
+            if (child < 0 || !ClearFolder(child, true) || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
                 ok = false;
         } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
             ok = false;
@@ -248,6 +251,16 @@ bool ConfinedFolder::RemoveEmptyFolder(const fs::path& relative) const
 
 bool ConfinedFolder::RemoveTree(const fs::path& relative) const
 {
+    return Clear(relative, true);
+}
+
+bool ConfinedFolder::RemoveFilesIn(const fs::path& relative) const
+{
+    return Clear(relative, false);
+}
+
+bool ConfinedFolder::Clear(const fs::path& relative, bool whole) const
+{
     std::string name;
     Fd parent(OpenParent(relative, name));
     if (parent.Get() < 0)
@@ -255,8 +268,9 @@ bool ConfinedFolder::RemoveTree(const fs::path& relative) const
     const int folder = ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return false;
-    const bool cleared = ClearFolder(folder);
-    return ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 && cleared;
+    const bool cleared = ClearFolder(folder, whole);
+    const bool removed = !whole || ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+    return removed && cleared;
 }
 
 bool ConfinedFolder::Rename(const fs::path& from, const fs::path& to, bool replace) const

@@ -36,6 +36,9 @@ public:
     // Removes a folder with everything inside it; a link inside is removed, never followed, and a
     // folder that is itself a link is refused.
     bool RemoveTree(const std::filesystem::path& relative) const;
+    // Removes every entry of a folder but its subfolders (a link is removed, never followed) and keeps
+    // the folder; a folder that is itself a link is refused.
+    bool RemoveFilesIn(const std::filesystem::path& relative) const;
     // Renames an entry (a link is renamed, not what it names); `replace` lets it take the place of
     // an existing file.
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) const;
@@ -47,6 +50,9 @@ private:
     // The folder holding the last name of `relative`, opened beneath this one; -1 when it cannot be
     // or when `relative` has no last name to act on.
     int OpenParent(const std::filesystem::path& relative, std::string& name) const;
+    // Empties the folder `relative` (never through a link): `whole` removes everything in it and then
+    // the folder, else every entry but its subfolders.
+    bool Clear(const std::filesystem::path& relative, bool whole) const;
 
     int m_fd = -1;
 };

@@ -170,4 +170,10 @@ bool DeleteFolderTree(std::string_view platformPath)
     return path.Usable() && !path.relative->empty() && path.root.RemoveTree(*path.relative);
 }
 
+bool DeleteFilesInFolder(std::string_view platformPath)
+{
+    Mapped path(platformPath);
+    return path.Usable() && !path.relative->empty() && path.root.RemoveFilesIn(*path.relative);
+}
+
 } // namespace plat

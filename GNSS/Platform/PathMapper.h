@@ -28,5 +28,7 @@ bool RemoveEmptyFolder(std::string_view platformPath);
 bool RenameFile(std::string_view from, std::string_view to); // replaces an existing file `to`
 // Deletes a folder with everything inside it. Links are removed, never followed; never the root.
 bool DeleteFolderTree(std::string_view platformPath);
+// Deletes every file and link of a folder, leaving its subfolders; a folder that is a link is refused.
+bool DeleteFilesInFolder(std::string_view platformPath);
 
 } // namespace plat

@@ -128,6 +128,8 @@ TEST(PathMapper, NoOperationLeadsOutThroughALink)
         EXPECT_FALSE(plat::RemoveFile("\\out\\canary"));
         EXPECT_FALSE(plat::RemoveEmptyFolder("\\out\\empty"));
         EXPECT_FALSE(plat::DeleteFolderTree("\\out\\deep"));
+        EXPECT_FALSE(plat::DeleteFilesInFolder("\\out"));
+        EXPECT_FALSE(plat::DeleteFilesInFolder("\\out\\deep"));
         EXPECT_FALSE(plat::RenameFile("\\out\\canary", "\\taken"));
         EXPECT_FALSE(plat::RenameFile("\\mine", "\\out\\given"));
         EXPECT_FALSE(plat::RenameFile("\\mine", "\\dangling"));
@@ -153,6 +155,7 @@ TEST(PathMapper, ALinkSwappedInMidwayLeadsNowhere)
                 std::fclose(stream);
             (void)plat::CreateFolder("\\swap\\made\\deeper");
             (void)plat::DeleteFolderTree("\\swap\\made");
+            (void)plat::DeleteFilesInFolder("\\swap");
             (void)plat::RemoveFile("\\swap\\canary");
         }
     });
@@ -204,6 +207,27 @@ TEST(PathMapper, DeleteFolderTreeNeverFollowsLinks)
     EXPECT_TRUE(fs::exists(keep / "precious.txt"));
     EXPECT_FALSE(plat::DeleteFolderTree("\\")); // never the root itself
     EXPECT_FALSE(plat::DeleteFolderTree("\\missing"));
+}
+
+TEST(PathMapper, DeleteFilesInFolderKeepsSubfoldersAndNeverFollowsLinks)
+{
+    olixtest::TempDataRoot root;
+    fs::path keep = root.Path() / "keep";
+    Touch(keep / "precious.txt");
+    fs::path folder = root.Path() / "Windows" / "OLIXData" / "SnState";
+    Touch(folder / "maa_10.bin");
+    Touch(folder / "notes.txt");
+    Touch(folder / "sub" / "inner.bin");
+    fs::create_symlink(keep, folder / "linkdir");
+    fs::create_symlink(keep / "precious.txt", folder / "linkfile");
+    fs::create_symlink(keep, root.Path() / "alias");
+
+    EXPECT_FALSE(plat::DeleteFilesInFolder("\\alias")); // a folder that is a link is not emptied
+    EXPECT_TRUE(plat::DeleteFilesInFolder("\\windows\\olixdata\\snstate\\"));
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"sub", "sub/inner.bin"}));
+    EXPECT_EQ(Listing(keep), (std::set<std::string>{"precious.txt"}));
+    EXPECT_FALSE(plat::DeleteFilesInFolder("\\")); // never the root itself
+    EXPECT_FALSE(plat::DeleteFilesInFolder("\\missing"));
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 #include "Platform/SerialComm.h"
 #include "Platform/Wait.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -22,18 +22,7 @@ constexpr uint8_t kPortNumber = 4;
 constexpr const char* kPortPrefix = "IUA";
 constexpr uint32_t kDataTimeoutMs = 1000;
 constexpr uint32_t kStepMs = 100;
-
-// Deletes every file of the calibration folder, whoever made it; links are removed, not followed.
-void ClearCalibrationFolder()
-{
-    const std::optional<std::filesystem::path> folder = plat::MapPath(CCalibrationStore::kFolder);
-    std::error_code error;
-    if (!folder)
-        return;
-    for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
-        if (!entry.is_directory(error) || entry.is_symlink(error))
-            std::filesystem::remove(entry.path(), error);
-}
+constexpr int64_t kWeekMs = 604800000;
 
 } // namespace
 
@@ -94,8 +83,10 @@ int CSensorHost::HandleOLIXPacket(CByteReader& reader, uint8_t id, uint8_t subId
                                 static_cast<unsigned>(m_SampleRecord.count));
         if (m_SampleRecord.count == 0)
             break;
-        m_LastSampleTime = PacketTime(static_cast<int32_t>(m_SampleRecord.samples[0].time));
-        (void)m_pManager->HandleSensorData(m_LastSampleTime, m_SampleRecord);
+        if (const std::optional<int64_t> time = PacketTime(static_cast<int32_t>(m_SampleRecord.samples[0].time))) {
+            m_LastSampleTime = *time;
+            (void)m_pManager->HandleSensorData(m_LastSampleTime, m_SampleRecord);
+        }
         break;
     case kSensorConfigReportId:
         CReporter::LogInfo("SENSOR CFG");
@@ -110,15 +101,26 @@ int CSensorHost::HandleOLIXPacket(CByteReader& reader, uint8_t id, uint8_t subId
     return 0;
 }
 
-int64_t CSensorHost::PacketTime(int32_t timeWord)
+std::optional<int64_t> CSensorHost::PacketTime(int32_t timeWord)
 {
     // A board that is not yet counting its tick sends plain milliseconds; the next ticked packet then
     // takes the system time as its base.
     if (timeWord >= 0) {
+        if (timeWord >= kWeekMs) {
+            CReporter::LogError("CSensorHost::HandleOLIXPacket - time %d ms beyond the week refused", timeWord);
+            return std::nullopt;
+        }
         m_TimeSync = 1;
         return timeWord;
     }
-    const int32_t tick = -timeWord;
+    // Negated in 64 bits: the most negative word has no 32-bit opposite. A tick the board cannot count
+    // is a garbled word; taken, it would look like a wrap and put every later sample a cycle late.
+    const int64_t wideTick = -static_cast<int64_t>(timeWord);
+    if (wideTick > kTickCycle) {
+        CReporter::LogError("CSensorHost::HandleOLIXPacket - tick %" PRId64 " beyond 16 bits refused", wideTick);
+        return std::nullopt;
+    }
+    const auto tick = static_cast<int32_t>(wideTick);
     if (m_TimeSync) {
         plat::SYSTEMTIME utc;
         plat::GetSystemTime(utc);
@@ -134,8 +136,9 @@ int64_t CSensorHost::PacketTime(int32_t timeWord)
     if (tick < m_LastTick)
         m_TimeBase.AddSeconds(kTickCycle * 0.001);
     m_LastTick = tick;
-    // Rounded: the seconds of week carry the milliseconds only to within the double's last bits.
-    return std::llround(m_TimeBase.PlusSeconds((tick - m_BaseTick) * 0.001).m_Seconds * 1000.0);
+    // Rounded: the seconds of week carry the milliseconds only to within the double's last bits, and
+    // the last instant of the week rounds to the first of the next.
+    return std::llround(m_TimeBase.PlusSeconds((tick - m_BaseTick) * 0.001).m_Seconds * 1000.0) % kWeekMs;
 }
 
 void CSensorHost::HandleCustomEvent(int32_t type)
@@ -170,7 +173,8 @@ void CSensorHost::ReadBoardTables()
     const bool haveBoard = CalRegReadValue("Brd", board, kBoardIdCapacity, &boardLength) != 0;
     if (CalRegReadValue("PrevBrd", previous, kBoardIdCapacity, &previousLength)) {
         if (haveBoard && (boardLength != previousLength || std::memcmp(board, previous, boardLength) != 0)) {
-            ClearCalibrationFolder();
+            // Every file, whoever made it; a folder swapped for a link leads nowhere.
+            (void)plat::DeleteFilesInFolder(CCalibrationStore::kFolder);
             (void)CalRegWriteValue("PrevBrd", board, boardLength);
         }
     } else if (haveBoard) {

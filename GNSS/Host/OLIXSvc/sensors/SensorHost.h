@@ -12,6 +12,7 @@
 #include "Platform/Handle.h"
 
 #include <cstdint>
+#include <optional>
 
 class CSensorHost : public CSensorHostBase {
 public:
@@ -48,8 +49,9 @@ protected:
     void HandleCustomEvent(int32_t type) override;
 
 private:
-    // The packet time of the first sample's time word: milliseconds of the GPS week.
-    int64_t PacketTime(int32_t timeWord);
+    // The packet time of the first sample's time word: milliseconds of the GPS week; nothing (and a
+    // log line) for a word that is no time: a tick beyond 16 bits or milliseconds beyond the week.
+    std::optional<int64_t> PacketTime(int32_t timeWord);
     // Reads the board's tables and clears the stored calibrations of another board.
     void ReadBoardTables();
     void ApplyBoardTables();

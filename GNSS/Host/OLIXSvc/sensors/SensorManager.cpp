@@ -4,8 +4,10 @@
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
 #include "Sensor/Senslink/Senslink.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -89,6 +91,11 @@ void CSensorManager::ApplyAlignmentTable(const uint8_t* table, uint32_t size)
         return;
     float q[4];
     std::memcpy(q, table + kFirstFloat * sizeof(float), sizeof q);
+    if (!std::all_of(std::begin(q), std::end(q), [](float v) { return std::isfinite(v); })) {
+        CReporter::LogError("CSensorManager::ApplyAlignmentTable - alignment table refused (%u bytes)",
+                            static_cast<unsigned>(size));
+        return;
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     m_engine.SetSecondAlignment({q[0], q[1], q[2], q[3]});
 }
@@ -227,11 +234,14 @@ void CSensorManager::Post(int64_t timeMs, int32_t sensor, const float* values, i
 {
     if (!m_ServerAddData)
         return;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
+    // One line when a sensor's values stop being numbers, and one more each time after they were again.
+    const uint32_t bit = sensor >= 0 && sensor < 32 ? 1u << sensor : 0u;
+    if (!std::all_of(values, values + count, [](float v) { return std::isfinite(v); })) {
+        if (!(m_nonFiniteSensors & bit))
             CReporter::LogError("CSensorManager - sensor %d event with a value that is not a number skipped", sensor);
-            return;
-        }
+        m_nonFiniteSensors |= bit;
+        return;
     }
+    m_nonFiniteSensors &= ~bit;
     m_ServerAddData(sensor, timeMs, values, count, accuracy);
 }

@@ -32,7 +32,8 @@ public:
     // Selects the calibration for 21 degrees; a factory record (the board's 324 bytes) is taken in
     // with a fresh scan of the stored files. Returns 1 when the selection is trusted.
     uint8_t LoadCalibration(const uint8_t* factory, uint32_t size);
-    // Floats 21 to 24 of the board's alignment table (at least 128 bytes) as the second alignment.
+    // Floats 21 to 24 of the board's alignment table (at least 128 bytes) as the second alignment; a
+    // table whose quaternion is not numbers is refused with a log line.
     void ApplyAlignmentTable(const uint8_t* table, uint32_t size);
     // The rangefinder is measuring (non-zero) or not; the calibration is selected again.
     void SetLaserState(uint8_t on);
@@ -73,6 +74,7 @@ private:
     uint8_t m_interpolationValid = 0;
     uint8_t m_laserState = 0;
     uint8_t m_appliedLaserState = 0;
+    uint32_t m_nonFiniteSensors = 0; // bit n: sensor n's last event was skipped for a value not a number
     plat::Library m_Senslink;
     ServerDeinitFunction m_ServerDeinit = nullptr;
     ServerAddDataFunction m_ServerAddData = nullptr;

@@ -1,5 +1,6 @@
 // The sensor board host's bytes without its thread: the command frames it writes, the time stamps it
-// gives the board's sample packets (tick wrap, week end, resynchronisation) and the packets it refuses.
+// gives the board's sample packets (tick wrap, week end, resynchronisation, words at their edges) and
+// the packets it refuses.
 #include "ProbeHost.h"
 #include "SensorEvents.h"
 
@@ -102,6 +103,45 @@ TEST_F(SensorHostPacketTest, TheEndOfTheGpsWeekIsNoTickWrap)
     EXPECT_EQ(Deliver(DataPacket(-1000, 1)), 604799900);
     EXPECT_EQ(Deliver(DataPacket(-1200, 1)), 100);
     EXPECT_EQ(Deliver(DataPacket(-1300, 1)), 200);
+}
+
+// A word the board cannot send is refused with its line and leaves the time keeping as it was: the
+// most negative word has no 32-bit opposite, and a garbled tick taken in would pass for a wrap and
+// put every later sample a tick cycle late.
+TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
+{
+    constexpr int64_t kNoonOfWeek = (6 * 86400 + 12 * 3600) * 1000LL;
+    constexpr int64_t kRefused = -1;
+    struct Case {
+        int32_t word;
+        int64_t time; // kRefused: no samples, the last time kept
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {0, 0, nullptr},
+        {-65000, kNoonOfWeek, nullptr},
+        {INT32_MIN, kRefused, "CSensorHost::HandleOLIXPacket - tick 2147483648 beyond 16 bits refused"},
+        {-65537, kRefused, "CSensorHost::HandleOLIXPacket - tick 65537 beyond 16 bits refused"},
+        {-65536, kNoonOfWeek + 536, nullptr},
+        {-464, kNoonOfWeek + 1000, nullptr},
+        {604800000, kRefused, "CSensorHost::HandleOLIXPacket - time 604800000 ms beyond the week refused"},
+        {INT32_MAX, kRefused, "CSensorHost::HandleOLIXPacket - time 2147483647 ms beyond the week refused"},
+        {604799999, 604799999, nullptr},
+        {-1, kNoonOfWeek, nullptr},
+        {-2, kNoonOfWeek + 1, nullptr},
+    };
+    int64_t last = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        if (c.time != kRefused)
+            last = c.time;
+        EXPECT_EQ(Deliver(DataPacket(c.word, 1)), last);
+        EXPECT_EQ(SensorEvents::Take().size(), c.time == kRefused ? 0u : 3u);
+        if (c.logLine) {
+            EXPECT_EQ(log.CountContaining(c.logLine), 1u);
+        }
+    }
+    EXPECT_EQ(log.CountContaining("refused"), 4u);
 }
 
 TEST_F(SensorHostPacketTest, PacketsThatDoNotHoldAreRefusedOrCutToTheirWholeSamples)

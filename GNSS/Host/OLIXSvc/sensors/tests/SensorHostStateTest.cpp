@@ -1,7 +1,7 @@
 // The sensor board host's thread against the virtual sensor board on "IUA4:": the board switched on
 // and off by client demand, calibrated samples against the board's motion, the run requests it posts,
 // the board's faults (each handled, none a hang), the data watchdog, suspending, a failed port, and
-// the board check that clears the stored calibrations of another board.
+// the board check that clears the stored calibrations of another board (never through a link).
 #include "CalibrationFiles.h"
 #include "SensorEvents.h"
 
@@ -292,6 +292,32 @@ TEST_F(SensorHostStateTest, AnotherBoardClearsTheStoredCalibrations)
         EXPECT_EQ(std::string(previous, length), "board-A");
         host.reset();
     }
+}
+
+// The calibration folder swapped for a link, to a folder of the data root or to one outside it: the
+// board check of another board removes nothing the link leads to.
+TEST_F(SensorHostStateTest, ACalibrationFolderSwappedForALinkLeadsNowhere)
+{
+    const std::filesystem::path snState = olixtest::SnStateFolder(root).Path();
+    const std::filesystem::path outside = root.Path().parent_path() / (root.Path().filename().string() + "-outside");
+    for (const std::filesystem::path& target : {root.Path() / "keep", outside}) {
+        SCOPED_TRACE(target);
+        std::filesystem::create_directories(target);
+        std::ofstream(target / "precious.txt") << "kept\n";
+        std::filesystem::remove_all(snState);
+        std::filesystem::create_directory_symlink(target, snState);
+        ASSERT_TRUE(CalRegWriteValue("Brd", "board-A", 7));
+        ASSERT_TRUE(CalRegWriteValue("PrevBrd", "board-B", 7));
+        StartHost();
+        LoadTables();
+        char previous[16] = {};
+        uint16_t length = 0;
+        ASSERT_TRUE(CalRegReadValue("PrevBrd", previous, sizeof previous, &length));
+        EXPECT_EQ(std::string(previous, length), "board-A"); // the board check ran
+        EXPECT_TRUE(std::filesystem::exists(target / "precious.txt"));
+        host.reset();
+    }
+    std::filesystem::remove_all(outside);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The sensor manager fed with samples of the virtual board's motion scenario, its factory record made
 // from the scenario's known sensor errors: the events of a sample and their order, calibrated values
 // against the truth, the accuracy grades, the calibration selected again by temperature, range
-// events, and a refused factory record.
+// events, values that are not numbers, and a refused factory record or alignment table.
 #include "AttitudeDrift.h"
 #include "SensorEvents.h"
 
@@ -182,12 +182,37 @@ TEST_F(SensorManagerTest, RangeEvents)
     }
 }
 
+// Logged once while a sensor's values are not numbers, and once more after they were numbers again.
 TEST_F(SensorManagerTest, AnEventWithAValueThatIsNotANumberIsSkipped)
 {
-    manager.HandleRangeData(1235, std::numeric_limits<float>::quiet_NaN(), 12.0f);
-    manager.HandleRangeData(1236, 5.5f, std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(SensorEvents::Take().empty());
-    EXPECT_EQ(log.Count("CSensorManager - sensor 7 event with a value that is not a number skipped"), 2u);
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Step {
+        float range, second;
+        size_t events, lines;
+    };
+    const Step steps[] = {{kNaN, 12.0f, 0, 1}, {5.5f, kInfinity, 0, 1}, {5.5f, 12.0f, 1, 1}, {kNaN, 12.0f, 0, 2}};
+    for (const Step& s : steps) {
+        manager.HandleRangeData(1235, s.range, s.second);
+        EXPECT_EQ(SensorEvents::Take().size(), s.events);
+        EXPECT_EQ(log.Count("CSensorManager - sensor 7 event with a value that is not a number skipped"), s.lines);
+    }
+}
+
+TEST_F(SensorManagerTest, AnAlignmentTableThatIsNotANumberIsRefused)
+{
+    LoadFactory();
+    std::vector<float> cam(34, 0.0f);
+    cam[21] = 1.0f;
+    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+    manager.HandleSensorData(0, olixtest::SamplesOf(scenario, 0, 1));
+    const std::vector<PostedEvent> sound = SensorEvents::Take();
+    cam[22] = std::numeric_limits<float>::quiet_NaN();
+    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+    EXPECT_EQ(log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)"), 1u);
+    manager.HandleSensorData(10, olixtest::SamplesOf(scenario, 0, 1));
+    EXPECT_EQ(Sensors(SensorEvents::Take()), Sensors(sound));
+    EXPECT_EQ(log.CountContaining("not a number"), 0u);
 }
 
 TEST_F(SensorManagerTest, AFactoryRecordThatIsShortOrNotANumberIsRefused)
