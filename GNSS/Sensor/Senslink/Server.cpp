@@ -16,6 +16,9 @@
 namespace senslink {
 namespace {
 
+// The longest the server waits for a client's slot mutex before it drops that client's event.
+constexpr uint32_t kClientLockMs = 100;
+
 class EventServer {
 public:
     void Init()
@@ -76,10 +79,20 @@ private:
     void QueueEventToClient(SensorExchangeSection& section, int32_t slot, int32_t sensorIndex)
     {
         SlotObjects& objects = m_slots[slot];
-        SlotLock lock(objects.mutex);
+        // A client stopped inside the library (or any program holding its mutex) must cost only its
+        // own events, never the other clients' or the service's stop: the wait is bounded, and while
+        // the client stays stuck its events are dropped without waiting again.
+        SlotLock lock(objects.mutex, m_stuck[slot] ? 0 : kClientLockMs);
+        if (!lock.Held()) {
+            if (objects.mutex && !m_stuck[slot])
+                std::fprintf(stderr, "Sensor client %d does not answer, its events are dropped\r\n", slot);
+            m_stuck[slot] = objects.mutex != nullptr;
+            return;
+        }
+        m_stuck[slot] = false;
         // The client may have left between the scan and the lock; queueing to a free slot would hold
         // the entry for good.
-        if (!lock.Held() || !Wants(section, slot, sensorIndex))
+        if (!Wants(section, slot, sensorIndex))
             return;
         SlotRing ring(section, slot);
         if (!ring.Push(m_cursor)) {
@@ -96,6 +109,7 @@ private:
     plat::CriticalSection m_lock;
     SensorExchangeSection* m_section = nullptr;
     SlotObjects m_slots[kSlotCount];
+    bool m_stuck[kSlotCount] = {}; // the slot's mutex was not had in time: its events are being dropped
     int32_t m_cursor = 0; // the entry last handed out
 };
 

@@ -48,11 +48,12 @@ bool SlotObjects::ReopenEvent(int32_t slot)
     return !event || plat::GetLastError() == plat::ERROR_ALREADY_EXISTS; // a failed creation proves nothing
 }
 
-SlotLock::SlotLock(const plat::Handle& mutex) : m_mutex(mutex)
+SlotLock::SlotLock(const plat::Handle& mutex, uint32_t timeoutMs) : m_mutex(mutex)
 {
+    static_assert(kWaitForever == plat::INFINITE);
     if (!m_mutex)
         return;
-    const uint32_t result = plat::WaitForSingleObject(m_mutex, plat::INFINITE);
+    const uint32_t result = plat::WaitForSingleObject(m_mutex, timeoutMs);
     m_held = result == plat::WAIT_OBJECT_0 || result == plat::WAIT_ABANDONED_0;
 }
 

@@ -7,6 +7,8 @@
 
 namespace senslink {
 
+inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+
 struct SlotObjects {
     plat::Handle mutex;
     plat::Handle event;
@@ -19,10 +21,11 @@ struct SlotObjects {
     bool ReopenEvent(int32_t slot);
 };
 
-// Holds a slot mutex; an owner that died while holding it leaves it to us.
+// Holds a slot mutex, waiting at most `timeoutMs` for it; an owner that died while holding it leaves
+// it to us.
 class SlotLock {
 public:
-    explicit SlotLock(const plat::Handle& mutex);
+    explicit SlotLock(const plat::Handle& mutex, uint32_t timeoutMs = kWaitForever);
     ~SlotLock();
     SlotLock(const SlotLock&) = delete;
     SlotLock& operator=(const SlotLock&) = delete;

@@ -5,6 +5,8 @@
 #include "Platform/Event.h"
 #include "Platform/Wait.h"
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,50 @@ TEST_F(ProcessTest, ClientDyingWithItsSlotLockedDoesNotStopTheServer)
     lib.Post(SENSOR_ACCELEROMETER, 2);
     EXPECT_EQ(section.HeldEntries(), 2);
     EXPECT_EQ(section->slots[0].write, 2);
+}
+
+// A client stopped while it holds its slot's mutex (a debugger, a stop signal) costs only its own
+// events: the others get theirs, the server never waits long, the stuck client's line comes once
+// until it answers again, and the server stops.
+TEST_F(ProcessTest, AClientHoldingItsSlotLockCostsOnlyItsOwnEvents)
+{
+    plat::Handle release = plat::CreateEvent(false, false, "release-slot");
+    plat::Handle relock = plat::CreateEvent(false, false, "relock-slot");
+    auto stuck = Peer({"init", "mask", "0x4", "lock-slot", "gate", "release-slot", "unlock-slot", "gate",
+                       "relock-slot", "lock-slot", "hold"});
+    ReadThrough(*stuck, "locked");
+    auto other = Peer({"init", "mask", "0x4", "quiet-recv", "40", "deinit"});
+    ReadThrough(*other, "mask");
+    const auto post = [&](int64_t first, int64_t last) {
+        auto posting = std::async(std::launch::async, [&, first, last] {
+            for (int64_t ms = first; ms <= last; ++ms)
+                lib.Post(SENSOR_ACCELEROMETER, ms);
+        });
+        if (posting.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the server waits for the stuck client";
+            stuck->Kill(); // its mutex is abandoned, and the server goes on
+        }
+        posting.get();
+    };
+    ::testing::internal::CaptureStderr();
+    post(1, 20);
+    ASSERT_TRUE(plat::SetEvent(release));
+    ReadThrough(*stuck, "unlocked");
+    post(21, 21);
+    ASSERT_TRUE(plat::SetEvent(relock));
+    ReadThrough(*stuck, "locked");
+    post(22, 40);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    const std::string line = "Sensor client 0 does not answer, its events are dropped\r\n";
+    EXPECT_EQ(lines, line + line);
+
+    const std::vector<std::string> received = ReadThrough(*other, "deinit");
+    EXPECT_NE(std::find(received.begin(), received.end(), "received 40"), received.end());
+    EXPECT_EQ(other->Wait(), 0);
+    EXPECT_EQ(section->slots[0].write, 1); // the one event posted while it answered
+    lib.ServerDeinit();
+    stuck->Kill();
+    EXPECT_EQ(stuck->Wait(), -1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //   values N         the same with all four values      -> "values <index> <time stamp> <v0> <v1> <v2> <v3>" each
 //   gate NAME        wait for the named auto-reset event NAME -> "gate NAME"
 //   lock-slot        take the slot's mutex and keep it  -> "locked"
+//   unlock-slot      release the mutex taken above      -> "unlocked"
 //   deinit           free the slot                      -> "deinit R"
 //   hold             stay until killed                  -> "holding"
 //   ack NAME         until killed: take and release events, and set the named event NAME after each
@@ -123,6 +124,10 @@ int main(int argc, char** argv)
             if (plat::WaitForSingleObject(held, kStepTimeoutMs) != plat::WAIT_OBJECT_0)
                 return 1;
             Say("locked");
+        } else if (step == "unlock-slot") {
+            if (!plat::ReleaseMutex(held))
+                return 1;
+            Say("unlocked");
         } else if (step == "deinit") {
             Say("deinit %d", lib.ClientDeinit(slot));
         } else if (step == "ack") {
