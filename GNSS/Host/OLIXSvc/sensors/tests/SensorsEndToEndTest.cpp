@@ -1,5 +1,6 @@
-// The whole path as a handheld runs it: Rxlaunch runs the service with the virtual sensor board and
-// rangefinder, and separate client processes subscribe through libSenslink. The samples, magnetic dip
+// The whole path as a handheld runs it, on a fresh data root: Rxlaunch runs the service with the
+// default virtual sensor board (its factory tables as it left the factory) and rangefinder, and
+// separate client processes subscribe through libSenslink. The samples, magnetic dip
 // and attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
 // the last client of the rangefinder switches it off, and a client killed outright does not stop the
 // others.
@@ -7,7 +8,6 @@
 #include "SensorEvents.h"
 
 #include "../../../../Platform/tests/ChildProcess.h"
-#include "Devices/BootableSkyModule.h"
 #include "Devices/SensorAccessoryDevices.h"
 #include "Devices/VirtualRangefinder.h"
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
@@ -21,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <array>
 #include <map>
 #include <cstdlib>
@@ -48,22 +46,8 @@ protected:
     {
         // The service finds libSenslink.so beside itself; the sanitizers' dlopen takes no run path.
         setenv("LD_LIBRARY_PATH", LIBRARY_FOLDER, 1);
-        const devices::SensorMotionScenario scenario;
-        const std::vector<uint8_t> sns = olixtest::Bytes(olixtest::FactoryRecordFor(scenario));
-        std::vector<float> cam(40, 0.0f);
-        cam[21] = 1.0f;
-        // The board carries its tables; the service reads them through the module's boot monitor.
-        const std::string board = "virtual sensor board 1";
-        const auto* camBytes = reinterpret_cast<const uint8_t*>(cam.data());
-        const std::vector<std::vector<uint8_t>> tables = {
-            {board.begin(), board.end()}, sns, {camBytes, camBytes + 136}};
-        std::filesystem::create_directories(root.Path() / "devices");
-        for (uint8_t table = 1; table <= devices::BootableSkyModule::kBoardTables; ++table) {
-            std::ofstream file(root.Path() / "devices" / devices::BootableSkyModule::BoardTableFile(table),
-                               std::ios::binary);
-            file.write(reinterpret_cast<const char*>(tables[table - 1].data()),
-                       static_cast<std::streamsize>(tables[table - 1].size()));
-        }
+        // A fresh data root: the default board carries its factory tables, which the service reads
+        // through the module's boot monitor.
         plat::RegKey receiver;
         ASSERT_EQ(receiver.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER"), plat::ERROR_SUCCESS);
         ASSERT_EQ(receiver.SetString("Svc", SERVICE_LIBRARY), plat::ERROR_SUCCESS);

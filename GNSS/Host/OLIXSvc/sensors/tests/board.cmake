@@ -1,6 +1,7 @@
-# The sensor board host: its frames and time stamps, and its state machine against the virtual board.
+# The sensor board host: its frames and time stamps, the board's tables, and its state machine
+# against the virtual board.
 olix_add_test(sensors_board_host_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SensorHostPacketTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SensorHostPacketTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BoardTablesTest.cpp
   LIBS olix_sensors olix_devices)
 olix_add_test(sensors_board_host_thread_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SensorHostStateTest.cpp
