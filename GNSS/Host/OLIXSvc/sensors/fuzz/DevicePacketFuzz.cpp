@@ -1,7 +1,9 @@
 // Any bytes from the sensor board's or the rangefinder's port: each host frames them and reads its
 // packets (samples, ranges, debug text, acknowledgements); whatever arrives, no event may carry more
-// than four values or a value that is not a number.
+// than four values or a value that is not a number, nor a time outside the GPS week. A factory record
+// is held, so that the samples also go through the calibration and orientation.
 #include "Host/OLIXSvc/comms/tests/BytePort.h"
+#include "Host/OLIXSvc/sensors/CalibrationRecord.h"
 #include "Host/OLIXSvc/sensors/LaserHost.h"
 #include "Host/OLIXSvc/sensors/SensorHost.h"
 
@@ -11,8 +13,12 @@
 
 namespace {
 
-void CheckEvent(int32_t, int64_t, const float* values, int32_t count, int32_t)
+constexpr int64_t kWeekMs = 604800000;
+
+void CheckEvent(int32_t, int64_t timeMs, const float* values, int32_t count, int32_t)
 {
+    if (timeMs < 0 || timeMs >= kWeekMs)
+        __builtin_trap();
     if (count < 0 || count > 4)
         __builtin_trap();
     for (int32_t i = 0; i < count; ++i)
@@ -27,7 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Made once and kept to the end of the process: their threads never run, and the platform they
     // stand on is gone by the time static objects would be destroyed.
     static olixtest::BytePort* port = new olixtest::BytePort;
-    static CSensorManager* manager = new CSensorManager(&CheckEvent);
+    static CSensorManager* manager = [] {
+        auto* made = new CSensorManager(&CheckEvent);
+        uint8_t factory[CalibrationRecord::kBytes];
+        CalibrationRecord::Identity().ToBytes(factory);
+        (void)made->LoadCalibration(factory, sizeof factory);
+        return made;
+    }();
     static CSensorHost* board = new CSensorHost(manager, port);
     static CLaserHost* rangefinder = new CLaserHost(manager, port);
     port->Set(data, size);
