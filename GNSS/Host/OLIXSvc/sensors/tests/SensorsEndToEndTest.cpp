@@ -2,8 +2,8 @@
 // default virtual sensor board (its factory tables as it left the factory) and rangefinder, and
 // separate client processes subscribe through libSenslink. The samples, magnetic dip
 // and attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
-// the last client of the rangefinder switches it off, and a client killed outright does not stop the
-// others.
+// the last client of the rangefinder switches it off, and a client killed outright, or stopped while
+// it holds its slot's lock, does not stop the others.
 #include "AttitudeDrift.h"
 #include "SensorEvents.h"
 
@@ -25,6 +25,7 @@
 #include <map>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 using olixtest::ChildProcess;
 using olixtest::WaitFor;
@@ -257,6 +258,23 @@ TEST_F(SensorsEndToEnd, AClientKilledOutrightDoesNotStopTheOthers)
     // The five before the kill and the fifty after it.
     EXPECT_EQ(EventsUntil(*other, "deinit").size(), 55u);
     EXPECT_EQ(other->Wait(60), 0);
+}
+
+// A client stopped while it holds its slot's mutex (a debugger, a stop signal) costs only its own
+// events: another client gets all of its, and the service still stops when told to.
+TEST_F(SensorsEndToEnd, AClientStoppedHoldingItsSlotLockStopsNeitherTheOthersNorTheService)
+{
+    auto stuck = Client({"init", "mask", "0x40", "lock-slot", "hold"});
+    EventsUntil(*stuck, "holding");
+    auto other = Client({"init", "mask", "0x40", "recv", "50", "deinit"});
+    EXPECT_EQ(EventsUntil(*other, "deinit").size(), 50u);
+    EXPECT_EQ(other->Wait(60), 0);
+    plat::Handle quit = plat::OpenEvent("Rxlaunch:QuitEvent");
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(plat::SetEvent(quit));
+    EXPECT_EQ(std::exchange(service, nullptr)->Wait(60), 0);
+    stuck->Kill();
+    EXPECT_EQ(stuck->Wait(60), -1);
 }
 
 } // namespace
