@@ -175,7 +175,9 @@ void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
     }
     if (store) {
         candidate = fix;
+        // Derived values of large finite inputs may overflow; they never reach a published fix.
         (void)candidate.ComputeVelocityAndEllipse();
+        (void)candidate.ReplaceNonFiniteValues();
     }
     if (selectionTime == kTimeOfWeekUnset) {
         selectionTime = fix.timeOfWeek - kEpochInterval;

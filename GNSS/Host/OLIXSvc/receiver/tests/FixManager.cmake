@@ -4,5 +4,6 @@ olix_add_test(receiver_fix_manager_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FixManagerSelectionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FixManagerOutputTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FixEdgesTest.cpp
   LIBS olix_receiver
   CONCURRENCY)
