@@ -2,11 +2,11 @@
 // out-packet and queues it. They run in the caller's thread and never wait for the module.
 #include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 
-#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/FixPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
+#include "Host/OLIXSvc/receiver/MeasurementInterval.h"
 #include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
 
@@ -15,21 +15,6 @@ namespace {
 constexpr uint8_t kFullConfig = 1;
 constexpr uint8_t kMiniConfig = 2;
 constexpr uint8_t kConfigRequestSubId = 2;
-
-// Milliseconds between measurements for the configured rate in hertz.
-uint16_t MeasurementIntervalMs(uint32_t rate)
-{
-    switch (rate) {
-    case 2:
-        return 500;
-    case 5:
-        return 200;
-    case 10:
-        return 100;
-    default:
-        return 1000;
-    }
-}
 
 // How many of `bytes` one correction command carries: as many as keep its payload, as sent, within
 // what a module frame reader accepts. The count field may be doubled too.
@@ -206,7 +191,7 @@ void COLIXOutputHandler::SendAidingData(uint32_t port, uint16_t gpsWeek, uint32_
     payload.PutU16(gpsWeek);
     payload.PutU32(timeOfWeekMs);
     payload.PutValue16(utcOffset);
-    payload.PutU16(MeasurementIntervalMs(CConfigManager::GetInstance()->m_OLIXMeasRate.Value()));
+    payload.PutU16(ConfiguredMeasurementIntervalMs());
     payload.PutU8(lastFix ? 1 : 0);
     if (lastFix) {
         const FixRecord& fix = lastFix->GetRecord();
