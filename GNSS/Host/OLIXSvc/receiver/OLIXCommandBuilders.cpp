@@ -47,21 +47,21 @@ OLIXPacketOut* COLIXOutputHandler::BeginCommand(uint32_t port, uint8_t id, uint8
     return packet;
 }
 
-void COLIXOutputHandler::FinishCommand(OLIXPacketOut& packet, bool payloadWritten)
+bool COLIXOutputHandler::FinishCommand(OLIXPacketOut& packet, bool payloadWritten)
 {
     CByteWriter& frame = packet.Writer();
     if (!frame.EndOLIXPacket() || !payloadWritten) {
         CReporter::LogError("Module command %u/%u not sent: its payload cannot be framed", frame.FrameByte(0),
             frame.FrameByte(1));
         packet.References().Release();
-        return;
+        return false;
     }
-    SendPacket(&packet);
+    return SendPacket(&packet);
 }
 
-void COLIXOutputHandler::FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId)
+bool COLIXOutputHandler::FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId)
 {
-    FinishCommand(packet, stored.EncodePayloadAs(packet.Writer(), layoutSubId));
+    return FinishCommand(packet, stored.EncodePayloadAs(packet.Writer(), layoutSubId));
 }
 
 void COLIXOutputHandler::SendUTC(uint32_t port, CUTCPacket& stored)
@@ -76,12 +76,12 @@ void COLIXOutputHandler::SendIono(uint32_t port, CIonoPacket& stored)
         FinishWithRecord(*packet, stored, stored.GetSubId());
 }
 
-void COLIXOutputHandler::SendAlmanac(uint32_t port, CAlmanacPacket& stored)
+bool COLIXOutputHandler::SendAlmanac(uint32_t port, CAlmanacPacket& stored)
 {
     // The record's own system index decides the block, whatever sub-ID the stored packet came with.
     const auto subId = static_cast<uint8_t>(ModuleSystemCode(stored.GetRecord().systemIndex));
-    if (OLIXPacketOut* packet = BeginCommand(port, eOLIXSendAlmanac, subId))
-        FinishWithRecord(*packet, stored, subId);
+    OLIXPacketOut* packet = BeginCommand(port, eOLIXSendAlmanac, subId);
+    return packet && FinishWithRecord(*packet, stored, subId);
 }
 
 void COLIXOutputHandler::SendAlmanacHealth(uint32_t port, CAlmanacHealthPacket& stored)
@@ -218,24 +218,24 @@ void COLIXOutputHandler::SendCorrectionData(const uint8_t* bytes, uint32_t count
     } while (count > 0);
 }
 
-void COLIXOutputHandler::RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex)
 {
     OLIXPacketOut* packet = BeginCommand(port, id, static_cast<uint8_t>(ModuleSystemCode(systemIndex)));
     if (!packet)
-        return;
+        return false;
     packet->Writer().PutU8(satellite);
     packet->Writer().PutU8(systemIndex); // the index as given, not the module system code
-    FinishCommand(*packet, true);
+    return FinishCommand(*packet, true);
 }
 
-void COLIXOutputHandler::RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex)
 {
-    RequestSatellite(port, eOLIXRequestAlmanac, satellite, systemIndex);
+    return RequestSatellite(port, eOLIXRequestAlmanac, satellite, systemIndex);
 }
 
-void COLIXOutputHandler::RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex)
 {
-    RequestSatellite(port, eOLIXRequestNav, satellite, systemIndex);
+    return RequestSatellite(port, eOLIXRequestNav, satellite, systemIndex);
 }
 
 void COLIXOutputHandler::RequestWithReason(uint32_t port, uint8_t id, uint8_t subId, uint32_t reason)
