@@ -2,11 +2,11 @@
 
 namespace e2etest {
 
-testing::AssertionResult RunningServiceFixture::Start(const std::string& config)
+testing::AssertionResult RunningServiceFixture::Start(const std::string& config, const std::string& sky)
 {
     m_zemp.reset();
     m_service.reset();
-    m_service = std::make_unique<ServiceProcess>(m_root.Path(), config, kMovingSky);
+    m_service = std::make_unique<ServiceProcess>(m_root.Path(), config, sky);
     if (!m_service->StartReceiver())
         return testing::AssertionFailure() << "the service did not come up";
     if (!m_service->WaitForFix())

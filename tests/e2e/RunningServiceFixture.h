@@ -1,6 +1,6 @@
 #pragma once
 // The start of a test of the service in its own process: a temporary data root, the service on it
-// playing the moving sky, running with its first fix, and a ZEMP client on its ZEMP port.
+// playing the moving sky (or a sky of the test's), running with its first fix, and a ZEMP client on its ZEMP port.
 #include "ServiceProcess.h"
 #include "ZEMPClient.h"
 #include "support/TempDataRoot.h"
@@ -14,9 +14,10 @@ namespace e2etest {
 
 class RunningServiceFixture : public testing::Test {
 protected:
-    // Starts the service with "Config.txt" holding `config` and waits for its first fix; the failure
-    // carries the log. Called again (after Service().Quit()), it restarts on the same data root.
-    testing::AssertionResult Start(const std::string& config = "");
+    // Starts the service with "Config.txt" holding `config`, its module playing `sky`, and waits for
+    // its first fix; the failure carries the log. Called again (after Service().Quit()), it restarts
+    // on the same data root.
+    testing::AssertionResult Start(const std::string& config = "", const std::string& sky = kMovingSky);
     ServiceProcess& Service() { return *m_service; }
     // A ZEMP client on the ZEMP port "COM3" of the running service.
     ZEMPClient& OpenZemp();

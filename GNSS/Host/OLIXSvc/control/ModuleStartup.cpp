@@ -2,6 +2,11 @@
 // runs. It downloads the last position, time and configuration, makes sure the module has
 // ionosphere, UTC and almanac-health data, asks for every satellite's almanac (sending saved ones
 // the module lacks) and ephemeris, one request per module packet, and then announces the receiver.
+//
+// A request walk asks for its next satellite only once the command sender has had the answer to its
+// previous request (packets of the same id that the module sends on its own do not count), and
+// moves its cursor only when the request was queued: a module that volunteers ephemerides cannot
+// make the walk run ahead, fill the command sender's packets and lose requests.
 #include "Host/OLIXSvc/control/ReceiverStateManager.h"
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
@@ -163,7 +168,7 @@ bool CReceiverStateManager::StartupStateMachine(COLIXPacketBase& packet)
         SetHostState(eREQUEST_ALM);
         break;
     case eREQUESTED_ALM:
-        if (!m_sender.IsResponsePending(kAlmanacId))
+        if (!m_sender.IsResponseUnanswered(kAlmanacId))
             SendSavedAlmanac(port);
         break;
     case eSTARTUP_COMPLETE:
@@ -380,11 +385,13 @@ void CReceiverStateManager::SendSavedAlmanac(uint32_t port)
             char name[16];
             (void)FormatText(name, sizeof name, "Alm%s", satellite);
             if (auto* almanac = RetrieveAs<CAlmanacPacket>(*m_state, name)) {
-                m_state->StorePacket(*almanac);
-                m_sender.SendAlmanac(port, *almanac);
-                CReporter::LogInfo("Startup: SendAlm %s", satellite);
+                sent = m_sender.SendAlmanac(port, *almanac);
+                if (sent)
+                    m_state->StorePacket(*almanac);
                 almanac->Release();
-                sent = true;
+                if (!sent)
+                    return; // not stored: the same satellite again on the next module packet
+                CReporter::LogInfo("Startup: SendAlm %s", satellite);
             }
         }
         if (GetNextSV(m_cursorSystem, m_cursorSatellite)) {
@@ -398,12 +405,13 @@ void CReceiverStateManager::SendSavedAlmanac(uint32_t port)
 
 void CReceiverStateManager::RequestNextAlmanac(uint32_t port)
 {
-    if (m_sender.IsResponsePending(kAlmanacId))
+    if (m_sender.IsResponseUnanswered(kAlmanacId))
         return;
     char satellite[8];
     FormatSVName(m_cursorSystem, m_cursorSatellite, satellite);
     CReporter::LogInfo("Startup: RequestAlm %s", satellite);
-    m_sender.RequestAlmanac(port, m_cursorSatellite, m_cursorSystem);
+    if (!m_sender.RequestAlmanac(port, m_cursorSatellite, m_cursorSystem))
+        return;
     if (GetNextSV(m_cursorSystem, m_cursorSatellite)) {
         m_cursorSystem = 0;
         m_cursorSatellite = 1;
@@ -413,12 +421,13 @@ void CReceiverStateManager::RequestNextAlmanac(uint32_t port)
 
 void CReceiverStateManager::RequestNextNav(uint32_t port)
 {
-    if (m_sender.IsResponsePending(kNavId))
+    if (m_sender.IsResponseUnanswered(kNavId))
         return;
     char satellite[8];
     FormatSVName(m_cursorSystem, m_cursorSatellite, satellite);
     CReporter::LogInfo("Startup: RequestNav %s", satellite);
-    m_sender.RequestNav(port, m_cursorSatellite, m_cursorSystem);
+    if (!m_sender.RequestNav(port, m_cursorSatellite, m_cursorSystem))
+        return;
     if (GetNextSV(m_cursorSystem, m_cursorSatellite))
         FinishStartup(port);
 }

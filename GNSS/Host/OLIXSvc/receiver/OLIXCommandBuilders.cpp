@@ -2,11 +2,11 @@
 // out-packet and queues it. They run in the caller's thread and never wait for the module.
 #include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 
-#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/FixPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
+#include "Host/OLIXSvc/receiver/MeasurementInterval.h"
 #include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
 
@@ -15,21 +15,6 @@ namespace {
 constexpr uint8_t kFullConfig = 1;
 constexpr uint8_t kMiniConfig = 2;
 constexpr uint8_t kConfigRequestSubId = 2;
-
-// Milliseconds between measurements for the configured rate in hertz.
-uint16_t MeasurementIntervalMs(uint32_t rate)
-{
-    switch (rate) {
-    case 2:
-        return 500;
-    case 5:
-        return 200;
-    case 10:
-        return 100;
-    default:
-        return 1000;
-    }
-}
 
 // How many of `bytes` one correction command carries: as many as keep its payload, as sent, within
 // what a module frame reader accepts. The count field may be doubled too.
@@ -62,21 +47,21 @@ OLIXPacketOut* COLIXOutputHandler::BeginCommand(uint32_t port, uint8_t id, uint8
     return packet;
 }
 
-void COLIXOutputHandler::FinishCommand(OLIXPacketOut& packet, bool payloadWritten)
+bool COLIXOutputHandler::FinishCommand(OLIXPacketOut& packet, bool payloadWritten)
 {
     CByteWriter& frame = packet.Writer();
     if (!frame.EndOLIXPacket() || !payloadWritten) {
         CReporter::LogError("Module command %u/%u not sent: its payload cannot be framed", frame.FrameByte(0),
             frame.FrameByte(1));
         packet.References().Release();
-        return;
+        return false;
     }
-    SendPacket(&packet);
+    return SendPacket(&packet);
 }
 
-void COLIXOutputHandler::FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId)
+bool COLIXOutputHandler::FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId)
 {
-    FinishCommand(packet, stored.EncodePayloadAs(packet.Writer(), layoutSubId));
+    return FinishCommand(packet, stored.EncodePayloadAs(packet.Writer(), layoutSubId));
 }
 
 void COLIXOutputHandler::SendUTC(uint32_t port, CUTCPacket& stored)
@@ -91,12 +76,12 @@ void COLIXOutputHandler::SendIono(uint32_t port, CIonoPacket& stored)
         FinishWithRecord(*packet, stored, stored.GetSubId());
 }
 
-void COLIXOutputHandler::SendAlmanac(uint32_t port, CAlmanacPacket& stored)
+bool COLIXOutputHandler::SendAlmanac(uint32_t port, CAlmanacPacket& stored)
 {
     // The record's own system index decides the block, whatever sub-ID the stored packet came with.
     const auto subId = static_cast<uint8_t>(ModuleSystemCode(stored.GetRecord().systemIndex));
-    if (OLIXPacketOut* packet = BeginCommand(port, eOLIXSendAlmanac, subId))
-        FinishWithRecord(*packet, stored, subId);
+    OLIXPacketOut* packet = BeginCommand(port, eOLIXSendAlmanac, subId);
+    return packet && FinishWithRecord(*packet, stored, subId);
 }
 
 void COLIXOutputHandler::SendAlmanacHealth(uint32_t port, CAlmanacHealthPacket& stored)
@@ -206,7 +191,7 @@ void COLIXOutputHandler::SendAidingData(uint32_t port, uint16_t gpsWeek, uint32_
     payload.PutU16(gpsWeek);
     payload.PutU32(timeOfWeekMs);
     payload.PutValue16(utcOffset);
-    payload.PutU16(MeasurementIntervalMs(CConfigManager::GetInstance()->m_OLIXMeasRate.Value()));
+    payload.PutU16(ConfiguredMeasurementIntervalMs());
     payload.PutU8(lastFix ? 1 : 0);
     if (lastFix) {
         const FixRecord& fix = lastFix->GetRecord();
@@ -233,24 +218,24 @@ void COLIXOutputHandler::SendCorrectionData(const uint8_t* bytes, uint32_t count
     } while (count > 0);
 }
 
-void COLIXOutputHandler::RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex)
 {
     OLIXPacketOut* packet = BeginCommand(port, id, static_cast<uint8_t>(ModuleSystemCode(systemIndex)));
     if (!packet)
-        return;
+        return false;
     packet->Writer().PutU8(satellite);
     packet->Writer().PutU8(systemIndex); // the index as given, not the module system code
-    FinishCommand(*packet, true);
+    return FinishCommand(*packet, true);
 }
 
-void COLIXOutputHandler::RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex)
 {
-    RequestSatellite(port, eOLIXRequestAlmanac, satellite, systemIndex);
+    return RequestSatellite(port, eOLIXRequestAlmanac, satellite, systemIndex);
 }
 
-void COLIXOutputHandler::RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex)
+bool COLIXOutputHandler::RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex)
 {
-    RequestSatellite(port, eOLIXRequestNav, satellite, systemIndex);
+    return RequestSatellite(port, eOLIXRequestNav, satellite, systemIndex);
 }
 
 void COLIXOutputHandler::RequestWithReason(uint32_t port, uint8_t id, uint8_t subId, uint32_t reason)

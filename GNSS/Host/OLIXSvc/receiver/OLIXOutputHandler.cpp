@@ -45,7 +45,7 @@ COLIXOutputHandler::~COLIXOutputHandler()
     }
 }
 
-void COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
+bool COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
 {
     const CByteWriter& frame = packet->Writer();
     const uint8_t id = frame.FrameByte(0);
@@ -56,18 +56,24 @@ void COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
     if (count == 0) {
         CReporter::LogError("COLIXOutputHandler::SendPacket() - Queue Full!");
         packet->References().Release();
-        return;
+        return false;
     }
     if (expected.id) {
         const uint32_t port = packet->GetDestination();
         CReporter::LogInfo("Expecting [%u] response of %u/%u/%u to request %u/%u/%u ", count, port, expected.id,
             expected.subId, port, id, subId);
     }
+    return true;
 }
 
 bool COLIXOutputHandler::IsResponsePending(uint32_t packetId)
 {
     return m_responses.IsPending(packetId);
+}
+
+bool COLIXOutputHandler::IsResponseUnanswered(uint32_t packetId)
+{
+    return m_responses.IsUnanswered(packetId);
 }
 
 bool COLIXOutputHandler::CheckResponse(CPacket& packet)

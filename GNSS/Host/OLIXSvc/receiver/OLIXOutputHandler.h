@@ -41,9 +41,14 @@ public:
     ~COLIXOutputHandler() override;
 
     // Queues a finished command with the one reference its builder took; a full queue drops it.
-    void SendPacket(OLIXPacketOut* packet);
+    // True when it was queued.
+    bool SendPacket(OLIXPacketOut* packet);
     // Whether a queued command still waits for a response with this packet id.
     bool IsResponsePending(uint32_t packetId);
+    // The same, but only an answer to the command (or its end) counts, not a packet of that id that
+    // the module sends on its own: a request walk that asks again only when this is false never has
+    // more than one of its requests queued.
+    bool IsResponseUnanswered(uint32_t packetId);
     // Called for every packet from the module port before it is stored: matches it against the
     // command being sent and counts it off its id. True when the packet may be taken as current;
     // false while more responses of its id are awaited, or when it refused the command being sent.
@@ -55,7 +60,8 @@ public:
     // Builders. `port` is stored as the command's destination (the callers give the module port).
     void SendUTC(uint32_t port, CUTCPacket& stored);
     void SendIono(uint32_t port, CIonoPacket& stored);
-    void SendAlmanac(uint32_t port, CAlmanacPacket& stored);
+    // This one and the two requests below answer whether the command was queued.
+    bool SendAlmanac(uint32_t port, CAlmanacPacket& stored);
     void SendAlmanacHealth(uint32_t port, CAlmanacHealthPacket& stored);
     // Sub-ID 1 sends the full form, 2 the mini form, any other an empty payload. The reason is
     // written into the stored packet first, which keeps it; so for the three below.
@@ -77,8 +83,8 @@ public:
     // module frame carries goes out as several commands, in order.
     void SendCorrectionData(const uint8_t* bytes, uint32_t count);
     // Almanac or ephemeris of one satellite; the sub-ID is the module system code of the index.
-    void RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex);
-    void RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex);
+    bool RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex);
+    bool RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex);
     // These two, and SendRequest, send nothing while a response of their kind is awaited.
     void RequestConfig(uint32_t port, uint32_t reason);
     void RequestDGPSConfig(uint32_t port, uint32_t reason);
@@ -99,12 +105,13 @@ private:
 
     // A free out-packet with the frame of `id`/`subId` begun, or null (logged).
     OLIXPacketOut* BeginCommand(uint32_t port, uint8_t id, uint8_t subId);
-    // Ends the frame and queues it; a payload that was not written or does not fit is dropped (logged).
-    void FinishCommand(OLIXPacketOut& packet, bool payloadWritten);
+    // Ends the frame and queues it; a payload that was not written or does not fit is dropped
+    // (logged). True when it was queued.
+    bool FinishCommand(OLIXPacketOut& packet, bool payloadWritten);
     // Finishes a command whose payload is a stored packet's record, laid out as under `layoutSubId`.
-    void FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId);
+    bool FinishWithRecord(OLIXPacketOut& packet, COLIXPacketBase& stored, uint32_t layoutSubId);
     void SendPayloadless(uint32_t port, uint8_t id);
-    void RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex);
+    bool RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex);
     void RequestWithReason(uint32_t port, uint8_t id, uint8_t subId, uint32_t reason);
 
     CCommInterface& m_comm;

@@ -37,6 +37,12 @@ bool OLIXResponseRecord::IsPending(uint32_t packetId)
     return packetId < kCounters && m_outstanding[packetId] != 0;
 }
 
+bool OLIXResponseRecord::IsUnanswered(uint32_t packetId)
+{
+    CSyncLock::Scoped guard(m_lock);
+    return packetId < kCounters && m_unanswered[packetId] != 0;
+}
+
 bool OLIXResponseRecord::Check(CPacket& packet)
 {
     const uint32_t id = packet.GetId();
@@ -69,6 +75,8 @@ bool OLIXResponseRecord::Check(CPacket& packet)
             answered = {m_expectedId, m_expectedSubId};
             port = m_requestPort;
             Uncount(m_expectedId, result);
+            if (m_unanswered[m_expectedId] != 0)
+                --m_unanswered[m_expectedId];
             stillExpected = m_outstanding[m_expectedId];
             Clear();
             Settle(eOutcomeAnswered);
@@ -87,6 +95,7 @@ void OLIXResponseRecord::Reset()
 {
     CSyncLock::Scoped guard(m_lock);
     std::fill(std::begin(m_outstanding), std::end(m_outstanding), 0u);
+    std::fill(std::begin(m_unanswered), std::end(m_unanswered), 0u);
     Clear();
     Settle(eOutcomeWithdrawn);
 }

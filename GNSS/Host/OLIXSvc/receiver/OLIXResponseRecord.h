@@ -30,22 +30,30 @@ public:
     OLIXResponseRecord(const OLIXResponseRecord&) = delete;
     OLIXResponseRecord& operator=(const OLIXResponseRecord&) = delete;
 
-    // Runs `queue` and, when it queued the command, raises the counter of `responseId`, both under
-    // the lock, so that no response is matched or reset between the two. The new counter value, or
-    // 0 when `queue` refused.
+    // Runs `queue` and, when it queued the command, raises the counters of `responseId`, both under
+    // the lock, so that no response is matched or reset between the two. The new outstanding count,
+    // or 0 when `queue` refused.
     template <class Queue>
     uint32_t CountQueued(uint8_t responseId, Queue queue)
     {
         CSyncLock::Scoped guard(m_lock);
-        return queue() ? ++m_outstanding[responseId] : 0;
+        if (!queue())
+            return 0;
+        ++m_unanswered[responseId];
+        return ++m_outstanding[responseId];
     }
 
     // The command about to be sent: what it waits for, its id, sub-ID and destination port field.
     void Arm(OLIXExpectedResponse expected, uint8_t requestId, uint8_t requestSubId, uint32_t requestPort);
     // The expectation armed now (for the sender's time-out line).
     OLIXExpectedResponse Expected();
-    // Whether a queued command still waits for a response of `packetId`.
+    // Whether a queued command still waits for a response of `packetId`. Any packet of that id
+    // counts one off, whether it answers a command or the module sent it on its own.
     bool IsPending(uint32_t packetId);
+    // Whether a queued command waiting for a response of `packetId` has had neither its answer nor
+    // its end (given up, or every expectation dropped); packets the module sends on its own do not
+    // count.
+    bool IsUnanswered(uint32_t packetId);
     // Matches a packet from the module (see COLIXOutputHandler::CheckResponse).
     bool Check(CPacket& packet);
     // Drops every expectation and counter and wakes the sender.
@@ -69,5 +77,6 @@ private:
     uint8_t m_requestSubId = 0;
     uint32_t m_requestPort = kNoPort;
     uint32_t m_outstanding[kCounters] = {};
+    uint32_t m_unanswered[kCounters] = {};
     OLIXCommandOutcome m_outcome = eOutcomeNone;
 };

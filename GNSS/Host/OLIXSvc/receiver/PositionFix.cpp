@@ -81,8 +81,11 @@ bool PositionFix::ComputeVelocityAndEllipse()
     const float east = velocity[0];
     const float north = velocity[1];
     verticalSpeed = std::fabs(velocity[2]);
-    const float horizontalSquared = east * east + north * north; // single precision, as the module's values
-    horizontalSpeed = std::sqrt(static_cast<double>(horizontalSquared));
+    // Single precision, as the module's values; a velocity whose square leaves the float range
+    // (above 1.8e19 m/s) is taken in double precision instead, so its speeds stay finite.
+    const float horizontalSquared = east * east + north * north;
+    horizontalSpeed = std::isfinite(horizontalSquared) ? std::sqrt(static_cast<double>(horizontalSquared))
+                                                       : std::hypot(double{east}, double{north});
     speed3d = std::sqrt(verticalSpeed * verticalSpeed + horizontalSpeed * horizontalSpeed);
     heading = horizontalSpeed > kHeadingMinimumSpeed ? NormalizeAngle(std::atan2(double{east}, double{north})) : 0.0;
     ComputeErrorEllipse(accuracy);

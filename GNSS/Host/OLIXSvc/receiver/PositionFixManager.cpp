@@ -4,15 +4,16 @@
 #include "Host/OLIXSvc/core/GPSWeekTime.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
+#include "Host/OLIXSvc/receiver/MeasurementInterval.h"
 #include "Platform/Format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr uint32_t kPrimarySource = eFixSourceOlix; // its fix opens an epoch
-constexpr double kEpochInterval = 1.0;              // s; the selection time's step after a time-out
-constexpr double kEpochTimeout = 1.5;               // s past the selection time
+constexpr double kEpochTimeout = 1.5;               // epoch intervals past the selection time
 constexpr uint32_t kQueueWaitMs = 200;
 constexpr double kWakeUpTime = -1.0;                // the time of week of the wake-up fix
 constexpr double kEarthRadius = 6378137.0;
@@ -26,7 +27,9 @@ bool UsableTime(double timeOfWeek)
 } // namespace
 
 CPositionFixManager::CPositionFixManager(CCommInterface& consumer, uint32_t perturbationSeed)
-    : m_consumer(consumer), m_perturbation(perturbationSeed)
+    : m_consumer(consumer)
+    , m_epochInterval(ConfiguredMeasurementIntervalMs() / 1000.0)
+    , m_perturbation(perturbationSeed)
 {
     (void)plat::FormatText(m_Name, sizeof m_Name, "%s", "PositionFixManager");
     m_Priority = 5;
@@ -120,41 +123,42 @@ double CPositionFixManager::FixDistance(double latitudeA, double longitudeA, dou
 
 void CPositionFixManager::Run()
 {
-    CTimeBase* timeBase = CTimeBase::GetInstance();
     double selectionTime = kTimeOfWeekUnset;
-    bool ready = false;
-    bool timedOut = false;
     while (!m_bStop) {
         PositionFix fix;
-        if (m_fixes.Remove(fix, kQueueWaitMs)) {
+        if (m_fixes.Remove(fix, QueueWaitMs(selectionTime))) {
             if (m_bStop)
                 break;
             CReporter::LogInfo("PosMgrFix GetFix %.1f %d %d", fix.timeOfWeek, static_cast<int>(fix.valid), static_cast<int>(fix.source));
+            if (OpensLaterEpoch(fix)) {
+                (void)EpochComplete();
+                CloseEpoch(selectionTime, false);
+            }
             TakeFix(fix, selectionTime);
         }
-        if (m_epochOpen)
-            ready = EpochComplete();
-        if (!ready && TimeOfWeekDifference(timeBase->GetTimeOfWeek(), selectionTime) >= kEpochTimeout) {
+        if (m_epochOpen && EpochComplete()) {
+            CloseEpoch(selectionTime, false);
+        } else if (TimeOfWeekDifference(CTimeBase::GetInstance()->GetTimeOfWeek(), selectionTime) >=
+                   kEpochTimeout * m_epochInterval) {
             CReporter::LogInfo("PosFixMgr timeout waiting for fix!");
-            ready = true;
-            timedOut = true;
+            CloseEpoch(selectionTime, true);
         }
-        if (!ready)
-            continue;
-        if (timedOut) {
-            selectionTime += kEpochInterval;
-            if (selectionTime >= kSecondsPerWeek)
-                selectionTime -= kSecondsPerWeek;
-            timedOut = false;
-        } else {
-            selectionTime = timeBase->GetTimeOfWeek();
-        }
-        SelectFix();
-        m_epochOpen = 0;
-        for (PositionFix& candidate : m_candidates)
-            candidate.Reset();
-        ready = false;
     }
+}
+
+uint32_t CPositionFixManager::QueueWaitMs(double selectionTime) const
+{
+    const double since = TimeOfWeekDifference(CTimeBase::GetInstance()->GetTimeOfWeek(), selectionTime);
+    if (since == kTimeOfWeekUnset)
+        return kQueueWaitMs;
+    const double leftMs = std::ceil((kEpochTimeout * m_epochInterval - since) * 1000.0);
+    return static_cast<uint32_t>(std::clamp(leftMs, 0.0, static_cast<double>(kQueueWaitMs)));
+}
+
+bool CPositionFixManager::OpensLaterEpoch(const PositionFix& fix) const
+{
+    return m_epochOpen && fix.source == kPrimarySource && !IsSameEpoch(fix.timeOfWeek, m_epochTime) &&
+           TimeOfWeekDifference(fix.timeOfWeek, m_epochTime) > 0.0;
 }
 
 void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
@@ -167,6 +171,8 @@ void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
             CReporter::LogInfo("PosMgrFix received %s out of order (%.1f)!", SourceName(fix.source), fix.timeOfWeek);
         }
     }
+    if (fix.source != eFixSourceNone)
+        m_missedEpochs[fix.source] = 0;
     PositionFix& candidate = m_candidates[fix.source];
     bool store = true;
     if (candidate.source != eFixSourceNone) {
@@ -175,10 +181,12 @@ void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
     }
     if (store) {
         candidate = fix;
+        // Derived values of large finite inputs may overflow; they never reach a published fix.
         (void)candidate.ComputeVelocityAndEllipse();
+        (void)candidate.ReplaceNonFiniteValues();
     }
     if (selectionTime == kTimeOfWeekUnset) {
-        selectionTime = fix.timeOfWeek - kEpochInterval;
+        selectionTime = fix.timeOfWeek - m_epochInterval;
         if (selectionTime < 0.0)
             selectionTime += kSecondsPerWeek;
     }
@@ -196,8 +204,40 @@ bool CPositionFixManager::EpochComplete()
         candidate.Reset();
     }
     for (uint32_t source = 0; source < kSourceCount; ++source) {
-        if (m_expected[source] && m_candidates[source].source == eFixSourceNone)
+        if (m_expected[source] && m_missedEpochs[source] < kSilentEpochs && m_candidates[source].source == eFixSourceNone)
             complete = false;
     }
     return complete;
+}
+
+void CPositionFixManager::CloseEpoch(double& selectionTime, bool timedOut)
+{
+    const double now = CTimeBase::GetInstance()->GetTimeOfWeek();
+    if (timedOut) {
+        selectionTime += m_epochInterval;
+        if (selectionTime >= kSecondsPerWeek)
+            selectionTime -= kSecondsPerWeek;
+        // A selection time left behind by a stall or a step of the clock would time out on every
+        // pass and publish a burst of empty epochs: it catches up instead.
+        if (TimeOfWeekDifference(now, selectionTime) >= kEpochTimeout * m_epochInterval)
+            selectionTime = now;
+    } else {
+        selectionTime = now;
+    }
+    if (m_epochOpen)
+        CountMissedEpochs();
+    SelectFix();
+    m_epochOpen = 0;
+    for (PositionFix& candidate : m_candidates)
+        candidate.Reset();
+}
+
+void CPositionFixManager::CountMissedEpochs()
+{
+    for (uint32_t source = 0; source < kSourceCount; ++source) {
+        if (!m_expected[source] || m_candidates[source].source != eFixSourceNone || m_missedEpochs[source] >= kSilentEpochs)
+            continue;
+        if (++m_missedEpochs[source] == kSilentEpochs)
+            CReporter::LogInfo("PosFixMgr no %s fix for %u epochs: not waiting for it", SourceName(source), kSilentEpochs);
+    }
 }

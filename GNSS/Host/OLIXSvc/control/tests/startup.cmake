@@ -9,6 +9,11 @@ olix_add_test(control_startup_tests
   LIBS olix_control olix_devices
   CONCURRENCY)
 
+olix_add_test(control_startup_burst_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupBurstTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+
 olix_add_test(control_manager_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReceiverStateManagerTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
   LIBS olix_control olix_devices

@@ -1,41 +1,16 @@
 // What the manager hands on: the perturbed OVARA fix, the output pool when packets are held or
 // refused, fixes with numbers that are not finite, and the stop.
+#include "FiniteFix.h"
 #include "FixManagerFixture.h"
-
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
+using olixtest::AllFinite;
 constexpr uint32_t kOvara = 1, kOlix = 2;
 
 double HorizontalFigure(const FixAccuracy& a)
 {
     return std::sqrt(a.sigmaEast * a.sigmaEast + a.sigmaNorth * a.sigmaNorth) * 1.04;
-}
-
-template <class T, size_t N>
-bool AllFinite(const T (&values)[N])
-{
-    return std::all_of(std::begin(values), std::end(values), [](T v) { return std::isfinite(v); });
-}
-
-bool AllFinite(const FixAccuracy& a)
-{
-    const double values[] = {a.residualRss, a.semiMajor, a.semiMinor, a.orientation, a.sigmaEast, a.sigmaNorth,
-        a.sigmaUp, a.eastNorthCovariance, a.varianceFactor};
-    return AllFinite(values);
-}
-
-// Every floating-point field of the record.
-bool AllFinite(const PositionFix& f)
-{
-    const double values[] = {f.latitude, f.longitude, f.ellipsoidHeight, f.seaLevelHeight, f.receivedLatitude,
-        f.receivedLongitude, f.receivedEllipsoidHeight, f.receivedSeaLevelHeight, f.epochTime, f.heading, f.speed3d,
-        f.horizontalSpeed, f.verticalSpeed, f.timeOfWeek, f.clockBias, f.carriedValue, f.clockDrift, f.correctionAge};
-    return AllFinite(values) && AllFinite(f.ecefPosition) && AllFinite(f.velocity) && AllFinite(f.ecefVelocity) &&
-           AllFinite(f.positionCovariance) && AllFinite(f.dilutions) && AllFinite(f.satelliteValues) &&
-           AllFinite(f.accuracy) && AllFinite(f.receivedAccuracy);
 }
 
 // An OVARA fix better than 0.1 m leaves as a 0.1 m fix: horizontal figure and vertical sigma.

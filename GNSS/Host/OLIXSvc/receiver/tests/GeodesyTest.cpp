@@ -1,5 +1,5 @@
 // The ECEF-to-geodetic conversion against GeographicLib's CartConvert on random points from the
-// surface to 20 km above it, all latitudes and longitudes.
+// surface to 20 km above it, all latitudes and longitudes, and on points a hair from the polar axis.
 #include "Host/OLIXSvc/module-protocol/Geodetic.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +94,39 @@ TEST(Geodesy, AgreesWithCartConvertOnAThousandRandomPoints)
     std::ostringstream worst;
     worst << std::scientific << "worst angle " << worstAngle << " rad, worst height " << worstHeight << " m";
     RecordProperty("worst", worst.str());
+}
+
+// Near the poles the height comes from the distance to the equatorial plane: a point a tenth of a
+// millimetre from the axis once came out tens of metres off.
+TEST(Geodesy, PointsAHairFromThePolarAxisAgreeWithCartConvert)
+{
+    if (std::system("command -v CartConvert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "CartConvert is missing: install the Debian package geographiclib-tools (scripts/deps.sh does)";
+    constexpr double kPolarRadius = 6356752.314245179;
+    struct Row {
+        double fromAxis;  // m
+        double longitude; // rad, the direction of the step off the axis
+        double z;         // m
+    };
+    std::vector<Row> rows;
+    for (double fromAxis : {0.0, 1e-5, 1e-4, 1e-3, 1e-2, 1.0})
+        for (double z : {kPolarRadius, -kPolarRadius, kPolarRadius + 1234.5, -(kPolarRadius - 300.0), kPolarRadius + 20000.0})
+            rows.push_back({fromAxis, fromAxis == 0.0 ? 0.0 : 2.5, z});
+    std::vector<Point> points;
+    for (const Row& row : rows)
+        points.push_back({row.fromAxis * std::cos(row.longitude), row.fromAxis * std::sin(row.longitude), row.z});
+    const std::vector<std::string> lines = CartConvertInverse(points);
+    ASSERT_EQ(lines.size(), points.size()) << "CartConvert -r did not convert every point";
+
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << rows[i].fromAxis << " m from the axis at Z " << rows[i].z << ": " << lines[i]);
+        double latDeg = 0, lonDeg = 0, height = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lf %lf %lf", &latDeg, &lonDeg, &height), 3);
+        const GeodeticPosition ours = EcefToGeodetic(points[i].x, points[i].y, points[i].z);
+        EXPECT_NEAR(ours.height, height, 1e-3);
+        EXPECT_NEAR(ours.latitude * kPolarRadius, latDeg * kDegree * kPolarRadius, 1e-3); // as arcs, metres
+        EXPECT_TRUE(std::isfinite(ours.longitude));
+    }
 }
 
 } // namespace
