@@ -149,9 +149,11 @@ void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortSta
     }
     case Command::eMonitor:
         CReporter::LogInfo("Entering MONITOR mode");
-        SendReply("ENTERING MONITOR MODE\r\n");
+        // The port takes monitor frames before the reply tells the PC so, and sends the reply
+        // before its output leaves the break-line protocol.
         m_comm.SaveTemporarySettings(port, entry.settings, entry.inputProtocol, entry.outputProtocol);
         (void)m_comm.SetInputProtocol(port, eProtocolMonitor);
+        SendReply("ENTERING MONITOR MODE\r\n");
         (void)m_comm.SetOutputProtocol(port, eProtocolMonitor);
         entry.breakStart = 0.0;
         break;
