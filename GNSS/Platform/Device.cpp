@@ -2,9 +2,11 @@
 
 #include "Platform/DeviceTable.h"
 #include "Platform/ErrorCodes.h"
+#include "Platform/PathMapper.h"
 #include "Platform/SerialDevice.h"
 #include "Platform/TextFold.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -16,6 +18,7 @@ namespace {
 struct FactoryTable {
     std::mutex lock;
     std::map<std::string, DeviceFactory> byName; // by upper-case name or prefix
+    LineFactory lines;
 };
 
 FactoryTable& Factories()
@@ -35,7 +38,37 @@ DeviceFactory FindFactory(const std::string& name)
     return prefix != factories.byName.end() ? prefix->second : DeviceFactory();
 }
 
+// The line of a table entry, its outside end mapped like any platform path: a path that would lead
+// out of the data root (through a link) is refused.
+std::unique_ptr<Device> OpenLine(const std::string& name, const std::string& path, uint32_t& result)
+{
+    LineFactory factory;
+    {
+        FactoryTable& factories = Factories();
+        std::lock_guard<std::mutex> guard(factories.lock);
+        factory = factories.lines;
+    }
+    std::string platformPath = "\\" + path;
+    std::replace(platformPath.begin(), platformPath.end(), '/', '\\');
+    const std::string folder = platformPath.substr(0, platformPath.rfind('\\'));
+    const std::optional<std::filesystem::path> farEnd = MapPath(platformPath);
+    if (!factory || !farEnd || (!folder.empty() && !CreateFolder(folder))) {
+        result = factory ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    std::unique_ptr<Device> device = factory(name, *farEnd);
+    result = device ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+    return device;
+}
+
 } // namespace
+
+void RegisterLineFactory(LineFactory factory)
+{
+    FactoryTable& factories = Factories();
+    std::lock_guard<std::mutex> guard(factories.lock);
+    factories.lines = std::move(factory);
+}
 
 void RegisterVirtualDevice(std::string_view nameOrPrefix, DeviceFactory factory)
 {
@@ -56,6 +89,8 @@ std::unique_ptr<Device> OpenDevice(std::string_view name, uint32_t* error)
         DeviceEntry entry = LookupDevice(*canonical);
         if (entry.kind == DeviceEntry::eSerial) {
             device = SerialDevice::Open(entry.hostPath, result);
+        } else if (entry.kind == DeviceEntry::eLine) {
+            device = OpenLine(*canonical, entry.hostPath, result);
         } else if (DeviceFactory factory = FindFactory(*canonical)) {
             device = factory(*canonical);
             result = device ? ERROR_SUCCESS : ERROR_GEN_FAILURE;

@@ -3,6 +3,7 @@
 // "HCD1:", "SPI3:"). The device table of the data root (DeviceTable.h) says what each name is: a host
 // serial device, or the virtual device that a registered factory builds (the default for every name).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ using DeviceFactory = std::function<std::unique_ptr<Device>(const std::string& n
 // Registers the factory for one name ("VQM1:") or for every name of a prefix ("COM"); an exact name
 // wins over its prefix. Registering again replaces; a null factory removes.
 void RegisterVirtualDevice(std::string_view nameOrPrefix, DeviceFactory factory);
+
+// Builds the device of a table entry "NAME: line PATH": a serial line whose outside end is a
+// pseudo-terminal linked at `farEnd`, the entry's path mapped beneath the data root (its folder
+// made). The virtual devices register it (Devices/TableSerialLines); a null factory removes it.
+using LineFactory = std::function<std::unique_ptr<Device>(const std::string& name, const std::filesystem::path& farEnd)>;
+void RegisterLineFactory(LineFactory factory);
 
 // Opens the device `name` as the device table says. On failure null, with the reason in `error`
 // (ERROR_FILE_NOT_FOUND: no such device or no factory; ERROR_ACCESS_DENIED, ...).

@@ -25,6 +25,22 @@ std::string_view NextToken(std::string_view& line)
     return token;
 }
 
+// A relative "/"-separated path whose every component names an entry: it stays beneath the folder
+// it is taken in, as far as the text can tell (links are the path mapper's to refuse).
+bool IsPlainRelativePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> CanonicalDeviceName(std::string_view name)
@@ -58,9 +74,13 @@ std::optional<DeviceEntry> ParseDeviceLine(std::string_view line, const std::str
     if (EqualsNoCase(kind, "virtual") && NextToken(line).empty())
         return DeviceEntry{};
     std::string_view path = NextToken(line);
-    if (!EqualsNoCase(kind, "serial") || path.empty() || !NextToken(line).empty())
+    if (path.empty() || !NextToken(line).empty())
         return std::nullopt;
-    return DeviceEntry{DeviceEntry::eSerial, std::string(path)};
+    if (EqualsNoCase(kind, "serial"))
+        return DeviceEntry{DeviceEntry::eSerial, std::string(path)};
+    if (EqualsNoCase(kind, "line") && IsPlainRelativePath(path))
+        return DeviceEntry{DeviceEntry::eLine, std::string(path)};
+    return std::nullopt;
 }
 
 DeviceEntry LookupDevice(const std::string& canonicalName)

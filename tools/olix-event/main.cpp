@@ -1,6 +1,7 @@
 // olix-event: sets, waits for and inspects the named events of a data root, and posts records to its
 // named message queues, so that a person or a script can drive the service from outside.
 #include "Platform/ProgramOptions.h"
+#include "Platform/DeviceTable.h"
 #include "Platform/Event.h"
 #include "Platform/LastError.h"
 #include "Platform/MessageQueue.h"
@@ -33,7 +34,9 @@ const char kUsage[] =
     "  data NAME [VALUE]\n"
     "      prints the event data of an existing event, or sets it to VALUE\n"
     "  break LINE\n"
-    "      sends a line break on the virtual serial line whose outside end is linked at LINE\n"
+    "      sends a line break on a virtual serial line: LINE is a device that devices.txt makes\n"
+    "      a line (\"COM6\" or \"COM6:\" for \"COM6: line pc/COM6\"), or the path its outside end is\n"
+    "      linked at\n"
     "  post QUEUE BYTE...\n"
     "      writes one record of the queue's record size (the bytes given, then zeros) to an\n"
     "      existing named queue without waiting; exit 1 when the queue is full\n"
@@ -76,10 +79,17 @@ int Modify(std::string_view name, uint32_t function)
     return plat::EventModify(event, function) ? kDone : Fail("cannot change", name);
 }
 
-// The virtual serial line listens for this event, named after the file name of its link.
+// The virtual serial line listens for this event, named after the file name of its link; a device
+// that the device table makes a line is linked at the table's path.
 int SendBreak(std::string_view line)
 {
-    return Modify("BREAK:" + std::filesystem::path(line).filename().string(), plat::EVENT_SET);
+    std::string link(line);
+    const std::string name = link.empty() || link.back() == ':' ? link : link + ":";
+    if (auto canonical = plat::CanonicalDeviceName(name)) {
+        if (plat::DeviceEntry entry = plat::LookupDevice(*canonical); entry.kind == plat::DeviceEntry::eLine)
+            link = entry.hostPath;
+    }
+    return Modify("BREAK:" + std::filesystem::path(link).filename().string(), plat::EVENT_SET);
 }
 
 int Wait(std::string_view name, std::string_view milliseconds)

@@ -4,6 +4,7 @@
 #include "Devices/BoardDriver.h"
 #include "Devices/BootableSkyModule.h"
 #include "Devices/SensorAccessoryDevices.h"
+#include "Devices/TableSerialLines.h"
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
 
@@ -16,6 +17,7 @@ __attribute__((constructor)) void RegisterHandheldDrivers()
     devices::BoardDriver::Register();
     devices::BootableSkyModule::Register();
     devices::SensorAccessoryDevices::Register();
+    devices::TableSerialLines::Register();
 }
 
 } // namespace

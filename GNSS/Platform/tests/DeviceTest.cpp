@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,65 @@ TEST(Devices, TheTableTurnsANameIntoAHostSerialLine)
     EXPECT_FALSE(OpenDevice("COM4:", &error)); // the serial line of the table does not exist
     EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
     ::close(master);
+}
+
+TEST(Devices, ALineOfTheTableStaysBeneathTheDataRoot)
+{
+    struct Case {
+        const char* line;
+        const char* path; // nullptr: the line is refused
+    } cases[] = {
+        {"COM6: line pc/COM6", "pc/COM6"},
+        {"com6:  LINE  COM6", "COM6"},
+        {"COM6: line a/b/c", "a/b/c"},
+        {"COM6: line /tmp/COM6", nullptr},
+        {"COM6: line ../COM6", nullptr},
+        {"COM6: line pc/../../COM6", nullptr},
+        {"COM6: line ./COM6", nullptr},
+        {"COM6: line pc//COM6", nullptr},
+        {"COM6: line pc/", nullptr},
+        {"COM6: line pc\\COM6", nullptr},
+        {"COM6: line", nullptr},
+        {"COM6: line pc/COM6 extra", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto entry = ParseDeviceLine(c.line, "COM6:");
+        if (!c.path) {
+            EXPECT_FALSE(entry) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(entry) << c.line;
+        EXPECT_EQ(entry->kind, DeviceEntry::eLine);
+        EXPECT_EQ(entry->hostPath, c.path);
+    }
+}
+
+TEST(Devices, ALineOpensThroughTheRegisteredFactoryWithItsOutsideEndMapped)
+{
+    olixtest::TempDataRoot root;
+    std::vector<std::pair<std::string, std::filesystem::path>> calls;
+    RegisterLineFactory([&](const std::string& name, const std::filesystem::path& farEnd) {
+        calls.emplace_back(name, farEnd);
+        return std::make_unique<EchoDevice>(name);
+    });
+    std::filesystem::create_directories(root.Path() / "PC");
+    std::filesystem::create_symlink("/tmp", root.Path() / "out");
+    std::ofstream(root.Path() / "devices.txt") << "COM6: line pc/COM6\nCOM7: line out/COM7\nCOM8: line new/sub/COM8\n";
+
+    EXPECT_TRUE(OpenDevice("com6:"));
+    uint32_t error = 0;
+    EXPECT_FALSE(OpenDevice("COM7:", &error)); // through a link that leads out
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(OpenDevice("COM8:"));
+    EXPECT_TRUE(std::filesystem::is_directory(root.Path() / "new" / "sub")); // the folder is made
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, "COM6:");
+    EXPECT_EQ(calls[0].second, root.Path() / "PC" / "COM6"); // matched without regard to case
+    EXPECT_EQ(calls[1].second, root.Path() / "new" / "sub" / "COM8");
+
+    RegisterLineFactory(nullptr);
+    EXPECT_FALSE(OpenDevice("COM6:", &error));
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace

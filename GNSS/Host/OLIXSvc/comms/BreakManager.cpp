@@ -1,5 +1,7 @@
 #include "Host/OLIXSvc/comms/BreakManager.h"
 
+#include "Host/OLIXSvc/comms/BreakMonitorSetting.h"
+
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
@@ -112,8 +114,8 @@ void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortSta
         command = Command::eBluetoothTest;
     else if (line == "EXIT BREAK\r\n")
         command = Command::eExit;
-    // The monitor line opens maintenance access: it stays out of the log.
-    CReporter::LogInfo("Break command: %s", command == Command::eMonitor ? "(monitor)" : line.c_str());
+    // The monitor line opens maintenance access: it stays out of the log, also when mistyped.
+    CReporter::LogInfo("Break command: %s", StartsWithMonitorLine(line, m_monitorLine) ? "(monitor line)" : line.c_str());
 
     auto zempAt = [&entry](uint32_t baudIndex) {
         entry.settings.baudIndex = baudIndex;
@@ -147,9 +149,11 @@ void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortSta
     }
     case Command::eMonitor:
         CReporter::LogInfo("Entering MONITOR mode");
-        SendReply("ENTERING MONITOR MODE\r\n");
+        // The port takes monitor frames before the reply tells the PC so, and sends the reply
+        // before its output leaves the break-line protocol.
         m_comm.SaveTemporarySettings(port, entry.settings, entry.inputProtocol, entry.outputProtocol);
         (void)m_comm.SetInputProtocol(port, eProtocolMonitor);
+        SendReply("ENTERING MONITOR MODE\r\n");
         (void)m_comm.SetOutputProtocol(port, eProtocolMonitor);
         entry.breakStart = 0.0;
         break;

@@ -32,8 +32,8 @@ public:
     static constexpr uint32_t kReplyPackets = 5;
     static constexpr double kTimeoutSeconds = 5.0;
 
-    // `monitorLine` is the command line (without its line end) that opens monitor mode; it is never
-    // logged.
+    // `monitorLine` is the command line (without its line end) that opens monitor mode; no line
+    // that begins with it is logged (StartsWithMonitorLine).
     CBreakManager(CCommInterface& comm, CHostManager& host, std::string monitorLine);
 
     // Every break packet: a line break starts break mode, a line on a port in break mode is a command.

@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/core/ConfigFile.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/FilePaths.h"
+#include "Platform/TextFold.h"
 
 namespace {
 
@@ -32,4 +33,11 @@ std::string ReadBreakMonitorLine()
     if (ReadFileStart(std::string(file.Folder()) + file.FileName(), kMaxFileBytes, text, whole))
         file.Parse(text); // no Load: Load would dump the setting to the log
     return file.Line();
+}
+
+bool StartsWithMonitorLine(std::string_view line, std::string_view monitorLine)
+{
+    const size_t start = line.find_first_not_of(" \t\r");
+    return !monitorLine.empty() && start != std::string_view::npos && line.size() - start >= monitorLine.size() &&
+           plat::EqualsNoCase(line.substr(start, monitorLine.size()), monitorLine);
 }

@@ -33,6 +33,7 @@ public:
     CConfigBoolItem m_SensorLaserComp;
     CConfigIntItem m_SensorLockCalTemp;
     CConfigBoolItem m_BeidouSBASEnable;
+    CConfigUIntItem m_ErrorLogMaxKB;
 
     static constexpr const char* kBaseFolder = "\\Windows\\OLIXData\\";
 

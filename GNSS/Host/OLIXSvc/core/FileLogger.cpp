@@ -31,7 +31,8 @@ CFileLogger::~CFileLogger()
     }
 }
 
-int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags)
+int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags,
+                                  uint32_t sizeLimit)
 {
     char path[kPathCapacity];
     int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
@@ -46,7 +47,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
             std::lock_guard<std::mutex> guard(m_closeLock);
             closesDone = m_closesDone;
         }
-        index = ClaimSlot(path, mode, flags);
+        index = ClaimSlot(path, mode, flags, sizeLimit);
         if (index >= 0 || !WaitForQueuedClose(closesDone, deadline))
             break;
     }
@@ -58,7 +59,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
     return index;
 }
 
-int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags)
+int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit)
 {
     std::lock_guard<std::mutex> registration(m_registerLock);
     for (int32_t i = 0; i < kMaxFiles; ++i) {
@@ -70,6 +71,7 @@ int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flag
         std::memcpy(slot.path, path, kPathCapacity);
         std::snprintf(slot.mode, sizeof slot.mode, "%s", mode);
         slot.flags = flags;
+        slot.sizeLimit = sizeLimit;
         slot.openFailing = false;
         slot.inUse = true;
         return i;
@@ -101,6 +103,7 @@ bool CFileLogger::OpenOnDemand(FileSlot& slot, bool& reported)
     slot.file = OpenPooledFile(slot.path, slot.mode, slot.flags);
     reported = !slot.openFailing;
     slot.openFailing = !slot.file;
+    slot.size = slot.file ? slot.file->GetSize() : 0;
     if (slot.file)
         CReporter::LogNotice("CFileLogger: opened file %s", slot.path);
     else if (reported)
@@ -120,7 +123,9 @@ void CFileLogger::Write(const FileCommand& command)
             uint32_t count = 0;
             const bool written = (slot.file || OpenOnDemand(slot, reportFailure)) &&
                                  command.record->Serialize(m_buffer, kBufferSize, count) &&
-                                 slot.file->Write(m_buffer, count, 0);
+                                 RollWhenFull(slot, count, reportFailure) && slot.file->Write(m_buffer, count, 0);
+            if (written)
+                slot.size += count;
             report = !written && reportFailure;
         }
     }
@@ -128,6 +133,19 @@ void CFileLogger::Write(const FileCommand& command)
         CReporter::LogError("Error writing record to disk!");
     if (command.record)
         command.record->Release();
+}
+
+bool CFileLogger::RollWhenFull(FileSlot& slot, uint32_t count, bool& reported)
+{
+    // An empty file takes even a record larger than the limit, so a roll always makes progress.
+    if (slot.sizeLimit == 0 || slot.size == 0 || slot.size + count <= slot.sizeLimit)
+        return true;
+    (void)slot.file->Close();
+    slot.file = nullptr;
+    const std::string rolled = RolledFileName(slot.path);
+    if (ReplaceFile(slot.path, rolled.c_str(), slot.flags))
+        CReporter::LogNotice("CFileLogger: %s reached %u bytes, moved to %s", slot.path, slot.size, rolled.c_str());
+    return OpenOnDemand(slot, reported);
 }
 
 bool CFileLogger::CloseFile(int32_t index)

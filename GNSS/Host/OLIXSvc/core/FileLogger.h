@@ -44,8 +44,10 @@ public:
     // Claims the first free slot for folder\name (nothing is opened yet) and creates the folder.
     // When all 32 are in use but closes are queued, waits for them (the same bound as a full queue):
     // a burst of short-lived files, each closed as soon as written, must not be refused. -1 when no
-    // slot frees in time or the path does not fit.
-    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags);
+    // slot frees in time or the path does not fit. With a size limit (bytes, 0 for none), a record
+    // that would take the file past it first moves the file to its rolled name (RolledFileName,
+    // replacing the one before) and starts it afresh: the file never holds much more than the limit.
+    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags, uint32_t sizeLimit = 0);
     // Queues a filled record for the slot. When the queue is full the record goes back to its pool
     // at once and false is returned.
     bool WriteRecord(CLogRecord* record, int32_t slot);
@@ -72,6 +74,8 @@ private:
         char mode[kModeCapacity] = {};
         std::mutex lock;
         uint32_t flags = 0;
+        uint32_t sizeLimit = 0; // bytes; 0: none
+        uint32_t size = 0;      // of the open file, as far as this writer knows
         // Set while the file cannot be opened: the failure is reported once until an open succeeds,
         // for when the file is the log its own report would otherwise feed on itself.
         bool openFailing = false;
@@ -80,11 +84,14 @@ private:
     // Under the slot's lock. False when the open failed; `reported` tells whether this failure
     // was the first of its run.
     bool OpenOnDemand(FileSlot& slot, bool& reported);
+    // Under the slot's lock, before `count` bytes go to its open file: rolls a file they would take
+    // past its limit. False when the fresh file cannot be opened.
+    bool RollWhenFull(FileSlot& slot, uint32_t count, bool& reported);
     void Write(const FileCommand& command);
     bool PushWaiting(const FileCommand& command);
     void ReleaseQueued();
     void QueuedCloseDone();
-    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags);
+    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit);
     // Waits until a queued close has been carried out since `closesDone` was read; false when none is
     // queued any more, the thread has ended, or the deadline passed.
     bool WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_clock::time_point deadline);

@@ -44,6 +44,25 @@ bool RemoveFile(const char* path, uint32_t flags)
     return InStore(flags) ? Committed(store::Delete, path) : plat::RemoveFile(path);
 }
 
+bool ReplaceFile(const char* from, const char* to, uint32_t flags)
+{
+    if (!InStore(flags))
+        return plat::RenameFile(from, to);
+    const std::u16string target = plat::ToUtf16(to);
+    (void)store::Delete(target); // a store rename never replaces
+    const bool done = store::Rename(plat::ToUtf16(from), target);
+    store::Commit();
+    return done;
+}
+
+std::string RolledFileName(const std::string& path)
+{
+    const size_t name = path.find_last_of('\\') + 1; // 0 without a folder
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot > name ? dot : path.size();
+    return path.substr(0, at) + ".old" + path.substr(at);
+}
+
 bool FileExists(const char* path, uint32_t flags)
 {
     if (InStore(flags))

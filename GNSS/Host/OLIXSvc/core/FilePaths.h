@@ -17,6 +17,11 @@ bool CreateFolder(const char* path, uint32_t flags);
 // Deletes a folder with everything inside it; links inside are removed, never followed.
 bool DeleteFolder(const char* path, uint32_t flags);
 bool RemoveFile(const char* path, uint32_t flags);
+// Moves a file to `to`, replacing a file there.
+bool ReplaceFile(const char* from, const char* to, uint32_t flags);
+// Where a file with a size limit moves once full: ".old" before the extension of its name
+// ("\Log\ErrorLog.txt" -> "\Log\ErrorLog.old.txt").
+std::string RolledFileName(const std::string& path);
 // True for an existing file or folder.
 bool FileExists(const char* path, uint32_t flags);
 

@@ -53,6 +53,9 @@ public:
     // seconds after the open closes the file and opens a freshly named one.
     void CheckRotation();
     void SetRotationInterval(uint32_t seconds) { m_rotationInterval = seconds; }
+    // For the next open: the file writer rolls the file once it holds `bytes` (0: no limit;
+    // CFileLogger::RegisterFile).
+    void SetSizeLimit(uint32_t bytes) { m_sizeLimit = bytes; }
 
     uint32_t Kind() const { return m_kind; }
     const char* FileName() const { return m_fileName; }
@@ -78,6 +81,7 @@ private:
     char m_extension[kExtensionCapacity] = {};
     uint32_t m_rotationInterval = kNoRotation;
     uint32_t m_openingTime = 0;
+    uint32_t m_sizeLimit = 0;
     uint32_t m_writerFlags;
     std::atomic<bool> m_open{false};
     // The file writer's slot, -1 while not registered; read by every producer thread. The slot stays

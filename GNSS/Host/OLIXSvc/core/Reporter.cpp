@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -32,6 +33,30 @@ void FormatUtcStamp(char* out, size_t size)
     (void)plat::FormatText(out, size, "%04d-%02d-%02d %02d:%02d:%02d ", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
                            utc.wMinute, utc.wSecond);
 }
+
+constexpr size_t kLineRoom = ReportRecord::kTextCapacity - 2;
+
+// The line in place: the seconds field, then the message cut to what is left of at most 253
+// characters, so that CR LF always fits (the message alone is cut at 255, which is never the
+// shorter cut). Returns where the message starts.
+size_t ComposeLine(char* text, bool prefix, double seconds, const char* format, va_list args)
+{
+    const size_t messageAt = prefix ? FormatSecondsField(text, kLineRoom, seconds) : 0;
+    (void)plat::FormatTextV(text + messageAt, kLineRoom - messageAt, format, args);
+    std::memcpy(text + messageAt + std::strlen(text + messageAt), "\r\n", 3);
+    return messageAt;
+}
+
+void ComposeLineF(char* text, bool prefix, double seconds, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void ComposeLineF(char* text, bool prefix, double seconds, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    (void)ComposeLine(text, prefix, seconds, format, args);
+    va_end(args);
+}
+
+bool IsErrorLevel(uint32_t level) { return level == eReportError || level == eReportErrorRaw; }
 
 } // namespace
 
@@ -126,30 +151,54 @@ CReporter::~CReporter()
 
 void CReporter::Report(ReportLevel level, bool prefix, const char* format, va_list args)
 {
-    // The line is formatted once, in place: the seconds field, then the message cut to what is left
-    // of at most 253 characters, so that CR LF always fits (the message alone is cut at 255, which
-    // is never the shorter cut).
     ReportRecord record{};
     record.level = level;
-    constexpr size_t kLineRoom = ReportRecord::kTextCapacity - 2;
     const double seconds = CTimeBase::GetInstance()->GetElapsedSeconds(); // makes the time base for any line
-    size_t length = prefix ? FormatSecondsField(record.text, kLineRoom, seconds) : 0;
-    (void)plat::FormatTextV(record.text + length, kLineRoom - length, format, args);
-    length += std::strlen(record.text + length);
-    std::memcpy(record.text + length, "\r\n", 3);
+    const size_t messageAt = ComposeLine(record.text, prefix, seconds, format, args);
 
     {
         CCallsUnderWay::Call call(m_lineCalls);
         if (const ListenerBinding* binding = m_listener.load())
             binding->listener(binding->context, level, record.text);
         if (!m_bStop)
-            WriteToFiles(level, record.text);
+            WriteToFiles(level, record.text, messageAt, seconds);
     }
     if (!m_queue.Add(record, kCopiesPerWake))
         m_lost = 1;
 }
 
-void CReporter::WriteToFiles(ReportLevel level, const char* line)
+void CReporter::WriteToFiles(ReportLevel level, const char* line, size_t messageAt, double seconds)
+{
+    if (!IsErrorLevel(level)) {
+        WriteLine(level, line);
+        return;
+    }
+    const std::string_view message(line + messageAt, std::strlen(line + messageAt) - 2); // without CR LF
+    std::lock_guard<std::mutex> guard(m_repeatLock);
+    const CRepeatedErrors::Verdict verdict = m_repeats.Admit(level, message, seconds);
+    WriteRepeats(verdict, seconds);
+    if (verdict.write)
+        WriteLine(level, line);
+}
+
+void CReporter::ReportRepeats()
+{
+    CCallsUnderWay::Call call(m_lineCalls);
+    std::lock_guard<std::mutex> guard(m_repeatLock);
+    WriteRepeats(m_repeats.TakeRepeats(), CTimeBase::GetInstance()->GetElapsedSeconds());
+}
+
+void CReporter::WriteRepeats(const CRepeatedErrors::Verdict& verdict, double seconds)
+{
+    if (verdict.repeats == 0)
+        return;
+    char line[ReportRecord::kTextCapacity];
+    ComposeLineF(line, verdict.repeatsLevel != eReportErrorRaw, seconds, "Repeated %u more times: %s",
+                       verdict.repeats, verdict.repeated.c_str());
+    WriteLine(static_cast<ReportLevel>(verdict.repeatsLevel), line);
+}
+
+void CReporter::WriteLine(ReportLevel level, const char* line)
 {
     if (CLogFile* main = m_mainLog.load(); main && level != eReportDiag)
         main->WriteText(line);
@@ -157,7 +206,7 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line)
         diagnostic && level == eReportDiag && CConfigManager::GetInstance()->m_DiagEnable.Value() != 0)
         diagnostic->WriteText(line);
     CLogFile* error = m_errorLog.load();
-    if (!error || (level != eReportError && level != eReportErrorRaw))
+    if (!error || !IsErrorLevel(level))
         return;
     if (level == eReportErrorRaw) {
         error->WriteText(line);

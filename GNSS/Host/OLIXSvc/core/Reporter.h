@@ -4,8 +4,11 @@
 // with the seconds since the time base began, ended with CR LF, and queued as a text record to up
 // to three log files (main, diagnostic, error) whose file writer puts it on disk. A copy goes
 // through the log's own queue to its "Reporter" thread, which reports copies the queue refused.
+// Identical error lines in a burst reach the files once, with their count (RepeatedErrors.h); the
+// listener sees every line.
 #include "Host/OLIXSvc/core/CallsUnderWay.h"
 #include "Host/OLIXSvc/core/CopyRing.h"
+#include "Host/OLIXSvc/core/RepeatedErrors.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
 #include <atomic>
@@ -59,6 +62,8 @@ public:
     void SetMainLog(CLogFile* file) { Replace(m_mainLog, file); }
     void SetErrorLog(CLogFile* file) { Replace(m_errorLog, file); }
     void SetDiagnosticLog(CLogFile* file) { Replace(m_diagnosticLog, file); }
+    // Writes the count of error lines held back and not yet reported; before the files are detached.
+    void ReportRepeats();
 
     // Holds the "Reporter" thread before it takes its next record, or lets it go on (tests and
     // diagnostics of the lost-copy report).
@@ -85,7 +90,10 @@ private:
 
     void StartAndWait();
     void Replace(std::atomic<CLogFile*>& target, CLogFile* file);
-    void WriteToFiles(ReportLevel level, const char* line);
+    void WriteToFiles(ReportLevel level, const char* line, size_t messageAt, double seconds);
+    void WriteLine(ReportLevel level, const char* line);
+    // Under m_repeatLock.
+    void WriteRepeats(const CRepeatedErrors::Verdict& verdict, double seconds);
     void WaitWhileHeld();
 
     static constexpr uint32_t kCopyCapacity = 128;
@@ -100,6 +108,8 @@ private:
     std::atomic<CLogFile*> m_mainLog{nullptr};
     std::atomic<CLogFile*> m_errorLog{nullptr};
     std::atomic<CLogFile*> m_diagnosticLog{nullptr};
+    std::mutex m_repeatLock; // error lines are rare: they pass the repeat check one at a time
+    CRepeatedErrors m_repeats;
     std::mutex m_listenerLock; // one SetListener at a time
     std::atomic<const ListenerBinding*> m_listener{nullptr};
     std::mutex m_holdLock;

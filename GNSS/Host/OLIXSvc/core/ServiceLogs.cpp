@@ -4,6 +4,14 @@
 #include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
+#include <algorithm>
+
+uint32_t ErrorLogLimitBytes(uint32_t kibibytes)
+{
+    constexpr uint32_t kMaxKiB = 0xFFFFFFFFu / 1024;
+    return std::clamp<uint32_t>(kibibytes, 1, kMaxKiB) * 1024;
+}
+
 ServiceLogs OpenServiceLogs(CFileManager& manager)
 {
     CConfigManager* config = CConfigManager::GetInstance();
@@ -19,8 +27,10 @@ ServiceLogs OpenServiceLogs(CFileManager& manager)
         if (config->m_DiagEnable.Value() == 1 && (logs.diagnostic = manager.CreateFile(eFileTextWrite)))
             logs.diagnostic->Open(folder, "DiagLog.txt");
     }
-    if ((logs.error = manager.CreateFile(eFileErrorText)))
+    if ((logs.error = manager.CreateFile(eFileErrorText))) {
+        logs.error->SetSizeLimit(ErrorLogLimitBytes(config->m_ErrorLogMaxKB.Value()));
         logs.error->OpenAppend(folder, "ErrorLog.txt");
+    }
     CReporter* log = CReporter::GetInstance();
     log->SetMainLog(logs.main);
     log->SetDiagnosticLog(logs.diagnostic);
@@ -31,6 +41,7 @@ ServiceLogs OpenServiceLogs(CFileManager& manager)
 void CloseServiceLogs(CFileManager& manager, ServiceLogs& logs)
 {
     CReporter* log = CReporter::GetInstance();
+    log->ReportRepeats();
     log->SetMainLog(nullptr);
     log->SetDiagnosticLog(nullptr);
     log->SetErrorLog(nullptr);

@@ -2,9 +2,9 @@
 // ports with the answers byte for byte, the names and folders it refuses, leaving monitor mode, a
 // port beyond the table and an exhausted answer pool.
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"
-#include "PcMonitorPackets.h"
 
 #include "Devices/ModuleFrameEncoder.h"
+#include "Devices/PcMonitorPackets.h"
 #include "Host/OLIXSvc/comms/OLIXPacketPool.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"

@@ -187,13 +187,41 @@ TEST_F(BreakManagerTest, CommandLinesReplyAndBringThePortBack)
     EXPECT_EQ(comm.temporary[kPort].input, eProtocolZEMP);
 }
 
-TEST_F(BreakManagerTest, TheMonitorLineIsNeverLogged)
+TEST_F(BreakManagerTest, NoLineBeginningWithTheMonitorLineIsLogged)
 {
+    struct Case {
+        std::string line;
+        bool opensMonitorMode;
+    };
+    const Case cases[] = {
+        {"OPEN SESAME NOW\r\n", true},
+        {"OPEN SESAME NOW\n", false},
+        {"OPEN SESAME NOW \r\n", false},
+        {"OPEN SESAME NOW\r\r\n", false},
+        {"OPEN SESAME NOW\t \n", false},
+        {" \rOPEN SESAME NOW\r\n", false},
+        {"open sesame now\r\n", false},
+        {"OPEN SESAME NOWADAYS\r\n", false},
+    };
+    size_t masked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        clock.AdvanceMs(1000);
+        Line("");
+        Line(c.line);
+        EXPECT_EQ(comm.input[kPort], c.opensMonitorMode ? eProtocolMonitor : eProtocolBreak);
+        EXPECT_EQ(log.Count("Break command: (monitor line)"), ++masked);
+        EXPECT_FALSE(olixtest::LoggedPart(log, "SESAME"));
+        EXPECT_FALSE(olixtest::LoggedPart(log, "sesame"));
+        TearDown();
+    }
+    // Lines that only share a start with it are logged as they came.
+    SetUp();
     clock.AdvanceMs(1000);
     Line("");
-    Line("OPEN SESAME NOW\r\n");
-    EXPECT_TRUE(olixtest::Logged(log, "Entering MONITOR mode"));
-    EXPECT_FALSE(olixtest::LoggedPart(log, "SESAME"));
+    Line("OPEN SESAME\r\n");
+    EXPECT_TRUE(olixtest::LoggedPart(log, "Break command: OPEN SESAME\r\n"));
 }
 
 TEST_F(BreakManagerTest, TheMonitorLineComesFromTheConfigurationAndStaysOutOfTheLog)

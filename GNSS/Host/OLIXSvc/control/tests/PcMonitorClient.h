@@ -1,7 +1,7 @@
 #pragma once
 // A PC program on a serial client port in monitor mode, as the tests play it: it speaks only the
 // wire protocol (module frames of its own making, PcMonitorPackets.h) and reads the acknowledgements.
-#include "Host/OLIXSvc/boot/tests/PcMonitorPackets.h"
+#include "Devices/PcMonitorPackets.h"
 #include "Host/OLIXSvc/comms/tests/PtyClient.h"
 
 #include <deque>

@@ -7,7 +7,7 @@ if(TARGET config_tests)
 endif()
 
 olix_add_test(log_service_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogServiceTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogServiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ErrorLogBoundsTest.cpp
   LIBS olix_core)
 
 olix_add_test(record_file_tests

@@ -1,0 +1,246 @@
+// What keeps the error log bounded whatever a client makes the service fail at: identical error
+// lines in a burst reach the files once with their count, and "ErrorLog.txt" rolls to
+// "ErrorLog.old.txt" at the size that Config.txt's ERROR_LOG_MAX_KB sets.
+#include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/FilePaths.h"
+#include "Host/OLIXSvc/core/Reporter.h"
+#include "Host/OLIXSvc/core/ServiceLogs.h"
+#include "Host/OLIXSvc/core/TimeBase.h"
+#include "Platform/ManualClock.h"
+
+#include "LogCapture.h"
+#include "LogTestSupport.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using logtest::CrLfLines;
+using logtest::ReadFile;
+
+// A data root with Config.txt, the service's log files and a manual clock for the time base.
+class LogFiles {
+public:
+    explicit LogFiles(const std::string& config)
+    {
+        CTimeBase::DeleteInstance();
+        (void)CTimeBase::GetInstance(); // counts from the manual clock's start
+        fs::create_directories(Folder());
+        std::ofstream(Folder() / "Config.txt", std::ios::binary) << "LOG_FILE_ENABLE = 1\n" << config;
+    }
+    ~LogFiles()
+    {
+        Finish();
+        CConfigManager::DeleteInstance();
+        CTimeBase::DeleteInstance();
+    }
+    void Start()
+    {
+        manager = std::make_unique<CFileManager>();
+        logs = OpenServiceLogs(*manager);
+    }
+    // The end of a run: the files are detached and everything queued reaches the disk.
+    void Finish()
+    {
+        if (!manager)
+            return;
+        CloseServiceLogs(*manager, logs);
+        manager.reset();
+    }
+    // The error log has a pool of four records: a burst larger than that loses lines, so each line
+    // waits until the writer gave every record back.
+    void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        char message[256];
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+        CReporter::LogError("%s", message);
+        WaitForErrorLog();
+    }
+    void WaitForErrorLog() const
+    {
+        const auto& pool = manager->GetReservedTextPool();
+        ASSERT_TRUE(logtest::WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
+    }
+    fs::path Folder() const { return root.Path() / "Windows" / "OLIXData"; }
+    fs::path LogDir() const { return Folder() / "Log"; }
+    // The messages of a log file's lines that carry "tag", without their date and seconds fields.
+    std::vector<std::string> Messages(const std::string& file) const
+    {
+        static const std::regex fields(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  )?\d{4}\.\d{3} )");
+        std::vector<std::string> out;
+        for (const std::string& line : CrLfLines(ReadFile(LogDir() / file))) {
+            if (line.find("tag") != std::string::npos)
+                out.push_back(std::regex_replace(line, fields, "", std::regex_constants::format_first_only));
+        }
+        return out;
+    }
+
+    olixtest::TempDataRoot root;
+    plat::ManualClock clock;
+    std::unique_ptr<CFileManager> manager;
+    ServiceLogs logs;
+};
+
+struct Step {
+    uint32_t atMs; // since the start of the case
+    char level;    // 'e' error, 'r' raw error, 'i' info
+    const char* message;
+};
+
+struct RepeatCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> errorLog; // what "ErrorLog.txt" holds at the end of the run
+};
+
+const RepeatCase kRepeats[] = {
+    {"repeats_within_a_second_are_counted",
+     {{0, 'e', "tag A"}, {200, 'e', "tag A"}, {999, 'e', "tag A"}},
+     {"tag A", "Repeated 2 more times: tag A"}},
+    {"a_different_line_reports_the_count_first",
+     {{0, 'e', "tag A"}, {100, 'e', "tag A"}, {200, 'e', "tag B"}, {300, 'e', "tag A"}},
+     {"tag A", "Repeated 1 more times: tag A", "tag B", "tag A"}},
+    {"after_the_second_the_line_is_written_again",
+     {{0, 'e', "tag A"}, {500, 'e', "tag A"}, {1000, 'e', "tag A"}, {1500, 'e', "tag A"}, {2100, 'e', "tag A"}},
+     {"tag A", "Repeated 1 more times: tag A", "tag A", "Repeated 1 more times: tag A", "tag A"}},
+    {"lines_of_other_levels_leave_the_count_running",
+     {{0, 'e', "tag A"}, {100, 'i', "tag info"}, {200, 'e', "tag A"}},
+     {"tag A", "Repeated 1 more times: tag A"}},
+    {"the_same_text_raw_is_another_line",
+     {{0, 'e', "tag A"}, {100, 'r', "tag A"}, {200, 'r', "tag A"}},
+     {"tag A", "tag A", "Repeated 1 more times: tag A"}},
+    {"a_single_line_has_no_count", {{0, 'e', "tag A"}}, {"tag A"}},
+};
+
+class RepeatedErrors : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedErrors, ReachTheFilesOnceWithTheirCount)
+{
+    const RepeatCase& c = GetParam();
+    LogFiles f("");
+    f.Start();
+    LogCapture capture;
+    uint32_t now = 0;
+    for (const Step& step : c.steps) {
+        f.clock.AdvanceMs(step.atMs - now);
+        now = step.atMs;
+        if (step.level == 'e')
+            CReporter::LogError("%s", step.message);
+        else if (step.level == 'r')
+            CReporter::LogErrorRaw("%s", step.message);
+        else
+            CReporter::LogInfo("%s", step.message);
+        f.WaitForErrorLog();
+    }
+    f.Finish();
+    EXPECT_EQ(f.Messages("ErrorLog.txt"), c.errorLog);
+    // The main log holds the same error lines, among the others.
+    std::vector<std::string> mainErrors;
+    for (const std::string& message : f.Messages("Log_0_0.txt")) {
+        if (message != "tag info")
+            mainErrors.push_back(message);
+    }
+    EXPECT_EQ(mainErrors, c.errorLog);
+    // The listener is no file: it sees every line.
+    size_t logged = 0;
+    for (const std::string& message : capture.Messages())
+        logged += message.rfind("tag", 0) == 0;
+    EXPECT_EQ(logged, c.steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(LogService, RepeatedErrors, ::testing::ValuesIn(kRepeats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LimitCase {
+    const char* name;
+    const char* config;
+    uint32_t limitBytes;   // what the setting reads as
+    size_t existingBytes;  // "ErrorLog.txt" left by an earlier run
+    uint32_t lines;        // each a different error line, so none is held back; at most one roll
+    bool rolled;
+};
+
+// Each error line in "ErrorLog.txt" is 100 bytes: 21 of date, 9 of seconds, 68 of message, CR LF.
+constexpr size_t kLineBytes = 100;
+
+const LimitCase kLimits[] = {
+    {"default_256_kib_far_off", "", 256 * 1024, 0, 30, false},
+    {"one_kib_rolls", "ERROR_LOG_MAX_KB = 1\n", 1024, 0, 15, true},
+    {"zero_is_raised_to_one_kib", "ERROR_LOG_MAX_KB = 0\n", 1024, 0, 15, true},
+    {"two_kib_holds_twenty_lines", "ERROR_LOG_MAX_KB = 2\n", 2048, 0, 20, false},
+    {"two_kib_rolls_at_the_twenty_first", "ERROR_LOG_MAX_KB = 2\n", 2048, 0, 21, true},
+    {"an_earlier_run_counts", "ERROR_LOG_MAX_KB = 2\n", 2048, 2000, 1, true},
+};
+
+class ErrorLogLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ErrorLogLimit, RollsToTheOldFileAtTheSetting)
+{
+    const LimitCase& c = GetParam();
+    LogFiles f(c.config);
+    EXPECT_EQ(ErrorLogLimitBytes(CConfigManager::GetInstance()->m_ErrorLogMaxKB.Value()), c.limitBytes);
+    fs::create_directories(f.LogDir());
+    std::ofstream(f.LogDir() / "ErrorLog.txt", std::ios::binary) << std::string(c.existingBytes, 'x');
+    f.Start();
+    for (uint32_t i = 0; i < c.lines; ++i)
+        f.LogError("tag %04u %s", i, std::string(59, '.').c_str()); // 68 characters
+    f.Finish();
+
+    const fs::path current = f.LogDir() / "ErrorLog.txt", old = f.LogDir() / "ErrorLog.old.txt";
+    ASSERT_EQ(fs::exists(old), c.rolled);
+    EXPECT_LE(fs::file_size(current), c.limitBytes);
+    std::vector<std::string> kept = c.rolled ? f.Messages("ErrorLog.old.txt") : std::vector<std::string>{};
+    if (c.rolled) {
+        EXPECT_LE(fs::file_size(old), std::max<size_t>(c.limitBytes, c.existingBytes));
+    }
+    for (const std::string& message : f.Messages("ErrorLog.txt"))
+        kept.push_back(message);
+    // No line is lost at the roll and every line is whole.
+    ASSERT_EQ(kept.size(), c.lines);
+    for (uint32_t i = 0; i < c.lines; ++i) {
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "tag %04u %s", i, std::string(59, '.').c_str());
+        EXPECT_EQ(kept[i], expected);
+    }
+    if (c.rolled && c.existingBytes == 0) {
+        EXPECT_EQ(fs::file_size(old) % kLineBytes, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LogService, ErrorLogLimit, ::testing::ValuesIn(kLimits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogService, AFullErrorLogReplacesTheOldOneAtEachRoll)
+{
+    LogFiles f("ERROR_LOG_MAX_KB = 1\n");
+    f.Start();
+    for (uint32_t i = 0; i < 35; ++i) // three and a half files of ten lines
+        f.LogError("tag %04u %s", i, std::string(59, '.').c_str());
+    f.Finish();
+    const std::vector<std::string> old = f.Messages("ErrorLog.old.txt"), current = f.Messages("ErrorLog.txt");
+    ASSERT_EQ(old.size(), 10u);
+    EXPECT_EQ(old.front().substr(0, 8), "tag 0020");
+    ASSERT_EQ(current.size(), 5u);
+    EXPECT_EQ(current.front().substr(0, 8), "tag 0030");
+}
+
+TEST(LogService, RolledNamesKeepTheExtension)
+{
+    EXPECT_EQ(RolledFileName("\\Windows\\OLIXData\\Log\\ErrorLog.txt"), "\\Windows\\OLIXData\\Log\\ErrorLog.old.txt");
+    EXPECT_EQ(RolledFileName("\\Log.d\\ErrorLog"), "\\Log.d\\ErrorLog.old");
+    EXPECT_EQ(RolledFileName("a.b.txt"), "a.b.old.txt");
+}
+
+} // namespace
