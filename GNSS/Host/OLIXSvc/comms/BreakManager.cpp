@@ -75,9 +75,9 @@ void CBreakManager::EnterBreakMode(const CBreakPacket& packet, const PortStatusF
         return;
     }
     CReporter::LogInfo("Port %d entering break mode.", static_cast<int>(port));
+    entry = CurrentOf(port);
     entry.breakStart = packet.GetReceiveTime();
     m_breakActive = 1;
-    SaveCurrent(port);
     CommPortSettings breakSettings{entry.settings.portNumber, kBaudIndex9600, kDataBits8, 0, 0, 0};
     (void)m_comm.SetPortSettings(port, breakSettings);
     (void)m_comm.SetInputProtocol(port, eProtocolBreak);
@@ -86,12 +86,13 @@ void CBreakManager::EnterBreakMode(const CBreakPacket& packet, const PortStatusF
         m_comm.SendPacket(reply, port);
 }
 
-void CBreakManager::SaveCurrent(uint32_t port)
+CBreakManager::PortEntry CBreakManager::CurrentOf(uint32_t port)
 {
-    PortEntry& entry = m_entries[port];
+    PortEntry entry;
     (void)m_comm.GetPortSettings(port, entry.settings);
     entry.inputProtocol = m_comm.GetInputProtocol(port);
     entry.outputProtocol = m_comm.GetOutputProtocol(port);
+    return entry;
 }
 
 void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortStatusFacts& facts)
@@ -213,8 +214,10 @@ void CBreakManager::ReplyPortStatus(CZEMPPacket& request, const PortStatusFacts&
     const uint32_t port = request.GetSourcePort();
     if (facts.platformVersion / 100 == 0 || port >= m_entries.size())
         return;
-    SaveCurrent(port);
-    if (OLIXPacketOut* reply = BuildPortStatusReply(port, m_entries[port], facts, true))
+    // A port in break mode runs on the break settings: the reply tells its normal ones, which stay
+    // kept for its return.
+    const PortEntry entry = InBreakMode(port) ? m_entries[port] : CurrentOf(port);
+    if (OLIXPacketOut* reply = BuildPortStatusReply(port, entry, facts, true))
         m_comm.SendPacket(reply, port);
 }
 

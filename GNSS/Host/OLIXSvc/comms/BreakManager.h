@@ -55,7 +55,8 @@ private:
 
     void HandleBreakCommand(const CBreakPacket& packet, const PortStatusFacts& facts);
     void RestorePort(uint32_t port);
-    void SaveCurrent(uint32_t port);
+    // The port's settings and protocols as they are now.
+    PortEntry CurrentOf(uint32_t port);
     void SendReply(const char* text);
     OLIXPacketOut* BuildPortStatusReply(uint32_t port, const PortEntry& entry, const PortStatusFacts& facts, bool wrapped);
     std::string PortStatusText(uint32_t port, const PortEntry& entry, const PortStatusFacts& facts) const;

@@ -72,6 +72,9 @@ struct ZEMPItemRequest {
     uint8_t values[4]; // selector 0x22: two bytes; 0x23: four bytes
     uint8_t flag;      // selectors 0x40 and 0x42: not 0 starts, 0 stops
     bool hasTexts;     // the two texts were stored (the whole payload was below 128 bytes)
+    // Each text ends with a zero; its length counts the characters kept, a zero among them too.
+    uint8_t folderLength;
+    uint8_t fileNameLength;
     char16_t folder[kTextCapacity];
     char16_t fileName[kTextCapacity];
 };

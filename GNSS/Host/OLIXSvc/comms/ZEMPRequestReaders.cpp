@@ -196,11 +196,12 @@ bool ParseSatDataRequest(CByteReader& payload, Fields& fields, uint32_t& categor
     return in.Ok();
 }
 
-// Latin-1 (the system's 8-bit code page) to 16-bit text; at most 127 characters are kept.
-void ReadText(FieldReader& in, bool store, char16_t* out)
+// Latin-1 (the system's 8-bit code page) to 16-bit text; at most 127 characters are kept, and
+// their count, so that a zero byte inside the text is seen rather than taken for its end.
+void ReadText(FieldReader& in, bool store, char16_t* out, uint8_t& kept)
 {
     const uint8_t length = in.U8();
-    uint32_t kept = 0;
+    kept = 0;
     for (uint32_t i = 0; i < length; ++i) {
         const uint8_t byte = in.U8();
         if (store && kept + 1 < ZEMPItemRequest::kTextCapacity)
@@ -224,8 +225,8 @@ bool ParseItem(CByteReader& payload, Fields& fields, uint32_t& category)
     case 0x42:
         layout.flag = in.U8();
         if (layout.flag != 0) {
-            ReadText(in, shortPayload, layout.folder);
-            ReadText(in, shortPayload, layout.fileName);
+            ReadText(in, shortPayload, layout.folder, layout.folderLength);
+            ReadText(in, shortPayload, layout.fileName, layout.fileNameLength);
             layout.hasTexts = shortPayload && in.Ok();
         }
         break;

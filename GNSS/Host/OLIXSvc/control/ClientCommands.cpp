@@ -5,6 +5,7 @@
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
+#include "Host/OLIXSvc/comms/RequestPort.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/control/ClientDatPath.h"
 #include "Host/OLIXSvc/control/CorrectionSink.h"
@@ -196,7 +197,7 @@ void CReceiverStateManager::CarryOutClientCommand(CZEMPPacket& request)
         break;
     case 0xBC:
         if (const auto* port = request.FieldsAs<ZEMPPortConfig>(); set && port)
-            handled = SetClientPortSettings(request.GetSourcePort(), *port);
+            handled = SetClientPortSettings(request, *port);
         break;
     case 0x1A00:
         if (const auto* block = request.FieldsAs<ZEMPRawBlock>()) {
@@ -430,11 +431,17 @@ void CReceiverStateManager::SwitchClientDatLog(const ZEMPItemRequest& item)
         CloseClientDatLog();
         return;
     }
+    // One client recording at a time: a second start would only be told "opened" for a file that
+    // is never made.
     ClientDatPath path;
     const char* refusal = "texts missing";
-    if (!item.hasTexts || !ConfineClientDatPath(item.folder, item.fileName,
-                              CConfigManager::GetInstance()->m_DatFileDir.Value(), path, refusal)) {
-        CReporter::LogError("ZEMP 0x3F: .dat log refused (%s)", refusal);
+    if (m_clientDatLog && m_clientDatLog->IsOpen())
+        refusal = "a recording is open";
+    else if (item.hasTexts && ConfineClientDatPath({item.folder, item.folderLength}, {item.fileName, item.fileNameLength},
+                                  CConfigManager::GetInstance()->m_DatFileDir.Value(), path, refusal))
+        refusal = nullptr;
+    if (refusal) {
+        m_refusals.Refuse("ZEMP 0x3F: .dat log refused (%s)", refusal);
         return;
     }
     const bool opened = OpenDatLog(path.folder.c_str(), path.name.empty() ? nullptr : path.name.c_str()) != 0;
@@ -442,17 +449,20 @@ void CReceiverStateManager::SwitchClientDatLog(const ZEMPItemRequest& item)
         opened ? "opened" : "not opened");
 }
 
-bool CReceiverStateManager::SetClientPortSettings(uint32_t source, const ZEMPPortConfig& request)
+bool CReceiverStateManager::SetClientPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields)
 {
-    const uint32_t port = request.port == 255 ? source : request.port;
-    // A client sets its own port only: another client's port, the module's and the boot port are
-    // out of its reach, as is a port the configuration locked.
-    if (port != source || !m_comm->IsValidPort(port) || m_comm->GetPortFlag40(port)
-        || port == m_comm->GetModulePortIndex() || port == m_comm->GetBootPortIndex()) {
-        CReporter::LogError("ZEMP 0xBC: settings of port %u refused to port %u", port, source);
+    const std::optional<uint32_t> named = PortToChange(request, m_refusals);
+    if (!named)
+        return false;
+    const uint32_t port = *named;
+    // Even its own port is out of a client's reach when it is the module's, the boot port or one
+    // the configuration locked.
+    if (!m_comm->IsValidPort(port) || m_comm->GetPortFlag40(port) || port == m_comm->GetModulePortIndex()
+        || port == m_comm->GetBootPortIndex()) {
+        m_refusals.Refuse("ZEMP 0xBC: settings of port %u refused to port %u", port, request.GetSourcePort());
         return false;
     }
-    const uint8_t* bytes = request.settings;
+    const uint8_t* bytes = fields.settings;
     const bool flowKnown = bytes[5] == 0 || bytes[5] == 1 || bytes[5] == 2 || bytes[5] == 4 || bytes[5] == 8;
     uint32_t input = 0, output = 0;
     switch (bytes[6]) {
@@ -465,7 +475,7 @@ bool CReceiverStateManager::SetClientPortSettings(uint32_t source, const ZEMPPor
     if (bytes[7] == 2 || bytes[7] == 4)
         output = bytes[7];
     if (bytes[0] < 4 || bytes[0] > 12 || bytes[2] > 3 || bytes[3] > 2 || bytes[4] > 1 || !flowKnown || !input || !output) {
-        CReporter::LogError("ZEMP 0xBC: settings out of range, port %u unchanged", port);
+        m_refusals.Refuse("ZEMP 0xBC: settings out of range, port %u unchanged", port);
         return false;
     }
     CommPortSettings settings{};

@@ -7,15 +7,20 @@ namespace {
 constexpr size_t kMaxNameLength = 64;
 
 // One plain name, or empty; false with the reason otherwise.
-bool TakePlainName(const char16_t* text, std::string& out, const char*& refusal)
+bool TakePlainName(std::u16string_view text, std::string& out, const char*& refusal)
 {
     out.clear();
-    for (const char16_t* c = text; c && *c; ++c) {
-        if (*c < 0x20 || *c > 0x7E) {
+    for (const char16_t c : text) {
+        // A zero would cut the name short where the file is made: the client meant another name.
+        if (c == 0) {
+            refusal = "zero inside a name";
+            return false;
+        }
+        if (c < 0x20 || c > 0x7E) {
             refusal = "unprintable character";
             return false;
         }
-        if (std::strchr("\\/:*?\"<>|", static_cast<char>(*c))) {
+        if (std::strchr("\\/:*?\"<>|", static_cast<char>(c))) {
             refusal = "path separator or reserved character";
             return false;
         }
@@ -23,7 +28,7 @@ bool TakePlainName(const char16_t* text, std::string& out, const char*& refusal)
             refusal = "name too long";
             return false;
         }
-        out.push_back(static_cast<char>(*c));
+        out.push_back(static_cast<char>(c));
     }
     if (out == "." || out == "..") {
         refusal = "relative folder";
@@ -34,7 +39,7 @@ bool TakePlainName(const char16_t* text, std::string& out, const char*& refusal)
 
 } // namespace
 
-bool ConfineClientDatPath(const char16_t* folder, const char16_t* name, const std::string& recordingFolder,
+bool ConfineClientDatPath(std::u16string_view folder, std::u16string_view name, const std::string& recordingFolder,
     ClientDatPath& out, const char*& refusal)
 {
     std::string subFolder;

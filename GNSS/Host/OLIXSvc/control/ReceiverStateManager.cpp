@@ -175,6 +175,9 @@ void CReceiverStateManager::Run()
 void CReceiverStateManager::OnReceiveTimeout()
 {
     m_break.CheckTimeout();
+    // A quiet second ends a run of repeated refusals: their count is logged now.
+    m_refusals.Flush();
+    m_nmea.FlushRefusals();
     if (m_HostState_GNSS != eREQUEST_PLATFORM)
         m_sender.SendRequest(m_comm->GetModulePortIndex(), kKeepAliveRequest);
 }

@@ -10,6 +10,7 @@
 #include "Host/OLIXSvc/comms/BreakManager.h"
 #include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
+#include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
@@ -80,6 +81,12 @@ public:
     uint32_t HostState() const { return m_HostState_GNSS.load(); }
     COLIXOutputHandler& CommandSender() { return m_sender; }
 
+    // A client's request carried out and answered, as the thread does with each one it takes once
+    // the receiver runs; and the receiver's memory it reads. Only in the manager's thread, or while
+    // that thread still waits for the go flag.
+    void HandleZEMPPacket(CZEMPPacket& request);
+    CReceiverState& State() { return *m_state; }
+
     // Advances the satellite cursor; true when the walk passed the last system.
     bool GetNextSV(uint8_t& system, uint8_t& satellite);
 
@@ -91,7 +98,6 @@ private:
     void HandleModulePacket(COLIXPacketBase& packet);
     void InitOnFirstPacket();
     void HandleOLIXPacket(COLIXPacketBase& packet);
-    void HandleZEMPPacket(CZEMPPacket& request);
     void DeferOrHandleZEMP(CZEMPPacket& request);
     void ReplayOneDeferred();
     void DropDeferred();
@@ -142,7 +148,7 @@ private:
     void SwitchClientDatLog(const ZEMPItemRequest& item);
     void CloseClientDatLog();
     // False when the port is out of the client's reach or a setting is out of range (nothing changes).
-    bool SetClientPortSettings(uint32_t source, const ZEMPPortConfig& request);
+    bool SetClientPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields);
     void QueueWrappedCorrections(const ZEMPRawBlock& block, uint32_t source);
     bool SetSatelliteMasks(const ZEMPSVMaskRequest& request);
     void HandleZEMP7C00(CConfigPacket& config, uint8_t choice);
@@ -166,6 +172,7 @@ private:
     CNMEAOutputHandler m_nmea;
     CBaroAltimeter m_altimeter;
     CBreakManager m_break;
+    CRefusalLog m_refusals; // what clients asked and were refused
     CHostMonitorManager m_hostMonitor;
     uint8_t m_aidingActive = 0; // the module was given the calibrated height
     CFileManager* m_files;

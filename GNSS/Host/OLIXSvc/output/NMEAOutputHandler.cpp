@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
+#include "Host/OLIXSvc/comms/RequestPort.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
@@ -268,18 +269,11 @@ uint32_t CNMEAOutputHandler::HandleZEMPPacket(CZEMPPacket* request, CReceiverSta
     const uint32_t id = request->GetId();
     if (id != 0x7A07 && id != 0x7AC0 && id != 0x7AC6)
         return 0;
-    // Every layout of the three requests begins with the port byte.
-    uint8_t portByte = 0;
-    if (const auto* f = request->FieldsAs<ZEMPNMEAOptions>())
-        portByte = f->port;
-    else if (const auto* f = request->FieldsAs<ZEMPNMEAIntervalMask>())
-        portByte = f->port;
-    else if (const auto* f = request->FieldsAs<ZEMPNMEAFormatOptions>())
-        portByte = f->port;
-    else
+    // A client changes its own port's options only.
+    const std::optional<uint32_t> named = PortToChange(*request, m_Refusals);
+    if (!named)
         return 0;
-    const uint32_t source = request->GetSourcePort();
-    const uint32_t port = portByte == 254 ? (source == 0 ? 1 : 0) : portByte == 255 ? source : portByte;
+    const uint32_t port = *named;
     if (port >= m_PortCount || m_Comm->GetPortFlag200(port))
         return 0;
     NMEAPortOptions& options = m_Options[port];

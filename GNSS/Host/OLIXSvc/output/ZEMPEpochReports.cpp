@@ -134,7 +134,7 @@ bool CZEMPOutputHandler::UpdateFixSummary(CReceiverState& state)
         summary.modeCode = SelectionModeCode(selection->status);
         summary.health0 = health->bytes[0];
         summary.health2 = health->bytes[2];
-        summary.versionFlag = state.Settings().versionRequestFlags[0];
+        summary.versionFlag = state.Settings().versionRequestFlags[1];
         if (!(summary == m_auto.summary)) {
             m_auto.summary = summary;
             changed = true;
@@ -166,7 +166,8 @@ void CZEMPOutputHandler::SendHealth(CReceiverState& state)
     uint8_t statusC = 0;
     if (health && health->bytes[2] == 0)
         statusC |= 0x08;
-    if (state.Settings().versionRequestFlags[0] != 0)
+    // The flag of the silent version request (set form, byte 1 = 1), not of every version request.
+    if (state.Settings().versionRequestFlags[1] != 0)
         statusC |= 0x10;
     if (health && health->bytes[0] == 1)
         statusC |= 0x20;

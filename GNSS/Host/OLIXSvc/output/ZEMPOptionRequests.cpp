@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
+#include "Host/OLIXSvc/comms/RequestPort.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 constexpr uint32_t kMinMeasurementIntervalS = 1000; // ms, by whole seconds
 constexpr uint32_t kMinMeasurementIntervalMs = 100;
-
-// The port a port byte names: 255 the requesting port; for the NMEA requests 254 the other of
-// the first two ports.
-uint32_t NamedPort(uint8_t portByte, uint32_t source, bool nmea)
-{
-    if (portByte == 255)
-        return source;
-    if (nmea && portByte == 254)
-        return source == 0 ? 1 : 0;
-    return portByte;
-}
 
 } // namespace
 
@@ -106,36 +96,32 @@ bool CZEMPOutputHandler::AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutp
 {
     if (!nmea || (!request.IsHandled() && request.GetCategory() == eCategorySetRequest))
         return false;
-    uint8_t portByte = 0;
-    uint8_t selector = 0;
-    if (const auto* f = request.FieldsAs<ZEMPNMEAOptions>()) {
-        portByte = f->port;
-    } else if (const auto* f = request.FieldsAs<ZEMPNMEAIntervalMask>()) {
-        portByte = f->port;
-    } else if (const auto* f = request.FieldsAs<ZEMPNMEAFormatOptions>()) {
-        portByte = f->port;
-        selector = f->selector;
-    } else {
+    const std::optional<RequestPort> named = PortNamedBy(request);
+    if (!named)
         return false;
-    }
-    const uint32_t port = NamedPort(portByte, request.GetSourcePort(), true);
+    const uint32_t port = named->port;
     const NMEAPortOptions* options = port < PortCount() ? nmea->GetPortOptions(port) : nullptr;
     if (!options)
         return false;
     switch (request.GetId()) {
     case 0x7A07: SendPacket(GenNMEAOptions_0x7B07(port, *options), kAllPorts); break;
     case 0x7AC0: SendPacket(GenNMEAIntervalMask_0x7BC0(port, *options), kAllPorts); break;
-    default: SendPacket(GenNMEAFormatOptions_0x7BC6(port, selector, *options), kAllPorts); break;
+    default: {
+        const auto* format = request.FieldsAs<ZEMPNMEAFormatOptions>();
+        SendPacket(GenNMEAFormatOptions_0x7BC6(port, format ? format->selector : 0, *options), kAllPorts);
+        break;
+    }
     }
     return true;
 }
 
 bool CZEMPOutputHandler::AnswerPortConfig(const CZEMPPacket& request)
 {
-    const auto* r = request.FieldsAs<ZEMPPortConfig>();
-    if (!r || (!request.IsHandled() && request.GetCategory() == eCategorySetRequest))
+    const std::optional<RequestPort> named = PortNamedBy(request);
+    if (!request.FieldsAs<ZEMPPortConfig>() || !named
+        || (!request.IsHandled() && request.GetCategory() == eCategorySetRequest))
         return false;
-    const uint32_t port = NamedPort(r->port, request.GetSourcePort(), false);
+    const uint32_t port = named->port;
     if (!m_comm || !m_comm->IsValidPort(port))
         return false;
     CommPortSettings settings;

@@ -46,15 +46,32 @@ OLIXPacketOut* CZEMPOutputHandler::GenUnknownRequest_0x13(const CZEMPPacket& req
         return nullptr;
     CByteWriter& w = packet->Writer();
     const OLIXRawPacket& raw = request.GetRecord();
-    uint32_t count = std::min(raw.length, OLIXRawPacket::kDataCapacity);
+    // The room of the frame's data as sent, counted from the writer's start of data.
+    uint32_t room = 0;
+    uint32_t dataStart = 0;
     if (m_newerFraming) {
         // The frame reader keeps the newer framing's 16-bit id as it came.
         const uint32_t id = raw.id;
         w.PutU16(static_cast<uint16_t>(id <= 0xFF ? (id << 8 | zempframe::kNewerShortId) : id));
-        // The echo must still fit the newer length field with the two id bytes before it.
-        count = std::min(count, zempframe::kNewerMaxData - 2);
+        room = zempframe::kNewerMaxData;
+        dataStart = 5; // start byte, two id bytes and two length bytes
     } else {
         w.PutU8(static_cast<uint8_t>(raw.id));
+        room = zempframe::kClassicReceivedLimit - 1;
+        dataStart = 2; // start byte and the first id byte
+    }
+    // Escape bytes go out doubled: the echo is cut where its doubled bytes still fit, so that a
+    // request full of them is still answered.
+    const uint8_t escape = m_newerFraming ? zempframe::kNewerDle : zempframe::kClassicDle;
+    uint32_t sent = w.Length() - dataStart;
+    uint32_t count = 0;
+    const uint32_t available = std::min(raw.length, OLIXRawPacket::kDataCapacity);
+    while (count < available) {
+        const uint32_t width = raw.data[count] == escape ? 2 : 1;
+        if (sent + width > room)
+            break;
+        sent += width;
+        ++count;
     }
     w.PutBytes(raw.data, count);
     return FinishReport(packet);

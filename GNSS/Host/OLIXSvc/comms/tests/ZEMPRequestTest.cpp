@@ -168,6 +168,13 @@ const RequestCase kCases[] = {
             EXPECT_EQ(std::u16string(f.folder), u"D\u00E9");
             EXPECT_EQ(std::u16string(f.fileName), u"f");
         }},
+    {"0x3F a zero inside a text is kept with its length", kNewer, 0x3F, {0x40, 1, 0, 3, 'a', 0, 'b'}, true, 0x3F,
+        kNone, kQuery,
+        [](const CZEMPPacket& p) {
+            const auto& f = As<ZEMPItemRequest>(p);
+            EXPECT_EQ(f.folderLength, 0);
+            EXPECT_EQ(std::u16string(f.fileName, f.fileNameLength), std::u16string(u"a\0b", 3));
+        }},
     {"0x3F texts of a long payload are not kept", kClassic, 0x3F, Concat({{0x42, 1, 125}, Repeat('a', 125), {0}}),
         true, 0x3F, kNone, kQuery, [](const CZEMPPacket& p) { EXPECT_FALSE(As<ZEMPItemRequest>(p).hasTexts); }},
     {"0x3F short item", kClassic, 0x3F, {0x22, 4, 5}, true, 0x3F, kNone, kQuery,

@@ -278,3 +278,26 @@ TEST_F(BreakManagerTest, VersionQueryIsAnsweredOnceTheModuleIsKnown)
 }
 
 } // namespace
+
+TEST_F(BreakManagerTest, AVersionQueryInBreakModeKeepsThePortsNormalSettings)
+{
+    clock.AdvanceMs(1000);
+    Line("");
+    ASSERT_EQ(comm.settings[kPort].baudIndex, 7u);
+    ASSERT_EQ(comm.input[kPort], eProtocolBreak);
+    comm.sent.clear();
+    CZEMPPacket request;
+    ASSERT_TRUE(request.ParseFraming(*olixtest::ZEMPRecord(true, 0x1F, {}), true));
+    request.SetSourcePort(kPort);
+    manager->ReplyPortStatus(request, facts);
+    ASSERT_EQ(comm.sent.size(), 1u);
+    EXPECT_NE(comm.sent[0].bytes.find("PORT,5,38400,38400,8,1,N,T;"), std::string::npos) << "the normal settings";
+    EXPECT_NE(comm.sent[0].bytes.find("COMM,ZEMPv2(I),ZEMPv2(O);"), std::string::npos);
+
+    Line("EXIT BREAK\r\n");
+    const CommPortSettings& back = comm.settings[kPort];
+    EXPECT_EQ(back.baudIndex, kNormal.baudIndex);
+    EXPECT_EQ(back.flowControl, kNormal.flowControl);
+    EXPECT_EQ(comm.input[kPort], eProtocolZEMP);
+    EXPECT_EQ(comm.output[kPort], eProtocolZEMP);
+}

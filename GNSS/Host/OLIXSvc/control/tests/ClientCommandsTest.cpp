@@ -7,10 +7,13 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
+#include "Host/OLIXSvc/wire/ZEMPFrame.h"
+#include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -306,6 +309,88 @@ TEST_F(ClientCommandsTest, RecordingStartsInTheRecordingFolderAndStops)
     EXPECT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log \\Windows\\OLIXData\\Dat\\runs\\run1.dat opened"));
     Request(0x3F, {0x40, 0});
     EXPECT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log closed"));
+}
+
+// The status C byte of the receiver status report (0x4B) that the next health packet brings.
+uint8_t StatusCOfNextHealth(RecordingComm& comm, const std::function<void()>& askHealth)
+{
+    auto statusReports = [&comm] {
+        std::vector<Bytes> found;
+        for (const auto& report : comm.Reports())
+            if (report.bytes.size() > 7 && report.bytes[0] == 0x80 && report.bytes[1] == 0x4B)
+                found.push_back(report.bytes);
+        return found;
+    };
+    const size_t before = statusReports().size();
+    askHealth();
+    std::vector<Bytes> found;
+    EXPECT_TRUE(olixtest::WaitFor([&] { return (found = statusReports()).size() > before; }));
+    return found.empty() ? 0xFF : found.back()[6]; // 0x80, id, 0xFF, two length bytes, product code
+}
+
+TEST_F(ClientCommandsTest, ClientRequestsSayWhatHappened)
+{
+    const Bytes start = Join({{0x40, 1, 4}, {'r', 'u', 'n', 's'}, {8}, {'r', 'u', 'n', '1', '.', 'd', 'a', 't'}});
+    const Bytes secondStart = Join({{0x40, 1, 4}, {'r', 'u', 'n', 's'}, {8}, {'r', 'u', 'n', '2', '.', 'd', 'a', 't'}});
+    const Bytes zeroInName = Join({{0x40, 1, 0, 7}, {'a', 0, 'b', '.', 'd', 'a', 't'}});
+    const Bytes pathInName = Join({{0x40, 1, 0, 3}, {'a', '/', 'b'}});
+    auto exists = [](const char* path) { return std::filesystem::exists(*plat::MapPath(path)); };
+    auto statusC = [&] { return StatusCOfNextHealth(*comm, [&] { Request(0x26, {}); }); };
+    struct Case {
+        const char* what;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a version query leaves status C bit 4 clear",
+            [&] {
+                Request(0x1F, {});
+                EXPECT_EQ(statusC() & 0x10, 0);
+            }},
+        {"the silent version request sets status C bit 4",
+            [&] {
+                Request(0x1F, {0, 1});
+                EXPECT_EQ(statusC() & 0x10, 0x10);
+            }},
+        {"a start while a recording is open is refused",
+            [&] {
+                Request(0x3F, start);
+                ASSERT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log \\Windows\\OLIXData\\Dat\\runs\\run1.dat opened"));
+                Request(0x3F, secondStart);
+                EXPECT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log refused (a recording is open)"));
+                EXPECT_FALSE(log.Contains("run2.dat opened"));
+                EXPECT_FALSE(exists("\\Windows\\OLIXData\\Dat\\runs\\run2.dat"));
+                Request(0x3F, {0x40, 0});
+                EXPECT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log closed"));
+            }},
+        {"a zero inside a file name is refused, not cut, and logged once with its count",
+            [&] {
+                for (int i = 0; i < 3; ++i)
+                    Request(0x3F, zeroInName);
+                Request(0x3F, pathInName); // another line ends the run of repeats
+                ASSERT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log refused (zero inside a name) (2 more times)"));
+                EXPECT_EQ(log.Count("ZEMP 0x3F: .dat log refused (zero inside a name)"), 1u);
+                EXPECT_FALSE(exists("\\Windows\\OLIXData\\Dat\\a"));
+                EXPECT_FALSE(exists("\\Windows\\OLIXData\\Dat\\a.dat"));
+            }},
+        {"an unknown request full of the escape byte is echoed, cut to fit its frame",
+            [&] {
+                const size_t echoes = Echoes();
+                Request(0x99, Bytes(4000, 0x80));
+                ASSERT_TRUE(olixtest::WaitFor([&] { return Echoes() - echoes == comm->GetPortCount(); }));
+                Bytes echo;
+                for (const auto& report : comm->Reports())
+                    if (report.bytes.size() > 2 && report.bytes[1] == 0x13)
+                        echo = report.bytes;
+                ASSERT_GT(echo.size(), 7u);
+                const uint32_t length = zempframe::FromNewerHalves(echo[3], echo[4]);
+                EXPECT_EQ(echo.size(), 5 + length + 4) << "the length field counts the data as sent";
+                EXPECT_GE(length, zempframe::kNewerMaxData - 1) << "cut only as far as it must be";
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check();
+    }
 }
 
 TEST_F(ClientCommandsTest, WrappedCorrectionsReachTheModule)

@@ -3,7 +3,7 @@
 // two id bytes (the newer framing's 16-bit id, or the classic first id byte and the first data
 // byte), then the data. Every answer must be a whole frame, the options must stay within their
 // limits, and the pool must be free again afterwards.
-#include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/comms/fuzz/FuzzRequest.h"
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
@@ -14,8 +14,6 @@
 #include "support/SilentComm.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -63,23 +61,12 @@ bool WithinLimits(const ZEMPPortOptions& o)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t kHead = 3;
-    if (size < kHead || size - kHead > OLIXRawPacket::kDataCapacity)
+    CZEMPPacket request;
+    if (!olixfuzz::ParseFuzzRequest(data, size, request))
         return 0;
     // Kept for the process: its file manager must not be torn down after the thread-local state.
     static Receiver* receiver = new Receiver;
     const bool newer = data[0] & 1;
-    auto raw = std::make_unique<OLIXRawPacket>();
-    raw->id = newer ? (data[1] << 8 | data[2]) : data[1];
-    raw->subId = 0xFFFFFFFFu;
-    // The classic framing's further id bytes travel at the start of the data.
-    const size_t skip = newer ? kHead : kHead - 1;
-    raw->length = static_cast<uint32_t>(size - skip);
-    std::memcpy(raw->data, data + skip, raw->length);
-
-    CZEMPPacket request;
-    if (!request.ParseFraming(*raw, newer))
-        return 0;
     request.SetSourcePort((data[0] >> 1) & 7);
     receiver->zemp.SetNewerFraming(newer);
     (void)receiver->nmea.HandleZEMPPacket(&request, &receiver->state);

@@ -1,5 +1,6 @@
 // Per-port options: the set requests and their target ports, refusals, and "NMEAStreamOpt" written
 // byte-exact, read back at the next start, and replaced by defaults when its size is wrong.
+#include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "NMEAHandlerFixture.h"
 #include "support/OptionFiles.h"
 #include "support/WaitFor.h"
@@ -64,9 +65,9 @@ TEST_F(NMEAOptionsTest, ChangedOptionsSurviveARestart)
     auto request = Request(0x7AC0, {255, 5, 0x00, 0x00, 0x04, 0x21}, 3);
     EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
     EXPECT_TRUE(request->IsHandled());
-    auto format = Request(0x7AC6, {3, 4, 0x52, 3, 2}, 0);
+    auto format = Request(0x7AC6, {3, 4, 0x52, 3, 2}, 3);
     EXPECT_EQ(m_handler->HandleZEMPPacket(format.get(), m_state.get()), 1u);
-    auto option = Request(0x7A07, {3, 0x05, 0, 0}, 0);
+    auto option = Request(0x7A07, {3, 0x05, 0, 0}, 3);
     EXPECT_EQ(m_handler->HandleZEMPPacket(option.get(), m_state.get()), 1u);
     SettleFiles();
 
@@ -153,9 +154,40 @@ TEST_P(NMEARequestTargetTest, PortByteNamesThePort)
     }
 }
 
+// A client changes its own port only: 255 and its own number name it; 254 and any other number name
+// another client's port.
 INSTANTIATE_TEST_SUITE_P(Cases, NMEARequestTargetTest,
-    testing::Values(TargetCase{0, 254, 1}, TargetCase{3, 254, 0}, TargetCase{5, 255, 5}, TargetCase{2, 4, 4},
-        TargetCase{0, 8, -1}, TargetCase{0, 6, -1}, TargetCase{6, 255, -1}));
+    testing::Values(TargetCase{5, 255, 5}, TargetCase{4, 4, 4}, TargetCase{0, 0, 0}, TargetCase{0, 254, -1},
+        TargetCase{3, 254, -1}, TargetCase{2, 4, -1}, TargetCase{0, 8, -1}, TargetCase{0, 6, -1},
+        TargetCase{6, 255, -1}));
+
+TEST_F(NMEAOptionsTest, AnotherClientsPortIsRefusedLoggedOnceAndNothingSaved)
+{
+    LogCapture log;
+    MakeHandler();
+    const Bytes silence = {2, 0, 0, 0, 0, 0x00};
+    for (const auto& [id, payload] : {std::pair<uint32_t, Bytes>{0x7AC0, silence}, {0x7AC0, silence}, {0x7AC0, silence},
+             {0x7A07, {2, 0x05, 0, 0}}, {0x7AC6, {2, 4, 0x52, 3, 2}}}) {
+        auto request = Request(id, payload, 3);
+        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 0u) << std::hex << id;
+        EXPECT_FALSE(request->IsHandled());
+    }
+    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3"), 1u);
+    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3 (2 more times)"), 1u);
+    EXPECT_EQ(log.Count("ZEMP 0x7A07: settings of port 2 refused to port 3"), 1u);
+    m_handler->FlushRefusals();
+    EXPECT_EQ(log.Count("ZEMP 0x7AC6: settings of port 2 refused to port 3"), 1u);
+    EXPECT_EQ(log.CountContaining("0x7AC6: settings of port 2 refused to port 3 ("), 0u);
+
+    // Nothing changed, and after a restart nothing was saved.
+    SettleFiles();
+    EXPECT_EQ(FileBytes(), Record(Defaults(8)));
+    MakeHandler();
+    const NMEAPortOptions& port2 = *m_handler->GetPortOptions(2);
+    EXPECT_EQ(port2.m_SentenceMask, 0xBFu);
+    EXPECT_EQ(port2.m_Options, 0);
+    EXPECT_EQ(port2.m_RMCFlags, 2);
+}
 
 TEST_F(NMEAHandlerTest, RequestsThatAreRefusedOrNotSetForms)
 {

@@ -145,6 +145,26 @@ TEST_F(ZEMPAutoTest, FixSummaryReportsOnChangesAndEveryFifteenthEpoch)
     EXPECT_TRUE(Ids(0).empty());
 }
 
+TEST_F(ZEMPAutoTest, OnlyTheSilentVersionRequestChangesTheFixSummary)
+{
+    m_handler->PortOptions(0).positionByte = 0;
+    m_handler->PortOptions(0).velocityByte = 0;
+    Config();
+    Selection();
+    Health(1);
+    Epoch(1000);
+    auto summarySent = [&](uint32_t ms) {
+        Forget();
+        Epoch(ms);
+        const auto& sent = m_ports.Sent(0);
+        return !sent.empty() && sent[0][1] == 0x6D;
+    };
+    m_state->Settings().versionRequestFlags[0] = 1; // any version request
+    EXPECT_FALSE(summarySent(2000));
+    m_state->Settings().versionRequestFlags[1] = 1; // the silent one
+    EXPECT_TRUE(summarySent(3000));
+}
+
 TEST_F(ZEMPAutoTest, FixSummaryReportsInOrder)
 {
     m_handler->PortOptions(0).positionByte = 0;
