@@ -201,6 +201,31 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
     }
 }
 
+// A process killed between the commit's two renames left the installed set as "OLD" and no "NEW".
+// Every installation puts it back before its first check, so even one that is then refused leaves
+// the set in place; a later installation replaces it as usual.
+TEST_F(OSInstallerTest, AnInstallationFirstPutsBackTheSetAnInterruptedCommitMovedAside)
+{
+    InstallFirstSet();
+    const fs::path store = plat::PersistentStoreFolder();
+    fs::rename(Installed(), store / "OLD");
+    WriteAll(store / "TMP" / "a.bin", "staged, never committed");
+
+    WriteAll(Transfer() / "files.lst", "a.bin\n"); // no checksum: refused at the first check
+    EXPECT_FALSE(InstallOSUpdate("\\OS_UPG_DIR\\"));
+    EXPECT_EQ(FilesBelow(Installed()), (std::map<std::string, std::string>{{"a.bin", "first a"}, {"b.bin", "first b"}}));
+    EXPECT_FALSE(fs::exists(store / "OLD"));
+    EXPECT_EQ(log.CountContaining("an interrupted installation left no \"NEW\""), 1u);
+
+    fs::rename(Installed(), store / "OLD");
+    Put("a.bin", "second a");
+    PutList("a.bin\n");
+    EXPECT_TRUE(InstallOSUpdate("\\OS_UPG_DIR\\"));
+    EXPECT_EQ(FilesBelow(Installed()), (std::map<std::string, std::string>{{"a.bin", "second a"}}));
+    EXPECT_FALSE(fs::exists(store / "OLD"));
+    EXPECT_EQ(log.CountContaining("an interrupted installation left no \"NEW\""), 2u);
+}
+
 TEST_F(OSInstallerTest, AListOfChecksumFilesOnlyInstallsAnEmptySet)
 {
     InstallFirstSet();
