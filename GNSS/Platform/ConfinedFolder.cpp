@@ -178,6 +178,34 @@ bool ClearFolder(int dirFd)
     return ok;
 }
 
+// Adds the sizes of the regular files below the open folder `dirFd` (which it closes), without
+// following a link.
+bool AddTreeBytes(int dirFd, uint64_t& bytes)
+{
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+        } else if (S_ISREG(st.st_mode)) {
+            bytes += static_cast<uint64_t>(st.st_size);
+        } else if (S_ISDIR(st.st_mode)) {
+            const int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = child >= 0 && AddTreeBytes(child, bytes) && ok;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
 } // namespace
 
 ConfinedFolder::ConfinedFolder(const fs::path& folder)
@@ -257,6 +285,13 @@ bool ConfinedFolder::RemoveTree(const fs::path& relative) const
         return false;
     const bool cleared = ClearFolder(folder);
     return ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 && cleared;
+}
+
+bool ConfinedFolder::TreeBytes(const fs::path& relative, uint64_t& bytes) const
+{
+    bytes = 0;
+    const int folder = Open(relative, O_RDONLY | O_DIRECTORY);
+    return folder >= 0 && AddTreeBytes(folder, bytes);
 }
 
 bool ConfinedFolder::Rename(const fs::path& from, const fs::path& to, bool replace) const

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     // Removes a folder with everything inside it; a link inside is removed, never followed, and a
     // folder that is itself a link is refused.
     bool RemoveTree(const std::filesystem::path& relative) const;
+    // The bytes of the regular files below the folder `relative` (empty: this one), links never
+    // followed; false when it cannot be read whole.
+    bool TreeBytes(const std::filesystem::path& relative, uint64_t& bytes) const;
     // Renames an entry (a link is renamed, not what it names); `replace` lets it take the place of
     // an existing file.
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) const;

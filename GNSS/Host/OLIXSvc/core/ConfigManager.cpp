@@ -57,7 +57,8 @@ CConfigManager::CConfigManager()
       m_SensorLaserComp("SENSOR_LASER_COMP", "Sensor calibration compensation for Rangefinder (def=true)", true),
       m_SensorLockCalTemp("SENSOR_LOCK_CAL_TEMP",
                           "Sensor lock in a calibration for a particular temperature (<-20 or >50=off)", -21),
-      m_BeidouSBASEnable("BEIDOU_SBAS_ENABLE", "BEIDOU SBAS support (def=1)", true)
+      m_BeidouSBASEnable("BEIDOU_SBAS_ENABLE", "BEIDOU SBAS support (def=1)", true),
+      m_TransferMaxBytes("TRANSFER_MAX_BYTES", "PC transfer folder size limit in bytes (def=64 MB)", 64u << 20)
 {
     for (CConfigItem* item : std::initializer_list<CConfigItem*>{
              &m_RxStateDir, &m_DatFileDir, &m_LogFileDir, &m_WriteDatRec11, &m_WriteDatRec17,
@@ -65,7 +66,7 @@ CConfigManager::CConfigManager()
              &m_AutoLogDatFile, &m_CommZEMPExtended, &m_DiagEnable, &m_BrackelDiagLevel,
              &m_BrackelDiagMask, &m_OLIXMeasRate, &m_LogFileEnable, &m_SBASPlusEnable,
              &m_SBASRangingEnable, &m_GLONASSRTCM23Datum, &m_APCEnable, &m_SensorUseGyro,
-             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable})
+             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable, &m_TransferMaxBytes})
         Register(*item);
     Load();
 }

@@ -33,6 +33,7 @@ public:
     CConfigBoolItem m_SensorLaserComp;
     CConfigIntItem m_SensorLockCalTemp;
     CConfigBoolItem m_BeidouSBASEnable;
+    CConfigUIntItem m_TransferMaxBytes; // the most the PC transfer folder may hold
 
     static constexpr const char* kBaseFolder = "\\Windows\\OLIXData\\";
 

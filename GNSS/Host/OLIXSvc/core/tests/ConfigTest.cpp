@@ -124,7 +124,8 @@ TEST(Config, DefaultsAndTheirDump)
     EXPECT_EQ(config->m_DiagEnable.Value(), 0u);
     EXPECT_EQ(config->m_BrackelDiagMask.Value(), 0x1000800u);
     EXPECT_EQ(config->m_SensorLockCalTemp.Value(), -21);
-    EXPECT_EQ(config->ItemCount(), 25);
+    EXPECT_EQ(config->ItemCount(), 26);
+    EXPECT_EQ(config->m_TransferMaxBytes.Value(), 64u << 20);
 
     std::string dumped;
     for (const auto& line : capture.Lines()) {

@@ -174,6 +174,7 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
         {"reserved device name", "nul.bin\n", "leaves the folder"},
         {"network path", "\\\\host\\a.bin\n", "leaves the folder"},
         {"link leading out", "a.bin\nlink.bin\n", "entry missing or not matching its checksum: \"link.bin\""},
+        {"hard link to a file outside", "a.bin\nhard.bin\n", "entry missing or not matching its checksum: \"hard.bin\""},
         {"name too long", "a.bin\n" + std::string(300, 'n') + "\n", "leaves the folder"},
         {"list without its checksum", "", "list does not match its checksum"},
     };
@@ -188,6 +189,8 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
         Put("x.bootloader", "new boot loader");
         fs::create_symlink("../outside.bin", Transfer() / "link.bin");
         WriteAll(Transfer() / "link.bin.checksum", Sha1Sum(root.Path() / "outside.bin"));
+        fs::create_hard_link(root.Path() / "outside.bin", Transfer() / "hard.bin");
+        WriteAll(Transfer() / "hard.bin.checksum", Sha1Sum(root.Path() / "outside.bin"));
         if (c.list.empty())
             WriteAll(Transfer() / "files.lst", "a.bin\n");
         else
