@@ -148,39 +148,11 @@ int OpenBeneath(int dirFd, const std::string& relative, int flags, mode_t mode)
     return OpenByWalk(dirFd, relative, flags, mode);
 }
 
-// Removes everything inside the open folder `dirFd` (which it closes) without following a link.
-bool ClearFolder(int dirFd)
-{
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return false;
-    }
-    bool ok = true;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 || !ClearFolder(child) || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                ok = false;
-        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
-            ok = false;
-        }
-    }
-    ::closedir(dir);
-    return ok;
-}
-
-// Adds the sizes of the regular files below the open folder `dirFd` (which it closes), without
-// following a link.
-bool AddTreeBytes(int dirFd, uint64_t& bytes)
+// Calls `visit`(dirFd, name, status) for every entry of the open folder `dirFd` (which it closes),
+// its status taken without following a link; false when the folder or an entry cannot be read, or
+// `visit` failed for one.
+template <typename Visit>
+bool ForEachEntry(int dirFd, Visit visit)
 {
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -193,17 +165,40 @@ bool AddTreeBytes(int dirFd, uint64_t& bytes)
         if (name == "." || name == "..")
             continue;
         struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-        } else if (S_ISREG(st.st_mode)) {
-            bytes += static_cast<uint64_t>(st.st_size);
-        } else if (S_ISDIR(st.st_mode)) {
-            const int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = child >= 0 && AddTreeBytes(child, bytes) && ok;
-        }
+        ok = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && visit(dirFd, name, st) && ok;
     }
     ::closedir(dir);
     return ok;
+}
+
+int OpenChildFolder(int dirFd, const std::string& name)
+{
+    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes everything inside the open folder `dirFd` (which it closes) without following a link.
+bool ClearFolder(int dirFd)
+{
+    return ForEachEntry(dirFd, [](int parent, const std::string& name, const struct stat& st) {
+        if (!S_ISDIR(st.st_mode))
+            return ::unlinkat(parent, name.c_str(), 0) == 0;
+        const int child = OpenChildFolder(parent, name);
+        return child >= 0 && ClearFolder(child) && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    });
+}
+
+// Adds the sizes of the regular files below the open folder `dirFd` (which it closes), without
+// following a link.
+bool AddTreeBytes(int dirFd, uint64_t& bytes)
+{
+    return ForEachEntry(dirFd, [&bytes](int parent, const std::string& name, const struct stat& st) {
+        if (S_ISREG(st.st_mode))
+            bytes += static_cast<uint64_t>(st.st_size);
+        if (!S_ISDIR(st.st_mode))
+            return true;
+        const int child = OpenChildFolder(parent, name);
+        return child >= 0 && AddTreeBytes(child, bytes);
+    });
 }
 
 } // namespace
@@ -280,7 +275,7 @@ bool ConfinedFolder::RemoveTree(const fs::path& relative) const
     Fd parent(OpenParent(relative, name));
     if (parent.Get() < 0)
         return false;
-    const int folder = ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = OpenChildFolder(parent.Get(), name);
     if (folder < 0)
         return false;
     const bool cleared = ClearFolder(folder);
