@@ -148,9 +148,11 @@ int OpenBeneath(int dirFd, const std::string& relative, int flags, mode_t mode)
     return OpenByWalk(dirFd, relative, flags, mode);
 }
 
-// Removes what is inside the open folder `dirFd` (which it closes) without following a link: every
-// entry with `subfolders`, else every entry that is not a folder.
-bool ClearFolder(int dirFd, bool subfolders)
+// Calls `visit`(dirFd, name, status) for every entry of the open folder `dirFd` (which it closes),
+// its status taken without following a link; false when the folder or an entry cannot be read, or
+// `visit` failed for one.
+template <typename Visit>
+bool ForEachEntry(int dirFd, Visit visit)
 {
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -159,26 +161,47 @@ bool ClearFolder(int dirFd, bool subfolders)
     }
     bool ok = true;
     while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
+        const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
         struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!subfolders)
-                continue;
-            int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 || !ClearFolder(child, true) || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                ok = false;
-        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
-            ok = false;
-        }
+        ok = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && visit(dirFd, name, st) && ok;
     }
     ::closedir(dir);
     return ok;
+}
+
+int OpenChildFolder(int dirFd, const std::string& name)
+{
+    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes what is inside the open folder `dirFd` (which it closes) without following a link: every
+// entry with `subfolders`, else every entry that is not a folder.
+bool ClearFolder(int dirFd, bool subfolders)
+{
+    return ForEachEntry(dirFd, [subfolders](int parent, const std::string& name, const struct stat& st) {
+        if (!S_ISDIR(st.st_mode))
+            return ::unlinkat(parent, name.c_str(), 0) == 0;
+        if (!subfolders)
+            return true;
+        const int child = OpenChildFolder(parent, name);
+        return child >= 0 && ClearFolder(child, true) && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    });
+}
+
+// Adds the sizes of the regular files below the open folder `dirFd` (which it closes), without
+// following a link.
+bool AddTreeBytes(int dirFd, uint64_t& bytes)
+{
+    return ForEachEntry(dirFd, [&bytes](int parent, const std::string& name, const struct stat& st) {
+        if (S_ISREG(st.st_mode))
+            bytes += static_cast<uint64_t>(st.st_size);
+        if (!S_ISDIR(st.st_mode))
+            return true;
+        const int child = OpenChildFolder(parent, name);
+        return child >= 0 && AddTreeBytes(child, bytes);
+    });
 }
 
 } // namespace
@@ -265,12 +288,19 @@ bool ConfinedFolder::Clear(const fs::path& relative, bool whole) const
     Fd parent(OpenParent(relative, name));
     if (parent.Get() < 0)
         return false;
-    const int folder = ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = OpenChildFolder(parent.Get(), name);
     if (folder < 0)
         return false;
     const bool cleared = ClearFolder(folder, whole);
     const bool removed = !whole || ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0;
     return removed && cleared;
+}
+
+bool ConfinedFolder::TreeBytes(const fs::path& relative, uint64_t& bytes) const
+{
+    bytes = 0;
+    const int folder = Open(relative, O_RDONLY | O_DIRECTORY);
+    return folder >= 0 && AddTreeBytes(folder, bytes);
 }
 
 bool ConfinedFolder::Rename(const fs::path& from, const fs::path& to, bool replace) const

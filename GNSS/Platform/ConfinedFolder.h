@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     // Removes every entry of a folder but its subfolders (a link is removed, never followed) and keeps
     // the folder; a folder that is itself a link is refused.
     bool RemoveFilesIn(const std::filesystem::path& relative) const;
+    // The bytes of the regular files below the folder `relative` (empty: this one), links never
+    // followed; false when it cannot be read whole.
+    bool TreeBytes(const std::filesystem::path& relative, uint64_t& bytes) const;
     // Renames an entry (a link is renamed, not what it names); `replace` lets it take the place of
     // an existing file.
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) const;

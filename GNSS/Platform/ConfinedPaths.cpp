@@ -7,24 +7,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace plat {
+namespace {
+
+// `relative` inside the mapped `platformFolder`, each part matched to an existing entry without
+// regard to case as every platform path is, with the folder opened to act beneath it.
+struct Inside {
+    Inside(std::string_view platformFolder, std::string_view relative)
+        : host(MapPath(platformFolder)), folder(host ? *host : std::filesystem::path{}),
+          path(host && !relative.empty() ? MapRelative(*host, relative) : std::nullopt)
+    {
+    }
+    bool Usable() const { return path && !path->empty() && folder.IsOpen(); }
+
+    std::optional<std::filesystem::path> host;
+    ConfinedFolder folder;
+    std::optional<std::filesystem::path> path;
+};
+
+} // namespace
 
 std::FILE* OpenStreamIn(std::string_view platformFolder, std::string_view relative, const char* mode)
 {
     const bool write = mode[0] == 'w';
     if (!write && mode[0] != 'r')
         return nullptr;
-    const auto folder = MapPath(platformFolder);
-    if (!folder || relative.empty())
+    const Inside inside(platformFolder, relative);
+    if (!inside.Usable())
         return nullptr;
-    const ConfinedFolder beneath(*folder);
     // Non-blocking, so that a pipe left in the folder cannot hold the caller; cleared once it is a file.
-    const int flags = (write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
-    const int fd = beneath.IsOpen() ? beneath.Open(std::string(relative), flags, 0644) : -1;
+    // Never truncated by the open: only a file that passed the checks below is emptied.
+    const int flags = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    const int fd = inside.folder.Open(*inside.path, flags, 0644);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fcntl(fd, F_SETFL, 0) != 0
+        || (write && ::ftruncate(fd, 0) != 0)) {
         if (fd >= 0)
             ::close(fd);
         return nullptr;
@@ -35,13 +55,25 @@ std::FILE* OpenStreamIn(std::string_view platformFolder, std::string_view relati
     return stream;
 }
 
-bool EmptyFolderIn(std::string_view platformFolder, std::string_view relative)
+bool RemoveFileIn(std::string_view platformFolder, std::string_view relative)
+{
+    const Inside inside(platformFolder, relative);
+    return inside.Usable() && inside.folder.RemoveFile(*inside.path);
+}
+
+std::optional<uint64_t> BytesBelow(std::string_view platformFolder)
 {
     const auto folder = MapPath(platformFolder);
-    if (!folder || relative.empty())
-        return false;
-    const ConfinedFolder beneath(*folder);
-    return beneath.IsOpen() && beneath.RemoveTree(std::string(relative)) && beneath.MakeFolders(std::string(relative));
+    uint64_t bytes = 0;
+    if (!folder || !ConfinedFolder(*folder).TreeBytes({}, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool EmptyFolderIn(std::string_view platformFolder, std::string_view relative)
+{
+    const Inside inside(platformFolder, relative);
+    return inside.Usable() && inside.folder.RemoveTree(*inside.path) && inside.folder.MakeFolders(*inside.path);
 }
 
 } // namespace plat

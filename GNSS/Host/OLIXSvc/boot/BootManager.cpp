@@ -148,9 +148,29 @@ bool CBootManager::LoadImageHeader(FirmwareImageHeader* header, bool isApplicati
             loaded = true;
         }
     }
-    if (!loaded)
+    if (!loaded) {
         LogError("BM:Unable to load Image Hdr!");
-    return loaded;
+        return false;
+    }
+    if (!header->FitsBootReport(isApplication)) {
+        LogError("BM:Image Hdr refused, wider than the boot report (id 0x%X, date 0x%X 0x%X 0x%X)!", header->identifier,
+                 header->date1, header->date2, header->date3);
+        return false;
+    }
+    return true;
+}
+
+bool CBootManager::ImageSizeAgrees(std::FILE* file, uint32_t size)
+{
+    FirmwareImageHeader header;
+    if (ReadImageHeader(file, nullptr, 512, &header) != 0) {
+        LogError("BM:Unable to load Image Hdr!");
+        return false;
+    }
+    if (header.ImageSize() == size)
+        return true;
+    LogError("BM:Image size error (file 0x%X vs header 0x%X)!", size, header.ImageSize());
+    return false;
 }
 
 bool CBootManager::PowerCycleModule(bool fromFlash)
@@ -296,6 +316,8 @@ uint32_t CBootManager::Initialize()
         }
         if (!booted)
             LogError("BM:Initialize:No App image!");
+        else
+            booted = ImageSizeAgrees(file, size);
     }
     if (booted)
         booted = AisBoot(!m_appValid, fromFlash) && MonitorBoot(file, nullptr, size, flashAddress);
@@ -419,6 +441,11 @@ bool CBootManager::RefreshApplication(const FirmwareImageHeader& application, bo
     const uint32_t size = FileSize(file);
     if (size > maxSize) {
         LogError("BM:Validate:Flash App image size error (0x%X vs 0x%X)!", maxSize, size);
+        stop = true;
+        return false;
+    }
+    // The same file is there at the next attempt.
+    if (!ImageSizeAgrees(file, size)) {
         stop = true;
         return false;
     }

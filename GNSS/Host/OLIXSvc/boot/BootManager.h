@@ -91,6 +91,9 @@ protected:
 private:
     // Opens the firmware file: a path the platform named must stay under the data root.
     std::FILE* OpenFirmware(const std::string& path);
+    // The monitor loads as many bytes as the image's header gives and flashes as many as the file
+    // holds: before any byte goes to the module the two must agree.
+    bool ImageSizeAgrees(std::FILE* file, uint32_t size);
     bool OpenBootPort(const char* failure);
     void CloseBootPort();
     void DropLink();

@@ -29,6 +29,14 @@ struct FirmwareImageHeader {
     uint32_t Build() const { return version & 0xFFFF; }
     // Bytes the monitor loads: from the load address to the last word inclusive.
     uint32_t ImageSize() const { return endAddress - loadAddress + 4; }
+    // The module's boot report gives the identifier and, for the application, the date words in 16
+    // bits: a header with wider words never matches what it flashed, so it would be flashed again at
+    // every start.
+    bool FitsBootReport(bool isApplication) const
+    {
+        const auto fits = [](uint32_t word) { return word <= 0xFFFF; };
+        return fits(identifier) && (!isApplication || (fits(date1) && fits(date2) && fits(date3)));
+    }
 
     static FirmwareImageHeader Decode(const uint8_t* bytes);
     std::array<uint8_t, kSize> Encode() const;

@@ -116,6 +116,7 @@ FirmwareNotificationState& CFirmwareNotice::State()
 void CFirmwareNotice::Clear()
 {
     State() = FirmwareNotificationState{};
+    (void)plat::RemoveFile(kNoticeFile);
 }
 
 uint32_t CFirmwareNotice::Overall(uint32_t stage, uint32_t percent)

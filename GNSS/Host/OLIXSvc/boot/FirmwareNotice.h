@@ -38,7 +38,8 @@ public:
     static constexpr uint32_t kHeight = 10;
 
     static FirmwareNotificationState& State();
-    // Zeroes the record and forgets the texts (the service does it once it is built).
+    // Zeroes the record, forgets the texts and removes the notice file, which a service killed while
+    // it was shown left behind (the service does it once it is built).
     static void Clear();
     // Fills the record, draws the bar at 0 and adds the notification.
     static void Show();

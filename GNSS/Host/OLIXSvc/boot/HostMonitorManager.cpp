@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/HostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
@@ -9,6 +10,7 @@
 #include "Platform/ConfinedPaths.h"
 #include "Platform/TextFold.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -39,7 +41,8 @@ bool IsTransferFolder(std::string_view path)
 } // namespace
 
 CHostMonitorManager::CHostMonitorManager(CCommInterface& comm, CHostManager& host)
-    : m_comm(comm), m_host(host), m_slots(comm.GetPortCount())
+    : m_comm(comm), m_host(host), m_slots(comm.GetPortCount()),
+      m_maxFolderBytes(CConfigManager::GetInstance()->m_TransferMaxBytes.Value())
 {
     if (!CreateFolder(kTransferFolder, kFileFlagPlainFileSystem))
         CReporter::LogError("CHostMonitorManager - cannot create %s", kTransferFolder);
@@ -73,37 +76,20 @@ void CHostMonitorManager::HandleFileTransfer(CFileTransferPacket& packet, Transf
     const uint32_t subId = packet.GetSubId();
     const FileTransferRecord& record = packet.GetRecord();
     switch (subId) {
-    case FileTransferRecord::kSubIdHeader: {
+    case FileTransferRecord::kSubIdHeader:
         CReporter::LogInfo("FILE TRANSFER HEADER");
         slot = TransferSlot{};
-        const auto relative = NameInTransferFolder(record.header.fileName);
-        if (!relative) {
-            CReporter::LogError("CHostMonitorManager - File name refused, outside %s: \"%s\"", kTransferFolder,
-                record.header.fileName);
-            Answer(port, kFileTransferId, subId, false);
-            return;
-        }
-        slot.file.reset(plat::OpenStreamIn(kTransferFolder, *relative, "wb"));
-        if (!slot.file)
-            CReporter::LogError("CHostMonitorManager - cannot open \"%s\"", record.header.fileName);
-        // A file that could not be opened (a link leading out, say) is refused at once, not at the footer.
-        Answer(port, kFileTransferId, subId, slot.file != nullptr);
+        // A file that cannot be opened (a link leading out, say) is refused at once, not at the footer.
+        Answer(port, kFileTransferId, subId, BeginTransfer(record.header.fileName, slot));
         return;
-    }
-    case FileTransferRecord::kSubIdData: {
+    case FileTransferRecord::kSubIdData:
         CReporter::LogInfo("FILE TRANSFER DATA");
-        if (!slot.file) {
+        if (!slot.file)
             CReporter::LogError("CHostMonitorManager - File Transfer data received without valid header!");
-        } else {
-            const uint16_t count = record.data.byteCount;
-            const bool written = std::fwrite(record.data.bytes, 1, count, slot.file.get()) == count
-                && std::fflush(slot.file.get()) == 0;
-            for (uint16_t i = 0; written && i < count; ++i)
-                slot.sum += record.data.bytes[i];
-        }
+        else
+            WriteData(record.data.bytes, record.data.byteCount, slot);
         Answer(port, kFileTransferId, subId, false);
         return;
-    }
     case FileTransferRecord::kSubIdFooter: {
         CReporter::LogInfo("FILE TRANSFER FOOTER");
         if (!slot.file) {
@@ -124,6 +110,59 @@ void CHostMonitorManager::HandleFileTransfer(CFileTransferPacket& packet, Transf
         Answer(port, kFileTransferId, subId, false);
         return;
     }
+}
+
+bool CHostMonitorManager::BeginTransfer(const char* fileName, TransferSlot& slot)
+{
+    const auto relative = NameInTransferFolder(fileName);
+    if (!relative) {
+        CReporter::LogError("CHostMonitorManager - File name refused, outside %s: \"%s\"", kTransferFolder, fileName);
+        return false;
+    }
+    if (IsBeingTransferred(*relative)) {
+        CReporter::LogError("CHostMonitorManager - File name refused, another port is transferring it: \"%s\"", fileName);
+        return false;
+    }
+    slot.file.reset(plat::OpenStreamIn(kTransferFolder, *relative, "wb"));
+    if (!slot.file) {
+        CReporter::LogError("CHostMonitorManager - cannot open \"%s\"", fileName);
+        return false;
+    }
+    slot.name = *relative;
+    // Measured once the file is opened and emptied, so that what it held before no longer counts.
+    const auto bytes = plat::BytesBelow(kTransferFolder);
+    if (!bytes) {
+        CReporter::LogError("CHostMonitorManager - cannot measure %s", kTransferFolder);
+        slot = TransferSlot{};
+        return false;
+    }
+    m_folderBytes = *bytes;
+    return true;
+}
+
+void CHostMonitorManager::WriteData(const uint8_t* bytes, uint16_t count, TransferSlot& slot)
+{
+    if (m_folderBytes + count > m_maxFolderBytes) {
+        CReporter::LogError("CHostMonitorManager - File Transfer ended, %s would hold more than %llu bytes: \"%s\"",
+            kTransferFolder, static_cast<unsigned long long>(m_maxFolderBytes), slot.name.c_str());
+        const std::string name = std::move(slot.name);
+        slot = TransferSlot{};
+        // The part written is of no use and would keep its room taken.
+        (void)plat::RemoveFileIn(kTransferFolder, name);
+        m_folderBytes = plat::BytesBelow(kTransferFolder).value_or(m_folderBytes);
+        return;
+    }
+    // A failed write may still have put some of the bytes on disk: they are counted all the same.
+    m_folderBytes += count;
+    const bool written = std::fwrite(bytes, 1, count, slot.file.get()) == count && std::fflush(slot.file.get()) == 0;
+    for (uint16_t i = 0; written && i < count; ++i)
+        slot.sum += bytes[i];
+}
+
+bool CHostMonitorManager::IsBeingTransferred(std::string_view name) const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(),
+        [name](const TransferSlot& other) { return other.file && plat::EqualsNoCase(other.name, name); });
 }
 
 void CHostMonitorManager::HandleMonitorCommand(CMonitorCommandPacket& packet)

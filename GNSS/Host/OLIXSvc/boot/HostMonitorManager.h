@@ -6,12 +6,18 @@
 // 32 out-packets. Runs in the receiver control's thread only, and takes no lock.
 //
 // File names and folders a PC gives stay inside the transfer folder: an absolute name elsewhere, "..",
-// a drive or device, or a link that leads out is refused with a log line and answered with failure.
+// a drive or device, a link that leads out, or a file with a second hard link is refused with a log
+// line and answered with failure. A header naming the file that another port is transferring (names
+// compared as the platform's paths are, without regard to case) is refused, so that two ports never
+// write one file. The folder holds at most TRANSFER_MAX_BYTES of Config.txt: a data packet that would
+// take it past that ends its transfer and removes the file.
 #include "Host/OLIXSvc/receiver/OLIXPacketOutPool.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CCommInterface;
@@ -38,10 +44,15 @@ public:
 private:
     struct TransferSlot {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
+        std::string name; // inside the transfer folder, "/"-separated
         uint32_t sum = 0; // of the data bytes written
     };
 
     void HandleFileTransfer(CFileTransferPacket& packet, TransferSlot& slot);
+    // Opens the slot's file for a header; false (with its log line) when the header is refused.
+    bool BeginTransfer(const char* fileName, TransferSlot& slot);
+    void WriteData(const uint8_t* bytes, uint16_t count, TransferSlot& slot);
+    bool IsBeingTransferred(std::string_view name) const;
     void HandleMonitorCommand(CMonitorCommandPacket& packet);
     bool CleanFolder(const char* path);
     void LeaveMonitorMode(uint32_t port);
@@ -53,4 +64,6 @@ private:
     CHostManager& m_host;
     OLIXPacketOutPool m_pool;
     std::vector<TransferSlot> m_slots;
+    const uint64_t m_maxFolderBytes;
+    uint64_t m_folderBytes = 0; // measured at each header, then counted up as data is written
 };

@@ -58,7 +58,8 @@ CConfigManager::CConfigManager()
       m_SensorLockCalTemp("SENSOR_LOCK_CAL_TEMP",
                           "Sensor lock in a calibration for a particular temperature (<-20 or >50=off)", -21),
       m_BeidouSBASEnable("BEIDOU_SBAS_ENABLE", "BEIDOU SBAS support (def=1)", true),
-      m_ErrorLogMaxKB("ERROR_LOG_MAX_KB", "ErrorLog.txt size limit in KiB, then ErrorLog.old.txt (def=256)", 256)
+      m_ErrorLogMaxKB("ERROR_LOG_MAX_KB", "ErrorLog.txt size limit in KiB, then ErrorLog.old.txt (def=256)", 256),
+      m_TransferMaxBytes("TRANSFER_MAX_BYTES", "PC transfer folder size limit in bytes (def=64 MB)", 64u << 20)
 {
     for (CConfigItem* item : std::initializer_list<CConfigItem*>{
              &m_RxStateDir, &m_DatFileDir, &m_LogFileDir, &m_WriteDatRec11, &m_WriteDatRec17,
@@ -66,7 +67,8 @@ CConfigManager::CConfigManager()
              &m_AutoLogDatFile, &m_CommZEMPExtended, &m_DiagEnable, &m_BrackelDiagLevel,
              &m_BrackelDiagMask, &m_OLIXMeasRate, &m_LogFileEnable, &m_SBASPlusEnable,
              &m_SBASRangingEnable, &m_GLONASSRTCM23Datum, &m_APCEnable, &m_SensorUseGyro,
-             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable, &m_ErrorLogMaxKB})
+             &m_SensorLaserComp, &m_SensorLockCalTemp, &m_BeidouSBASEnable, &m_ErrorLogMaxKB,
+             &m_TransferMaxBytes})
         Register(*item);
     Load();
 }

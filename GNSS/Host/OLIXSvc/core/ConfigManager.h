@@ -34,6 +34,7 @@ public:
     CConfigIntItem m_SensorLockCalTemp;
     CConfigBoolItem m_BeidouSBASEnable;
     CConfigUIntItem m_ErrorLogMaxKB;
+    CConfigUIntItem m_TransferMaxBytes; // the most the PC transfer folder may hold
 
     static constexpr const char* kBaseFolder = "\\Windows\\OLIXData\\";
 

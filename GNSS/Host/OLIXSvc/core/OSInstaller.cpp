@@ -98,11 +98,9 @@ bool CallStore(uint32_t operation, const void* data = nullptr, uint32_t count = 
     return plat::CallPersistentStore(request, data, nullptr, 0, nullptr);
 }
 
-// An empty "TMP" to stage the set in. A "NEW" that an interrupted commit left as "OLD" is put back first.
+// An empty "TMP" to stage the set in.
 bool PrepareStoreTemp()
 {
-    if (store::Size(kInstalled) == store::kMissing && store::Size(kPrevious) != store::kMissing)
-        (void)store::Rename(kPrevious, kInstalled);
     (void)store::DeleteFolder(kStaged);
     return store::CreateFolder(kStaged);
 }
@@ -191,8 +189,18 @@ bool InstallFileSet(std::string_view folder, const std::vector<ListedFile>& file
 
 } // namespace
 
+void RecoverInterruptedInstall()
+{
+    if (store::Exists(kInstalled) || !store::Exists(kPrevious))
+        return;
+    CReporter::LogError("InstallOSUpdate - an interrupted installation left no \"NEW\": the previous set is put back");
+    if (!store::Rename(kPrevious, kInstalled))
+        CReporter::LogError("InstallOSUpdate - the previous set could not be put back");
+}
+
 bool InstallOSUpdate(const char* fileSetPath)
 {
+    RecoverInterruptedInstall();
     const std::string_view folder = fileSetPath;
     std::vector<ListedFile> files;
     plat::SetLastError(plat::ERROR_SUCCESS); // what the steps leave is the caller's to report

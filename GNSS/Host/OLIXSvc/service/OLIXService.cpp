@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/boot/FirmwareNotice.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
+#include "Host/OLIXSvc/core/OSInstaller.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/ServiceModule.h"
@@ -52,7 +53,9 @@ COLIXService::COLIXService(const void* module, CommEndpointFactory endpoints, co
     std::strncpy(m_Name, "PellowServiceMonitor", sizeof m_Name - 1);
     m_Priority = 2;
     m_StackSize = 0x10000;
+    // What a kill in the middle of a firmware or operating-system installation left behind.
     CFirmwareNotice::Clear();
+    RecoverInterruptedInstall();
 
     (void)m_hReceiverKey.Create(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\RECEIVER");
     m_StateWord = 0;

@@ -1,6 +1,7 @@
 // The boot manager against the virtual module: the first run flashes what the handheld carries and
 // the next boots from flash; the firmware choice by model family and registry path; the faults of
 // the boot ROM and the monitor; a stop during a long flash; and firmware that must be refused.
+#include "BootImages.h"
 #include "BootManagerFixture.h"
 #include "Devices/VirtualFlash.h"
 
@@ -207,6 +208,79 @@ TEST_F(BootManagerFixture, FirmwareThatMustBeRefusedLeavesTheFlashAsItWas)
     }
     // The oversized image ends the validation at once, without retries.
     EXPECT_EQ(Count("BM:ValidateRxFlash() failed!"), 0u);
+}
+
+// The monitor loads as many bytes as the header gives and flashes as many as the file holds; the boot
+// report compares 16-bit words. An image that disagrees with its header, or a header the report can
+// never match, is refused before any byte of it reaches the module, whether it is to be flashed or
+// loaded into RAM, with one line each time.
+TEST_F(BootManagerFixture, AnImageThatItsHeaderDoesNotDescribeIsRefusedBeforeAnyByteIsSent)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> (*edit)(std::vector<uint8_t>);
+        const char* logged; // the start of the one line that refuses it
+    };
+    const Case cases[] = {
+        {"longer than its header says",
+         [](std::vector<uint8_t> image) {
+             image.insert(image.end(), 4, 0xEE);
+             return image;
+         },
+         "BM:Image size error (file "},
+        {"shorter than its header says",
+         [](std::vector<uint8_t> image) {
+             image.resize(image.size() - 4);
+             return image;
+         },
+         "BM:Image size error (file "},
+        {"identifier of 17 bits",
+         [](std::vector<uint8_t> image) {
+             return boottest::ImageWith(std::move(image), [](FirmwareImageHeader& h) { h.identifier = 0x10001; });
+         },
+         "BM:Image Hdr refused, wider than the boot report"},
+        {"wide first date word",
+         [](std::vector<uint8_t> image) {
+             return boottest::ImageWith(std::move(image), [](FirmwareImageHeader& h) { h.date1 = 0x10000; });
+         },
+         "BM:Image Hdr refused, wider than the boot report"},
+        {"wide year",
+         [](std::vector<uint8_t> image) {
+             return boottest::ImageWith(std::move(image), [](FirmwareImageHeader& h) { h.date3 = 0x12026; });
+         },
+         "BM:Image Hdr refused, wider than the boot report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceFirmware("\\fw\\OLIXAppN.b0", c.edit);
+
+        NewRun();
+        manager->firmwarePath = "\\fw\\";
+        size_t refusals = Count(c.logged);
+        const size_t bootLoaderFlashes = Count("BM:Validate:Flash Boot image...");
+        size_t powerCycles = Count("AB:Power cycling GNSS module");
+        uint8_t notInstalled = 0;
+        EXPECT_EQ(manager->ValidateRxFlash(&notInstalled), 0u);
+        EXPECT_EQ(Count(c.logged), refusals + 1);
+        // Nothing, or the boot loader's one block when this validation flashed it (a module switched
+        // on again has a new monitor, which counts from 0).
+        const bool switchedOn = Count("AB:Power cycling GNSS module") > powerCycles;
+        EXPECT_EQ(switchedOn ? module->MonitorDataFrames() : 0u,
+                  Count("BM:Validate:Flash Boot image...") - bootLoaderFlashes);
+        EXPECT_FALSE(FlashHoldsApplication());
+        EXPECT_EQ(Count("BM:ValidateRxFlash() failed!"), 0u);
+
+        // A boot into RAM refuses it before the module is even switched on.
+        module->PowerOff();
+        NewRun();
+        manager->firmwarePath = "\\fw\\";
+        refusals = Count(c.logged);
+        powerCycles = Count("AB:Power cycling GNSS module");
+        EXPECT_EQ(manager->Initialize(), 0u);
+        EXPECT_EQ(Count(c.logged), refusals + 1);
+        EXPECT_EQ(Count("AB:Power cycling GNSS module"), powerCycles);
+        EXPECT_EQ(module->CurrentState(), VirtualModuleBoot::State::eOff);
+    }
 }
 
 TEST_F(BootManagerFixture, AFamilySevenHandheldWithoutFirmwareIsNotInstalled)

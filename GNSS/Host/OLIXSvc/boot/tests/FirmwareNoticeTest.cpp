@@ -95,4 +95,20 @@ TEST_F(FirmwareNoticeTest, TheBarIsRedrawnOnlyOnMovesOfFivePercentWhileShown)
     EXPECT_EQ(lines.front(), "PBM:Progress 1 50");
 }
 
+// A service killed while it showed the notice left its file; the next service clears the notice at
+// start, and the file goes with it.
+TEST_F(FirmwareNoticeTest, ClearingAtStartRemovesTheNoticeAKillLeftShowing)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\windows"));
+    CFirmwareNotice::Show();
+    CFirmwareNotice::Update(1, 50, log);
+    ASSERT_TRUE(CFirmwareNotice::ReadShown().has_value());
+    CFirmwareNotice::State() = FirmwareNotificationState{}; // the new process knows nothing of it
+    ASSERT_TRUE(CFirmwareNotice::ReadShown().has_value());
+
+    CFirmwareNotice::Clear();
+    EXPECT_FALSE(CFirmwareNotice::ReadShown().has_value());
+    EXPECT_FALSE(plat::FileExists(CFirmwareNotice::kNoticeFile));
+}
+
 } // namespace

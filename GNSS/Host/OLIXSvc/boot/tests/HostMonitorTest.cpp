@@ -6,6 +6,7 @@
 #include "Devices/ModuleFrameEncoder.h"
 #include "Devices/PcMonitorPackets.h"
 #include "Host/OLIXSvc/comms/OLIXPacketPool.h"
+#include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/PellowHostManager.h"
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
@@ -80,6 +81,17 @@ protected:
     {
         monitor.reset();
         CPellowHostManager::DeleteInstance();
+        CConfigManager::DeleteInstance();
+    }
+
+    // A monitor made again after "Config.txt" gave `lines`.
+    void Configure(const std::string& lines)
+    {
+        monitor.reset();
+        fs::create_directories(root.Path() / "Windows" / "OLIXData");
+        std::ofstream(root.Path() / "Windows" / "OLIXData" / "Config.txt") << lines;
+        CConfigManager::DeleteInstance();
+        monitor = std::make_unique<CHostMonitorManager>(comm, *CPellowHostManager::GetInstance());
     }
 
     // One packet as the packet manager hands it over: parsed by the pool, from `port`.
@@ -272,8 +284,10 @@ TEST_F(HostMonitorTest, MalformedPacketsAreRefusedBeforeTheMonitorAndLeaveTheTra
 
 TEST_F(HostMonitorTest, NamesOutsideTheTransferFolderAreRefused)
 {
-    fs::create_directories(root.Path() / "Windows");
-    fs::create_directory_symlink("../Windows", root.Path() / "OS_UPG_DIR" / "out");
+    fs::create_directories(root.Path() / "elsewhere");
+    fs::create_directory_symlink("../elsewhere", root.Path() / "OS_UPG_DIR" / "out");
+    std::ofstream(root.Path() / "outside.txt") << "kept";
+    fs::create_hard_link(root.Path() / "outside.txt", root.Path() / "OS_UPG_DIR" / "hard.bin");
     struct Case {
         const char* name;
         const char* created; // the file inside the transfer folder, or null when refused
@@ -294,6 +308,8 @@ TEST_F(HostMonitorTest, NamesOutsideTheTransferFolderAreRefused)
         {"", nullptr},
         {"\\OS_UPG_DIR\\", nullptr},
         {"out\\x.bin", nullptr}, // a link that leads out of the folder
+        {"hard.bin", nullptr},    // a second name of a file outside the folder
+        {"HARD.BIN", nullptr},    // the same, as the platform matches names
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +327,85 @@ TEST_F(HostMonitorTest, NamesOutsideTheTransferFolderAreRefused)
         }
     }
     EXPECT_FALSE(fs::exists(root.Path() / "x.bin"));
-    EXPECT_TRUE(fs::is_empty(root.Path() / "Windows"));
+    EXPECT_TRUE(fs::is_empty(root.Path() / "elsewhere"));
+    std::ifstream outside(root.Path() / "outside.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outside), {}), "kept");
+}
+
+// Two ports writing one file would each be told it arrived while it holds both mixed: a header for
+// a file another port is transferring is refused, however the name is spelt, and the first transfer
+// goes on untouched. Once it ended, the name is free again.
+TEST_F(HostMonitorTest, AFileAnotherPortIsTransferringIsRefused)
+{
+    Send(4, 250, 0, Header("a.bin"));
+    Send(4, 250, 1, Data({1, 2}));
+    Answers();
+    for (const char* name : {"a.bin", "A.BIN", "\\os_upg_dir\\a.Bin"}) {
+        SCOPED_TRACE(name);
+        const size_t refusals = log.CountContaining("another port is transferring it");
+        Send(5, 250, 0, Header(name));
+        Send(5, 250, 1, Data({9, 9, 9}));
+        Send(5, 250, 2, Footer(27));
+        const auto answers = Answers();
+        ASSERT_EQ(answers.size(), 3u);
+        EXPECT_EQ(answers[0].second.success, 0) << "header";
+        EXPECT_EQ(answers[2].second.success, 0) << "footer";
+        EXPECT_EQ(log.CountContaining("another port is transferring it"), refusals + 1);
+        EXPECT_TRUE(log.Contains(std::string("\"") + name + "\""));
+    }
+    Send(4, 250, 1, Data({3}));
+    Send(4, 250, 2, Footer(6));
+    EXPECT_TRUE(Answers().back().second == (Ack{250, 2, 1}));
+    EXPECT_EQ(FileText("a.bin"), "\x01\x02\x03");
+
+    Send(5, 250, 0, Header("A.BIN"));
+    Send(5, 250, 1, Data({4}));
+    Send(5, 250, 2, Footer(4));
+    const auto answers = Answers();
+    EXPECT_TRUE(answers.front().second == (Ack{250, 0, 1}));
+    EXPECT_TRUE(answers.back().second == (Ack{250, 2, 1}));
+    EXPECT_EQ(FileText("a.bin"), "\x04") << "the file of that name, whatever its spelling";
+    EXPECT_FALSE(fs::exists(root.Path() / "OS_UPG_DIR" / "A.BIN"));
+}
+
+// The folder holds at most TRANSFER_MAX_BYTES: the data packet that would pass it ends its transfer
+// (the part written goes), with one line; the other port's transfer and later ones that fit go on.
+TEST_F(HostMonitorTest, ATransferPastTheFolderLimitIsEnded)
+{
+    Configure("TRANSFER_MAX_BYTES = 100\n");
+    std::ofstream(root.Path() / "OS_UPG_DIR" / "there.bin") << std::string(20, 'x');
+    Send(4, 250, 0, Header("small.bin"));
+    Send(4, 250, 1, Data(Bytes(30, 1)));
+    Send(5, 250, 0, Header("large.bin"));
+    Send(5, 250, 1, Data(Bytes(40, 1)));
+    Send(5, 250, 1, Data(Bytes(11, 1))); // 20 + 30 + 40 + 11 = 101
+    Send(5, 250, 1, Data(Bytes(1, 1)));
+    Send(5, 250, 2, Footer(41));
+    Send(4, 250, 1, Data(Bytes(10, 1)));
+    Send(4, 250, 2, Footer(40));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 9u);
+    EXPECT_TRUE(answers[6].second == (Ack{250, 2, 0})) << "large.bin's transfer was ended";
+    EXPECT_TRUE(answers[8].second == (Ack{250, 2, 1})) << "small.bin arrived";
+    EXPECT_EQ(log.CountContaining("would hold more than 100 bytes"), 1u);
+    EXPECT_TRUE(log.Contains("would hold more than 100 bytes: \"large.bin\""));
+    EXPECT_TRUE(log.Contains("File Transfer data received without valid header!"));
+    EXPECT_FALSE(fs::exists(root.Path() / "OS_UPG_DIR" / "large.bin"));
+    EXPECT_EQ(FileText("small.bin"), std::string(40, 1));
+
+    // 60 bytes are taken; a file of exactly the 40 left arrives, the next byte does not fit.
+    Send(5, 250, 0, Header("rest.bin"));
+    Send(5, 250, 1, Data(Bytes(40, 2)));
+    Send(5, 250, 2, Footer(80));
+    EXPECT_TRUE(Answers().back().second == (Ack{250, 2, 1}));
+    Send(4, 250, 0, Header("one.bin"));
+    Send(4, 250, 1, Data({1}));
+    EXPECT_EQ(log.CountContaining("would hold more than 100 bytes"), 2u);
+    // Rewriting a file counts its new bytes, not the old ones as well.
+    Send(5, 250, 0, Header("rest.bin"));
+    Send(5, 250, 1, Data(Bytes(40, 3)));
+    Send(5, 250, 2, Footer(120));
+    EXPECT_TRUE(Answers().back().second == (Ack{250, 2, 1}));
 }
 
 TEST_F(HostMonitorTest, OnlyTheTransferFolderIsCleaned)
@@ -320,6 +414,8 @@ TEST_F(HostMonitorTest, OnlyTheTransferFolderIsCleaned)
     fs::create_directories(keep.parent_path());
     std::ofstream(keep) << "stays";
     fs::create_directory_symlink("../Windows", root.Path() / "OS_UPG_DIR" / "out");
+    std::ofstream(root.Path() / "outside.txt") << "kept";
+    fs::create_hard_link(root.Path() / "outside.txt", root.Path() / "OS_UPG_DIR" / "hard.bin");
     struct Case {
         const char* path;
         bool cleaned;

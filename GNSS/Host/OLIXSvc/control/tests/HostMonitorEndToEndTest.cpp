@@ -122,6 +122,18 @@ TEST_F(HostMonitorEndToEndTest, TransfersOnTwoPortsWithTheirAnswers)
     EXPECT_EQ(pcA.Exchange(250, 0, pcmonitor::Header("..\\Windows\\x.bin")), 0);
     EXPECT_EQ(pcA.Exchange(250, 1, pcmonitor::Data({'x'})), 0);
     EXPECT_FALSE(fs::exists(root.Path() / "Windows" / "x.bin"));
+
+    // Both ports name one file: the second is refused, and the first arrives whole.
+    const std::string g = RandomBytes(2000, 4);
+    EXPECT_EQ(pcA.Exchange(250, 0, pcmonitor::Header("g.bin")), 1);
+    EXPECT_EQ(pcB.Exchange(250, 0, pcmonitor::Header("\\OS_UPG_DIR\\G.BIN")), 0);
+    for (size_t at = 0; at < g.size(); at += 500) {
+        EXPECT_EQ(pcA.Exchange(250, 1, pcmonitor::Data(Bytes(g.begin() + at, g.begin() + at + 500))), 0);
+        EXPECT_EQ(pcB.Exchange(250, 1, pcmonitor::Data(Bytes(500, 'x'))), 0);
+    }
+    EXPECT_EQ(pcB.Exchange(250, 2, pcmonitor::Footer(500 * 4 * 'x')), 0);
+    EXPECT_EQ(pcA.Exchange(250, 2, pcmonitor::Footer(pcmonitor::SumOf(g))), 1);
+    EXPECT_TRUE(SameFiles(Transferred("g.bin"), PcFile("g.bin", g)));
 }
 
 TEST_F(HostMonitorEndToEndTest, CommandsAnswerOrStaySilentAndLeavingRestoresThePort)

@@ -125,7 +125,8 @@ TEST(Config, DefaultsAndTheirDump)
     EXPECT_EQ(config->m_BrackelDiagMask.Value(), 0x1000800u);
     EXPECT_EQ(config->m_SensorLockCalTemp.Value(), -21);
     EXPECT_EQ(config->m_ErrorLogMaxKB.Value(), 256u);
-    EXPECT_EQ(config->ItemCount(), 26);
+    EXPECT_EQ(config->ItemCount(), 27);
+    EXPECT_EQ(config->m_TransferMaxBytes.Value(), 64u << 20);
 
     std::string dumped;
     for (const auto& line : capture.Lines()) {

@@ -174,6 +174,7 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
         {"reserved device name", "nul.bin\n", "leaves the folder"},
         {"network path", "\\\\host\\a.bin\n", "leaves the folder"},
         {"link leading out", "a.bin\nlink.bin\n", "entry missing or not matching its checksum: \"link.bin\""},
+        {"hard link to a file outside", "a.bin\nhard.bin\n", "entry missing or not matching its checksum: \"hard.bin\""},
         {"name too long", "a.bin\n" + std::string(300, 'n') + "\n", "leaves the folder"},
         {"list without its checksum", "", "list does not match its checksum"},
     };
@@ -188,6 +189,8 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
         Put("x.bootloader", "new boot loader");
         fs::create_symlink("../outside.bin", Transfer() / "link.bin");
         WriteAll(Transfer() / "link.bin.checksum", Sha1Sum(root.Path() / "outside.bin"));
+        fs::create_hard_link(root.Path() / "outside.bin", Transfer() / "hard.bin");
+        WriteAll(Transfer() / "hard.bin.checksum", Sha1Sum(root.Path() / "outside.bin"));
         if (c.list.empty())
             WriteAll(Transfer() / "files.lst", "a.bin\n");
         else
@@ -199,6 +202,31 @@ TEST_F(OSInstallerTest, AListThatIsRefusedInstallsNothing)
         EXPECT_EQ(ReadAll(plat::PersistentStoreImage()), image);
         EXPECT_FALSE(fs::exists(plat::PersistentStoreFolder() / "TMP"));
     }
+}
+
+// A process killed between the commit's two renames left the installed set as "OLD" and no "NEW".
+// Every installation puts it back before its first check, so even one that is then refused leaves
+// the set in place; a later installation replaces it as usual.
+TEST_F(OSInstallerTest, AnInstallationFirstPutsBackTheSetAnInterruptedCommitMovedAside)
+{
+    InstallFirstSet();
+    const fs::path store = plat::PersistentStoreFolder();
+    fs::rename(Installed(), store / "OLD");
+    WriteAll(store / "TMP" / "a.bin", "staged, never committed");
+
+    WriteAll(Transfer() / "files.lst", "a.bin\n"); // no checksum: refused at the first check
+    EXPECT_FALSE(InstallOSUpdate("\\OS_UPG_DIR\\"));
+    EXPECT_EQ(FilesBelow(Installed()), (std::map<std::string, std::string>{{"a.bin", "first a"}, {"b.bin", "first b"}}));
+    EXPECT_FALSE(fs::exists(store / "OLD"));
+    EXPECT_EQ(log.CountContaining("an interrupted installation left no \"NEW\""), 1u);
+
+    fs::rename(Installed(), store / "OLD");
+    Put("a.bin", "second a");
+    PutList("a.bin\n");
+    EXPECT_TRUE(InstallOSUpdate("\\OS_UPG_DIR\\"));
+    EXPECT_EQ(FilesBelow(Installed()), (std::map<std::string, std::string>{{"a.bin", "second a"}}));
+    EXPECT_FALSE(fs::exists(store / "OLD"));
+    EXPECT_EQ(log.CountContaining("an interrupted installation left no \"NEW\""), 2u);
 }
 
 TEST_F(OSInstallerTest, AListOfChecksumFilesOnlyInstallsAnEmptySet)

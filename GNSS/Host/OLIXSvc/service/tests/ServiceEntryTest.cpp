@@ -5,10 +5,16 @@
 #include "Host/OLIXSvc/service/ServiceEntry.h"
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Platform/LastError.h"
+#include "Host/OLIXSvc/boot/FirmwareNotice.h"
 #include "Platform/MessageQueue.h"
+#include "Platform/PathMapper.h"
+#include "Platform/PersistentStore.h"
 #include "Platform/Registry.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -152,6 +158,27 @@ TEST_F(ServiceEntry, ASecondInitFailsAndLeavesTheFirstService)
     EXPECT_EQ(Status(), eServiceOn);
     EXPECT_EQ(KRV_Deinit(1), 1u);
     EXPECT_EQ(PlatformServiceState(), eServiceUninitialized);
+}
+
+// A service killed in the middle of an installation left the store's set moved aside as "OLD" and
+// the firmware notice showing: the next service puts both right as it is made, before it starts.
+TEST_F(ServiceEntry, InitialisingRepairsWhatAKilledServiceLeftBehind)
+{
+    namespace fs = std::filesystem;
+    const fs::path store = plat::PersistentStoreFolder();
+    fs::create_directories(store / "OLD");
+    std::ofstream(store / "OLD" / "a.bin") << "installed";
+    ASSERT_TRUE(plat::CreateFolder("\\windows"));
+    std::FILE* notice = plat::OpenStream(CFirmwareNotice::kNoticeFile, "wb");
+    ASSERT_NE(notice, nullptr);
+    std::fclose(notice);
+
+    SetEnabled(0);
+    ASSERT_EQ(KRV_Init(0), 1u);
+    EXPECT_FALSE(fs::exists(store / "OLD"));
+    std::ifstream installed(store / "NEW" / "a.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), "installed");
+    EXPECT_FALSE(plat::FileExists(CFirmwareNotice::kNoticeFile));
 }
 
 TEST_F(ServiceEntry, ADisabledServiceWaitsForTheStartControl)
