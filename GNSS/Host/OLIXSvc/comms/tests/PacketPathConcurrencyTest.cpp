@@ -191,7 +191,7 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
     std::atomic<int> requestsTaken[kClients] = {};
     std::thread consumer([&] {
         CPacket* packet = nullptr;
-        while (producing || modulesTaken < kEpochs * kPerEpoch) {
+        while (producing) {
             if (!manager->GetPacket(packet, 10))
                 continue;
             if (packet->GetKind() == eKindOLIX)
@@ -206,21 +206,23 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
         }
     });
     std::atomic<int> modulesQueued{0};
+    std::atomic<bool> moduleDone{false};
     std::thread module([&] {
         for (int epoch = 0; epoch < kEpochs; ++epoch) {
             for (int i = 0; i < kPerEpoch; ++i)
                 modulesQueued += manager->DecodePacket(*ack, eProtocolOLIX, kModulePort);
             // The next epoch comes once this one is taken, as a module's does a second later.
-            while (modulesTaken < modulesQueued && producing)
+            while (modulesTaken < modulesQueued)
                 std::this_thread::yield();
         }
+        moduleDone = true;
     });
     int requestsQueued[kClients] = {};
     int requestsSent[kClients] = {};
     std::vector<std::thread> clients;
     for (uint32_t port = 0; port < kClients; ++port)
         clients.emplace_back([&, port] {
-            while (modulesQueued < kEpochs * kPerEpoch) {
+            while (!moduleDone) {
                 requestsQueued[port] += manager->DecodePacket(*request, eProtocolZEMP, port);
                 ++requestsSent[port];
             }
