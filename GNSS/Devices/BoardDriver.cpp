@@ -116,6 +116,8 @@ struct BoardDriver::Channel {
 
     void Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
     {
+        if (count == 0)
+            return;
         transmit.insert(transmit.end(), bytes, bytes + count);
         accepted += count;
         marks.push_back({accepted, nowNs});

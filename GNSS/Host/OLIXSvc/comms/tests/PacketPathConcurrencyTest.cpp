@@ -207,7 +207,10 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
     });
     std::atomic<int> modulesQueued{0};
     std::atomic<bool> moduleDone{false};
+    std::atomic<uint32_t> clientsFlooding{0};
     std::thread module([&] {
+        while (clientsFlooding < kClients) // the epochs come while every client floods
+            std::this_thread::yield();
         for (int epoch = 0; epoch < kEpochs; ++epoch) {
             for (int i = 0; i < kPerEpoch; ++i)
                 modulesQueued += manager->DecodePacket(*ack, eProtocolOLIX, kModulePort);
@@ -222,10 +225,11 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
     std::vector<std::thread> clients;
     for (uint32_t port = 0; port < kClients; ++port)
         clients.emplace_back([&, port] {
-            while (!moduleDone) {
+            do {
                 requestsQueued[port] += manager->DecodePacket(*request, eProtocolZEMP, port);
-                ++requestsSent[port];
-            }
+                if (++requestsSent[port] == 1)
+                    ++clientsFlooding;
+            } while (!moduleDone);
         });
     module.join();
     for (auto& client : clients)
