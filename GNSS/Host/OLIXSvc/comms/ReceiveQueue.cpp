@@ -74,6 +74,12 @@ uint32_t CReceiveQueue::Waiting(uint32_t port)
     return m_waiting[Slot(port)];
 }
 
+uint32_t CReceiveQueue::DroppedInBurst(uint32_t port)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bursts[Slot(port)].dropped;
+}
+
 void CReceiveQueue::Drop(uint32_t port)
 {
     Burst& burst = m_bursts[Slot(port)];

@@ -31,8 +31,9 @@ public:
     // The oldest packet of the module's lane, else of the client lane, waiting up to `waitMs` while
     // both are empty. Logs the bursts that have ended.
     bool Remove(CPacket*& packet, uint32_t waitMs);
-    // How many requests of `port` wait.
+    // How many requests of `port` wait, and how many the port's burst has dropped so far.
     uint32_t Waiting(uint32_t port);
+    uint32_t DroppedInBurst(uint32_t port);
 
 private:
     template <class Entry, uint32_t N>

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -23,6 +22,26 @@
 namespace {
 
 using namespace olixtest;
+
+// The requests of `port` that the log reports dropped over its budget, in all its lines so far.
+uint32_t LoggedDrops(const ::LogCapture& log, uint32_t port)
+{
+    uint32_t total = 0;
+    for (const std::string& message : log.Messages()) {
+        uint32_t linePort = 0, dropped = 0;
+        if (std::sscanf(message.c_str(), "CPacketManager: port %u had more than 8 requests waiting, %u dropped", &linePort,
+                &dropped) == 2 && linePort == port)
+            total += dropped;
+    }
+    return total;
+}
+
+// Lets the consumer's next (empty) take report the bursts that have ended.
+void TakeNothing(CPacketManager& manager)
+{
+    CPacket* packet = nullptr;
+    EXPECT_FALSE(manager.GetPacket(packet, 1));
+}
 
 TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
 {
@@ -108,7 +127,8 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndTheirBudgetAndRecove
     ASSERT_TRUE(WaitFor([&] {
         return log.Count("Error retrieving free OLIX packet (ID 17)") == 30 &&
                log.Count("Error retrieving free OLIX packet (ID 26)") == 20 &&
-               packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget && drainedPorts();
+               packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget && packets->Queue().DroppedInBurst(2) == 32 &&
+               drainedPorts();
     })) << LogText(log);
     EXPECT_FALSE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
 
@@ -246,19 +266,10 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
         EXPECT_GT(requestsQueued[port], 0) << port;
     }
     // The last bursts end once they have been quiet; the consumer's next take logs them.
-    uint32_t loggedDrops[kClients] = {};
     auto everyDropLogged = [&] {
-        CPacket* packet = nullptr;
-        EXPECT_FALSE(manager->GetPacket(packet, 1));
-        std::fill(std::begin(loggedDrops), std::end(loggedDrops), 0u);
-        for (const std::string& message : log.Messages()) {
-            uint32_t port = 0, dropped = 0;
-            if (std::sscanf(message.c_str(), "CPacketManager: port %u had more than 8 requests waiting, %u dropped",
-                    &port, &dropped) == 2 && port < kClients)
-                loggedDrops[port] += dropped;
-        }
+        TakeNothing(*manager);
         for (uint32_t port = 0; port < kClients; ++port)
-            if (loggedDrops[port] != static_cast<uint32_t>(requestsSent[port] - requestsQueued[port]))
+            if (LoggedDrops(log, port) != static_cast<uint32_t>(requestsSent[port] - requestsQueued[port]))
                 return false;
         return true;
     };
