@@ -1,7 +1,9 @@
 #include "Devices/BoardDriver.h"
 
+#include "Platform/Clock.h"
 #include "Platform/DataRoot.h"
 #include "Platform/Event.h"
+#include "Platform/Intervals.h"
 #include "Platform/IoWaiter.h"
 #include "Platform/PseudoTerminal.h"
 #include "Platform/Thread.h"
@@ -27,6 +29,8 @@ constexpr ChannelCodes kCodes[BoardDriver::kChannels] = {
     {"COM4", 0xF00C3414, 0xF00C340C, kNone, kNone, 0xF00C3420},
     {"GNP2", kNone, kNone, 0xF00C3428, 0xF00C3438, 0xF00C3430},
 };
+
+constexpr int kFeedLookMs = 5;
 
 std::mutex g_instanceLock;
 std::weak_ptr<BoardDriver> g_instance;
@@ -56,21 +60,131 @@ private:
     std::shared_ptr<BoardDriver> m_driver;
 };
 
+uint64_t MaxOutputAgeNs()
+{
+    return uint64_t{plat::IntervalMs("BoardOutputMaxAge", 1000)} * 1'000'000;
+}
+
+// How often the pump looks at output that waits: an eighth of the longest wait.
+uint64_t TickNs(uint64_t maxAgeNs)
+{
+    return maxAgeNs / 8;
+}
+
 } // namespace
 
+// Output for the client waits in two places: the driver's transmit buffer, and the terminal, which
+// the driver fills only up to kTerminalWindow so that the terminal's own count of unread bytes is
+// exact. Every write the driver accepts is marked with its time; output that has waited longer than
+// "BoardOutputMaxAge" for a reader is dropped from both places, so a client that opens a channel
+// late, or reads after a pause, gets the current output first and never a backlog.
 struct BoardDriver::Channel {
+    static constexpr uint32_t kTerminalWindow = 2048;
+    // The kernel moves a write to the slave a moment after it; the count waits that long after one.
+    static constexpr uint64_t kSettleNs = 2'000'000;
+
+    struct Mark {
+        uint64_t end; // the stream offset after the write's last byte
+        uint64_t atNs;
+    };
+
+    Channel(const ChannelCodes& channelCodes, std::unique_ptr<plat::PseudoTerminal> pair)
+        : codes(channelCodes), terminal(std::move(pair))
+    {
+    }
+
     const ChannelCodes& codes;
     std::unique_ptr<plat::PseudoTerminal> terminal;
     plat::Handle receiveEvent;
     std::mutex lock;
     std::deque<uint8_t> received;  // from the client, for the service
-    std::deque<uint8_t> transmit;  // from the service, for the client
+    std::deque<uint8_t> transmit;  // from the service, for the client: the stream's [written, accepted)
     uint32_t transmitRoom = kTransmitCapacity;
+    std::deque<Mark> marks;        // of the accepted writes not yet taken
+    uint64_t accepted = 0;         // stream offsets: taken from the service,
+    uint64_t written = 0;          // given to the terminal,
+    uint64_t taken = 0;            // and read by a client or dropped
+    uint64_t lastWriteNs = 0;
 
     bool HostBound() const { return codes.read != kNone; }
     uint32_t FreeSpace() const
     {
         return transmitRoom > transmit.size() ? transmitRoom - static_cast<uint32_t>(transmit.size()) : 0;
+    }
+    bool Pending() const { return taken < accepted; }
+    bool WantsTerminal() const { return !transmit.empty() && written - taken < kTerminalWindow; }
+
+    void Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
+    {
+        if (count == 0)
+            return;
+        transmit.insert(transmit.end(), bytes, bytes + count);
+        accepted += count;
+        marks.push_back({accepted, nowNs});
+        Feed(nowNs);
+    }
+
+    // Learns what the client has read, drops what waited too long and gives the terminal what fits.
+    void Service(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
+    {
+        if (nowNs - lastWriteNs >= kSettleNs)
+            taken = written - std::min<uint64_t>(terminal->UnreadBySlave(), written - taken);
+        DropOlderThan(nowNs, maxAgeNs, tickNs);
+        Feed(nowNs);
+    }
+
+    void Feed(uint64_t nowNs)
+    {
+        uint8_t chunk[kTerminalWindow];
+        if (!WantsTerminal())
+            return;
+        const size_t n = std::min<size_t>(kTerminalWindow - (written - taken), transmit.size());
+        std::copy_n(transmit.begin(), n, chunk);
+        const int32_t sent = terminal->Write(chunk, static_cast<uint32_t>(n));
+        if (sent <= 0)
+            return;
+        transmit.erase(transmit.begin(), transmit.begin() + sent);
+        written += static_cast<uint64_t>(sent);
+        lastWriteNs = nowNs;
+    }
+
+    // Drops every write that will have waited longer than `maxAgeNs` before the next look a tick
+    // later. The terminal can only be emptied whole, so younger bytes in it go too.
+    void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
+    {
+        while (!marks.empty() && marks.front().end <= taken)
+            marks.pop_front();
+        uint64_t staleEnd = taken;
+        for (const Mark& mark : marks) {
+            if (nowNs - mark.atNs + tickNs <= maxAgeNs)
+                break;
+            staleEnd = mark.end;
+        }
+        if (staleEnd == taken)
+            return;
+        terminal->DropUnreadBySlave();
+        if (staleEnd > written) {
+            transmit.erase(transmit.begin(), transmit.begin() + static_cast<std::ptrdiff_t>(staleEnd - written));
+            written = staleEnd;
+        }
+        taken = written;
+        while (!marks.empty() && marks.front().end <= taken)
+            marks.pop_front();
+    }
+
+    // Forgets the output that has not reached the terminal yet.
+    void ClearTransmit()
+    {
+        transmit.clear();
+        accepted = written;
+        while (!marks.empty() && marks.back().end > written) {
+            const uint64_t start = marks.size() > 1 ? marks[marks.size() - 2].end : taken;
+            if (start < written) {
+                marks.back().end = written;
+                break;
+            }
+            marks.pop_back();
+        }
     }
 };
 
@@ -118,7 +232,7 @@ std::filesystem::path BoardDriver::ClientPath(int channel)
 bool BoardDriver::Start()
 {
     for (int i = 0; i < kChannels; ++i) {
-        auto channel = std::unique_ptr<Channel>(new Channel{kCodes[i], plat::PseudoTerminal::Open(), {}, {}, {}, {}});
+        auto channel = std::make_unique<Channel>(kCodes[i], plat::PseudoTerminal::Open());
         if (!channel->terminal || !channel->terminal->LinkSlave(ClientPath(i + 1)))
             return false;
         if (channel->HostBound()) {
@@ -137,20 +251,28 @@ void BoardDriver::Pump()
     plat::SetCurrentThreadName("BoardPump");
     std::array<plat::IoWaitEntry, kChannels> entries;
     while (!m_stop) {
+        const uint64_t maxAgeNs = MaxOutputAgeNs();
+        // While output waits, look again often enough to drop it in time, and soon while the
+        // terminal's window is full but more waits for it.
+        int timeoutMs = -1;
         for (int i = 0; i < kChannels; ++i) {
             Channel& channel = *m_channels[i];
             std::lock_guard<std::mutex> guard(channel.lock);
             entries[i].descriptor = channel.terminal->MasterDescriptor();
             entries[i].wantRead = true;
-            entries[i].wantWrite = !channel.transmit.empty();
+            entries[i].wantWrite = channel.WantsTerminal();
+            if (!channel.transmit.empty())
+                timeoutMs = kFeedLookMs;
+            else if (channel.Pending() && timeoutMs < 0)
+                timeoutMs = static_cast<int>(std::max<uint64_t>(1, TickNs(maxAgeNs) / 1'000'000));
         }
-        m_waiter->Wait(entries, -1);
+        m_waiter->Wait(entries, timeoutMs);
         for (int i = 0; i < kChannels; ++i)
-            PumpChannel(*m_channels[i], entries[i].readable, entries[i].writable);
+            PumpChannel(*m_channels[i], entries[i].readable, maxAgeNs);
     }
 }
 
-void BoardDriver::PumpChannel(Channel& channel, bool readable, bool writable)
+void BoardDriver::PumpChannel(Channel& channel, bool readable, uint64_t maxAgeNs)
 {
     uint8_t chunk[4096];
     if (readable) {
@@ -167,17 +289,16 @@ void BoardDriver::PumpChannel(Channel& channel, bool readable, bool writable)
         if (arrived)
             (void)plat::SetEvent(channel.receiveEvent);
     }
-    if (writable) {
-        std::lock_guard<std::mutex> guard(channel.lock);
-        while (!channel.transmit.empty()) {
-            size_t n = std::min(sizeof chunk, channel.transmit.size());
-            std::copy_n(channel.transmit.begin(), n, chunk);
-            int32_t sent = channel.terminal->Write(chunk, static_cast<uint32_t>(n));
-            if (sent <= 0)
-                break;
-            channel.transmit.erase(channel.transmit.begin(), channel.transmit.begin() + sent);
-        }
-    }
+    std::lock_guard<std::mutex> guard(channel.lock);
+    channel.Service(plat::SteadyNanoseconds(), maxAgeNs, TickNs(maxAgeNs));
+}
+
+uint32_t BoardDriver::PendingOutput(int channel)
+{
+    Channel& c = *m_channels[channel - 1];
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.Service(plat::SteadyNanoseconds(), MaxOutputAgeNs(), TickNs(MaxOutputAgeNs()));
+    return static_cast<uint32_t>(c.accepted - c.taken);
 }
 
 void BoardDriver::SetTransmitRoom(int channel, uint32_t bytes)
@@ -234,14 +355,10 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
             if (!in)
                 return false;
             uint32_t accepted = std::min(inSize, c.FreeSpace());
-            const uint8_t* bytes = static_cast<const uint8_t*>(in);
-            // Straight onto the terminal when nothing waits before it, as a driver copies into the
-            // line; what the terminal cannot take yet waits for the pump.
-            uint32_t sent = 0;
-            if (c.transmit.empty())
-                sent = static_cast<uint32_t>(std::max<int32_t>(0, c.terminal->Write(bytes, accepted)));
-            c.transmit.insert(c.transmit.end(), bytes + sent, bytes + accepted);
-            const bool pending = !c.transmit.empty();
+            // Straight onto the terminal when nothing waits before it and its window has room, as a
+            // driver copies into the line; the rest waits for the pump.
+            c.Accept(static_cast<const uint8_t*>(in), accepted, plat::SteadyNanoseconds());
+            const bool pending = c.Pending();
             guard.unlock();
             if (pending)
                 m_waiter->Wake();
@@ -255,7 +372,7 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
             if (flags & kPurgeRx)
                 c.received.clear();
             if (flags & kPurgeTx)
-                c.transmit.clear();
+                c.ClearTransmit();
             return true;
         }
     }

@@ -4,7 +4,7 @@
 // vqm/<channel> while the driver runs, so that any program on this machine can be the handheld's
 // client application. Bytes that the client writes on a host-bound channel are kept for the service
 // and announce themselves with the named event "VQM:WRITE:<channel>"; bytes that the service writes
-// go out to the client.
+// go out to the client, unless they wait longer than "BoardOutputMaxAge" (1 s) for it to read them.
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
 
@@ -58,6 +58,9 @@ public:
     void ShortenReads(bool shorten) { m_shortReads = shorten; }
     // Limits a channel's transmit buffer (0..kTransmitCapacity), as a client that reads slowly would.
     void SetTransmitRoom(int channel, uint32_t bytes);
+    // The output of a channel (1..4) that no client has read yet, in the driver and on the terminal,
+    // after dropping what has waited too long.
+    uint32_t PendingOutput(int channel);
 
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
 
@@ -66,7 +69,7 @@ private:
     BoardDriver();
     bool Start();
     void Pump();
-    void PumpChannel(Channel& channel, bool readable, bool writable);
+    void PumpChannel(Channel& channel, bool readable, uint64_t maxAgeNs);
 
     std::array<std::unique_ptr<Channel>, kChannels> m_channels;
     std::unique_ptr<plat::IoWaiter> m_waiter;

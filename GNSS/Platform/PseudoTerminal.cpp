@@ -1,7 +1,9 @@
 #include "Platform/PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +84,21 @@ int32_t PseudoTerminal::Write(const void* data, uint32_t size)
     if (n < 0)
         return errno == EAGAIN ? 0 : -1;
     return static_cast<int32_t>(n);
+}
+
+uint32_t PseudoTerminal::UnreadBySlave() const
+{
+    // A poll of the slave first moves what the kernel still holds for it into its line buffer, which
+    // is what the count reports.
+    pollfd slave{m_slave, POLLIN, 0};
+    (void)::poll(&slave, 1, 0);
+    int count = 0;
+    return ::ioctl(m_slave, FIONREAD, &count) == 0 && count > 0 ? static_cast<uint32_t>(count) : 0;
+}
+
+void PseudoTerminal::DropUnreadBySlave()
+{
+    (void)::tcflush(m_slave, TCIFLUSH);
 }
 
 } // namespace plat

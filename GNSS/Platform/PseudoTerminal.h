@@ -25,6 +25,11 @@ public:
     // Non-blocking: the count moved, 0 when nothing can move now, -1 on failure.
     int32_t Read(void* buffer, uint32_t size);
     int32_t Write(const void* data, uint32_t size);
+    // The bytes written to the master that no reader of the slave has taken yet. Exact while they fit
+    // the slave's line buffer (4095 bytes) and the kernel has had a moment to move the latest write.
+    uint32_t UnreadBySlave() const;
+    // Discards those bytes, as if a reader had taken them.
+    void DropUnreadBySlave();
     int MasterDescriptor() const { return m_master; }
 
 private:

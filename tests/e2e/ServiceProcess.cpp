@@ -93,7 +93,7 @@ bool ServiceProcess::WaitForLog(const std::string& text, size_t count) const
 bool ServiceProcess::WaitForFix() const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // A restart closes the port and opens a new one: read again when the terminal goes away.
+    // A reader that comes between runs may find no terminal yet: read again when none opened.
     while (std::chrono::steady_clock::now() < deadline) {
         fixes::PtyLineReader port(ClientPort("COM2"), std::chrono::seconds(5));
         while (const auto line = port.NextLine(deadline)) {

@@ -12,6 +12,7 @@ olix_add_test(e2e_service_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClientCommandTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BreakByHandTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BoardChannelTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp

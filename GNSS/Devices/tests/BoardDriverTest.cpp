@@ -1,9 +1,11 @@
-// The board driver "VQM1:" as the service opens it: the controls it serves, what it records, and the
-// client links it leaves under the data root.
+// The board driver "VQM1:" as the service opens it: the controls it serves, what it records, the
+// output it keeps for a client and for how long, and the client links it leaves under the data root.
 #include "Devices/BoardDriver.h"
 #include "Devices/VirtualSerialLine.h"
 #include "Platform/Device.h"
+#include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -67,6 +69,7 @@ TEST(BoardDriver, ServesControlsWithoutACountAndRecordsOnlyWhenAsked)
 TEST(BoardDriver, OutputReachesASlowClientWholeAndInOrder)
 {
     olixtest::TempDataRoot root;
+    plat::SetIntervalMs("BoardOutputMaxAge", 600000); // however slow the machine, nothing here is stale
     BoardDriver::Register();
     auto device = plat::OpenDevice("VQM1:");
     ASSERT_TRUE(device);
@@ -101,6 +104,52 @@ TEST(BoardDriver, OutputReachesASlowClientWholeAndInOrder)
     EXPECT_LT(sent.size(), offered); // the driver's room ran out: bytes waited in it
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
+    plat::ClearIntervals();
+}
+
+// Output that no client read within the limit is dropped, from the terminal and from the driver's
+// buffer alike, with nobody reading: a client that opens the channel later gets what was written
+// last, never the backlog before it.
+TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentFirst)
+{
+    olixtest::TempDataRoot root;
+    plat::SetIntervalMs("BoardOutputMaxAge", 200);
+    BoardDriver::Register();
+    auto device = plat::OpenDevice("VQM1:");
+    ASSERT_TRUE(device);
+    auto driver = BoardDriver::Instance();
+    constexpr uint32_t kCom2Write = 0xF00C3424;
+    auto write = [&](const std::string& text) {
+        uint32_t accepted = 0;
+        EXPECT_TRUE(plat::DeviceIoControl(device.get(), kCom2Write, text.data(), static_cast<uint32_t>(text.size()),
+                                          &accepted, sizeof accepted, nullptr));
+        return accepted;
+    };
+    // More than the terminal's share: the rest waits in the driver.
+    uint32_t old = 0;
+    for (int block = 0; block < 24; ++block)
+        old += write("$OLD," + std::string(240, 'o') + "\r\n");
+    EXPECT_GT(old, BoardDriver::kTransmitCapacity);
+    EXPECT_EQ(driver->PendingOutput(1), old);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << driver->PendingOutput(1);
+
+    plat::SetIntervalMs("BoardOutputMaxAge", 600000); // the current output waits as long as it takes
+    const std::string current = "$NEW,1*00\r\n";
+    EXPECT_EQ(write(current), current.size());
+    const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    std::string received;
+    pollfd wait{client, POLLIN, 0};
+    char chunk[512];
+    while (received.size() < current.size() && ::poll(&wait, 1, 10000) > 0) {
+        const ssize_t got = ::read(client, chunk, sizeof chunk);
+        if (got > 0)
+            received.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(client);
+    EXPECT_EQ(received, current);
+    EXPECT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << "the driver saw it read";
+    plat::ClearIntervals();
 }
 
 // A link left behind names a terminal number that the kernel gives to the next program that asks:

@@ -14,8 +14,20 @@ CPacketManager::CPacketManager()
 
 CPacketManager::~CPacketManager() = default;
 
+namespace {
+
+bool IsModuleProtocol(uint32_t protocol)
+{
+    return protocol == eProtocolOLIX || protocol == eProtocolMonitor;
+}
+
+} // namespace
+
 uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port)
 {
+    const bool module = IsModuleProtocol(protocol);
+    if (!module && !m_queue.AdmitClient(port))
+        return 0; // over the port's budget: dropped before it takes an object
     CPacket* packet = nullptr;
     switch (protocol) {
     case eProtocolOLIX:
@@ -49,17 +61,22 @@ uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protoco
     if (!packet)
         return 0;
     packet->SetSourcePort(port);
-    if (!AddPacket(packet)) {
+    const bool queued = module ? AddPacket(packet) : AddClientPacket(packet, port);
+    if (!queued)
         packet->Release();
-        return 0;
-    }
-    return 1;
+    return queued ? 1 : 0;
+}
+
+bool CPacketManager::AddClientPacket(CPacket* packet, uint32_t port)
+{
+    packet->SetReceiveTime(CTimeBase::GetInstance()->GetElapsedSeconds());
+    return m_queue.AddClient(packet, port);
 }
 
 bool CPacketManager::AddPacket(CPacket* packet)
 {
     packet->SetReceiveTime(CTimeBase::GetInstance()->GetElapsedSeconds());
-    if (!m_queue.Add(packet)) {
+    if (!m_queue.AddModule(packet)) {
         CReporter::LogError("CPacketManager::AddPacket() - Queue full!");
         return false;
     }

@@ -1,19 +1,20 @@
 #pragma once
-// The receive side of the port layer: every pool of received-packet objects and the one receive
-// queue. Port threads hand it each framed unit with their input protocol and port index; it parses
-// the unit into a pooled packet and queues it for the single consumer (the receiver state manager).
+// The receive side of the port layer: every pool of received-packet objects and the receive queue.
+// Port threads hand it each framed unit with their input protocol and port index; it parses the unit
+// into a pooled packet and queues it for the single consumer (the receiver state manager): module
+// frames in the module's lane, client frames in the client lane within their port's budget.
 #include "Host/OLIXSvc/wire/CorrectionsPacket.h"
 #include "Host/OLIXSvc/comms/OLIXPacketPool.h"
 #include "Host/OLIXSvc/comms/PacketPool.h"
+#include "Host/OLIXSvc/comms/ReceiveQueue.h"
 #include "Host/OLIXSvc/wire/TextPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
-#include "Host/OLIXSvc/core/RecordQueue.h"
 
 #include <cstdint>
 
 class CPacketManager {
 public:
-    static constexpr int kQueueCapacity = 64;
+    static constexpr int kQueueCapacity = CReceiveQueue::kModuleCapacity;
 
     using ZEMPPool = CPacketPool<CZEMPPacket, 64>;
     using CorrectionsPool = CPacketPool<CCorrectionsPacket, 10>;
@@ -26,14 +27,15 @@ public:
     CPacketManager& operator=(const CPacketManager&) = delete;
 
     // Parses one unit of a port whose input protocol is `protocol` into a packet of the matching pool,
-    // stamps the port and queues it. 1 when queued; 0 when the protocol is unknown, no object was
-    // free, the parse failed or the queue was full (each logged; the object is free again).
+    // stamps the port and queues it. 1 when queued; 0 when the protocol is unknown, the port has its
+    // budget of requests waiting (checked before any object is taken), no object was free, the parse
+    // failed or the module's lane was full (each logged; the object is free again).
     uint32_t DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port);
-    // Stamps the receive time and queues the packet with the reference its pool gave. False when
-    // the queue is full (logged): the reference stays with the caller.
+    // Stamps the receive time and queues a packet of the service's own in the module's lane with the
+    // reference its pool gave. False when the lane is full (logged): the reference stays with the caller.
     bool AddPacket(CPacket* packet);
-    // The oldest queued packet, waiting up to `waitMs` while the queue is empty; the caller owns its
-    // reference.
+    // The next queued packet (the module's lane first), waiting up to `waitMs` while the queue is
+    // empty; the caller owns its reference.
     bool GetPacket(CPacket*& packet, uint32_t waitMs);
     // Empties the queue, releasing what it held, and returns every free pooled object to its
     // constructed state; packets that are held stay with their holders. Port threads may take
@@ -42,12 +44,16 @@ public:
 
     COLIXPacketPool& OLIXPool() { return m_olixPool; }
     ZEMPPool& GetZEMPPool() { return m_zempPool; }
+    CReceiveQueue& Queue() { return m_queue; }
     CorrectionsPool& GetCorrectionsPool() { return m_correctionsPool; }
     BreakPool& GetBreakPool() { return m_breakPool; }
     AsciiPool& GetAsciiPool() { return m_asciiPool; }
 
 private:
-    CRecordQueue<CPacket*, kQueueCapacity> m_queue{nullptr};
+    // Stamps and queues a client packet within its port's budget (a refusal counts as a drop).
+    bool AddClientPacket(CPacket* packet, uint32_t port);
+
+    CReceiveQueue m_queue;
     COLIXPacketPool m_olixPool;
     ZEMPPool m_zempPool{"ZEMP"};
     CorrectionsPool m_correctionsPool{"CORRECTIONS"};

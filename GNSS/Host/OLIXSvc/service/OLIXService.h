@@ -15,6 +15,7 @@
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/core/TransitionSyncVariable.h"
+#include "Platform/Device.h"
 #include "Platform/Handle.h"
 #include "Platform/Registry.h"
 
@@ -78,6 +79,10 @@ public:
     // Open before the ports are built and closed after they are gone, so that their threads' lines
     // reach the files.
     ServiceLogFiles m_Logs{m_FileManager};
+    // The board driver "VQM1:" stays open for the service's whole life, so its channels (and a client's
+    // descriptor on one) outlive every close of the client ports across receiver restarts, as the
+    // far end of a serial cable would. Null when no board is present.
+    std::unique_ptr<plat::Device> m_BoardDriver{plat::OpenDevice("VQM1:")};
     CCommManager m_CommManager; // built on m_FileManager, so declared after it
     CMonitorSession m_MonitorSession;
     std::unique_ptr<CBootManager> m_BootManager;

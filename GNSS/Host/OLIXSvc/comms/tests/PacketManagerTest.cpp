@@ -1,11 +1,12 @@
 // The packet manager: which pool each protocol reaches, the pools' limits and their log lines, the
-// receive queue's limit, and the reset that frees what nobody holds.
+// receive queue's lanes and budgets, and the reset that frees what nobody holds.
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/ModulePacketTable.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 #include "LogLines.h"
+#include "Platform/ManualClock.h"
 #include "SampleFrames.h"
 #include "support/TempDataRoot.h"
 
@@ -100,28 +101,84 @@ TEST_F(PacketManagerTest, UnknownProtocolsAreRefused)
     EXPECT_TRUE(AllFree());
 }
 
-TEST_F(PacketManagerTest, TheSixtyFifthPacketFindsTheQueueFull)
+TEST_F(PacketManagerTest, TheSixtyFifthModulePacketFindsTheQueueFull)
 {
+    // The service's own packets (here taken from the ZEMP pool) fill the module's lane.
+    for (uint32_t i = 0; i < CReceiveQueue::kModuleCapacity; ++i) {
+        CZEMPPacket* own = manager->GetZEMPPool().Get();
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(manager->AddPacket(own));
+    }
+    EXPECT_EQ(manager->DecodePacket(*ModuleRecord(AckFrame()), eProtocolOLIX, 7), 0u);
+    EXPECT_EQ(log.Count("CPacketManager::AddPacket() - Queue full!"), 1u);
+    COLIXPacketBase* refused = manager->OLIXPool().GetFreePacket(17, 0);
+    ASSERT_NE(refused, nullptr) << "the refused packet is free again";
+    refused->Release();
+    manager->Reset();
+    EXPECT_TRUE(AllFree());
+}
+
+// Every client port has its budget of requests waiting, and still the module's frames go in and
+// come out first; one request more of any port is dropped, and nothing else changes.
+TEST_F(PacketManagerTest, ClientsCannotTakeTheModulesPlacesNorEachOthers)
+{
+    const auto request = ZEMPRecord(true, 0x3B, {0, 0});
+    for (uint32_t port = 0; port < kPortCount; ++port)
+        for (uint32_t i = 0; i < CReceiveQueue::kPortBudget; ++i)
+            ASSERT_EQ(manager->DecodePacket(*request, eProtocolZEMP, port), 1u) << port;
+    for (uint32_t port = 0; port < kPortCount; ++port)
+        EXPECT_EQ(manager->DecodePacket(*request, eProtocolZEMP, port), 0u) << port;
+    EXPECT_FALSE(LoggedPart(log, "Error retrieving")) << "a dropped request takes no object";
     const auto ack = ModuleRecord(AckFrame());
-    const auto mask = ModuleRecord(SVMaskFrame());
-    // Acknowledgements and masks together give 30 objects; ZEMP requests fill the rest.
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(manager->DecodePacket(*ack, eProtocolOLIX, 7), 1u);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(manager->DecodePacket(*mask, eProtocolOLIX, 7), 1u);
-    const auto request = ZEMPRecord(true, 0x27, {});
-    for (int i = 0; i < 34; ++i)
-        ASSERT_EQ(manager->DecodePacket(*request, eProtocolZEMP, 1), 1u);
-    EXPECT_EQ(manager->DecodePacket(*request, eProtocolZEMP, 1), 0u);
-    EXPECT_TRUE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
-    EXPECT_EQ(manager->GetZEMPPool().At(34).References().Count(), 0) << "the refused packet is free again";
 
-    int drained = 0;
+    std::vector<PacketKind> kinds;
     while (CPacket* packet = Next()) {
+        kinds.push_back(packet->GetKind());
         packet->Release();
-        ++drained;
     }
-    EXPECT_EQ(drained, 64);
+    std::vector<PacketKind> expected(10, eKindOLIX);
+    expected.resize(10 + CReceiveQueue::kClientCapacity, eKindZEMP);
+    EXPECT_EQ(kinds, expected);
+    EXPECT_FALSE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
+    EXPECT_TRUE(AllFree());
+}
+
+// A burst of drops is one line with its count, once the port has dropped nothing for the quiet
+// interval; the next burst has a line of its own.
+TEST_F(PacketManagerTest, ABurstOverTheBudgetIsLoggedOnceWithItsCount)
+{
+    plat::ManualClock clock;
+    const auto request = ZEMPRecord(true, 0x3B, {0, 0});
+    const std::string line = "CPacketManager: port 3 had more than 8 requests waiting, ";
+    auto send = [&](int count) {
+        int queued = 0;
+        for (int i = 0; i < count; ++i)
+            queued += static_cast<int>(manager->DecodePacket(*request, eProtocolZEMP, 3));
+        return queued;
+    };
+    auto drain = [&] {
+        while (CPacket* packet = Next())
+            packet->Release();
+    };
+    EXPECT_EQ(send(20), 8);
+    clock.AdvanceMs(600);
+    EXPECT_EQ(send(3), 0);
+    EXPECT_EQ(manager->DecodePacket(*request, eProtocolZEMP, 4), 1u) << "another port goes on";
+    clock.AdvanceMs(999);
+    drain();
+    EXPECT_FALSE(LoggedPart(log, line)) << "the burst goes on within the quiet interval";
+    clock.AdvanceMs(1);
+    drain();
+    drain();
+    EXPECT_EQ(log.CountContaining(line + "15 dropped"), 1u) << LogText(log);
+
+    EXPECT_EQ(send(9), 8);
+    clock.AdvanceMs(1000);
+    drain();
+    EXPECT_EQ(log.CountContaining(line + "1 dropped"), 1u) << LogText(log);
+    EXPECT_EQ(log.CountContaining(line + "15 dropped"), 1u);
     EXPECT_TRUE(AllFree());
 }
 

@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
 #include "LogLines.h"
+#include "Platform/Intervals.h"
 #include "MemoryPort.h"
 #include "SampleFrames.h"
 #include "support/WaitFor.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +22,26 @@
 namespace {
 
 using namespace olixtest;
+
+// The requests of `port` that the log reports dropped over its budget, in all its lines so far.
+uint32_t LoggedDrops(const ::LogCapture& log, uint32_t port)
+{
+    uint32_t total = 0;
+    for (const std::string& message : log.Messages()) {
+        uint32_t linePort = 0, dropped = 0;
+        if (std::sscanf(message.c_str(), "CPacketManager: port %u had more than 8 requests waiting, %u dropped", &linePort,
+                &dropped) == 2 && linePort == port)
+            total += dropped;
+    }
+    return total;
+}
+
+// Lets the consumer's next (empty) take report the bursts that have ended.
+void TakeNothing(CPacketManager& manager)
+{
+    CPacket* packet = nullptr;
+    EXPECT_FALSE(manager.GetPacket(packet, 1));
+}
 
 TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
 {
@@ -69,10 +91,11 @@ TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
     EXPECT_TRUE(free);
 }
 
-TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover)
+TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndTheirBudgetAndRecover)
 {
     TempDataRoot root;
     ::LogCapture log;
+    plat::SetIntervalMs("RequestBurstQuiet", 0); // a burst is over at the consumer's next take
     ThreadGoFlag = 1;
     auto packets = std::make_unique<CPacketManager>();
     MemoryPort ports[3];
@@ -99,17 +122,15 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
         return Logged(log, "Error retrieving free OLIX packet (ID 17)") &&
                Logged(log, "Error retrieving free OLIX packet (ID 26)");
     })) << LogText(log);
-    // Then the requests fill the queue's other 34 places and find it full.
+    // Then the requests: the port's budget of them waits, the rest is dropped without an object.
     feed(0, 40);
-    ASSERT_TRUE(WaitFor([&] { return Logged(log, "CPacketManager::AddPacket() - Queue full!"); })) << LogText(log);
-    // Every frame fed is either queued or refused before the queue is drained: 30 + 20 frames find
-    // their pool dry, 6 requests the queue full; any later would land in the places draining frees.
     ASSERT_TRUE(WaitFor([&] {
         return log.Count("Error retrieving free OLIX packet (ID 17)") == 30 &&
                log.Count("Error retrieving free OLIX packet (ID 26)") == 20 &&
-               log.Count("CPacketManager::AddPacket() - Queue full!") == 6;
+               packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget && packets->Queue().DroppedInBurst(2) == 32 &&
+               drainedPorts();
     })) << LogText(log);
-    ASSERT_TRUE(WaitFor(drainedPorts));
+    EXPECT_FALSE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
 
     int drained = 0;
     CPacket* packet = nullptr;
@@ -117,7 +138,8 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
         packet->Release();
         ++drained;
     }
-    EXPECT_EQ(drained, 64);
+    EXPECT_EQ(drained, 30 + static_cast<int>(CReceiveQueue::kPortBudget));
+    EXPECT_EQ(log.Count("CPacketManager: port 2 had more than 8 requests waiting, 32 dropped"), 1u) << LogText(log);
 
     // Everything is free again: the next frames go through.
     feed(1, 1);
@@ -130,6 +152,7 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndAFullQueueAndRecover
     for (auto& reader : readers)
         reader->DetachPort();
     ThreadGoFlag = 0;
+    plat::ClearIntervals();
 }
 
 // Line breaks take break packets in serial read threads while the mode changes reset the pools: a
@@ -167,6 +190,96 @@ TEST(PacketPathConcurrency, ResetsNeverRebuildAPacketUnderItsTaker)
     EXPECT_FALSE(LoggedPart(log, "Error retrieving"));
     for (uint32_t i = 0; i < CPacketManager::BreakPool::kCount; ++i)
         EXPECT_TRUE(manager->GetBreakPool().At(i).IsFree()) << i;
+}
+
+// Client ports flood requests while the module feeds its epochs: every module packet is taken in,
+// every request is either queued or counted as a drop of its own port, and the drops' lines add up.
+TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
+{
+    TempDataRoot root;
+    ::LogCapture log;
+    plat::SetIntervalMs("RequestBurstQuiet", 20);
+    auto manager = std::make_unique<CPacketManager>();
+    const auto ack = ModuleRecord(AckFrame());
+    const auto request = ZEMPRecord(true, 0x3B, {0, 0});
+    constexpr uint32_t kModulePort = 7;
+    constexpr uint32_t kClients = 7;
+    constexpr int kEpochs = 100;
+    constexpr int kPerEpoch = 10; // the acknowledgement pool's size
+    std::atomic<bool> producing{true};
+    std::atomic<int> modulesTaken{0};
+    std::atomic<int> requestsTaken[kClients] = {};
+    std::thread consumer([&] {
+        CPacket* packet = nullptr;
+        while (producing) {
+            if (!manager->GetPacket(packet, 10))
+                continue;
+            if (packet->GetKind() == eKindOLIX)
+                ++modulesTaken;
+            else
+                ++requestsTaken[packet->GetSourcePort()];
+            packet->Release();
+        }
+        while (manager->GetPacket(packet, 0)) { // the last requests
+            ++requestsTaken[packet->GetSourcePort()];
+            packet->Release();
+        }
+    });
+    std::atomic<int> modulesQueued{0};
+    std::atomic<bool> moduleDone{false};
+    std::atomic<uint32_t> clientsFlooding{0};
+    std::thread module([&] {
+        while (clientsFlooding < kClients) // the epochs come while every client floods
+            std::this_thread::yield();
+        for (int epoch = 0; epoch < kEpochs; ++epoch) {
+            for (int i = 0; i < kPerEpoch; ++i)
+                modulesQueued += manager->DecodePacket(*ack, eProtocolOLIX, kModulePort);
+            // The next epoch comes once this one is taken, as a module's does a second later.
+            while (modulesTaken < modulesQueued)
+                std::this_thread::yield();
+        }
+        moduleDone = true;
+    });
+    int requestsQueued[kClients] = {};
+    int requestsSent[kClients] = {};
+    std::vector<std::thread> clients;
+    for (uint32_t port = 0; port < kClients; ++port)
+        clients.emplace_back([&, port] {
+            do {
+                requestsQueued[port] += manager->DecodePacket(*request, eProtocolZEMP, port);
+                if (++requestsSent[port] == 1)
+                    ++clientsFlooding;
+            } while (!moduleDone);
+        });
+    module.join();
+    for (auto& client : clients)
+        client.join();
+    producing = false;
+    consumer.join();
+
+    EXPECT_EQ(modulesQueued, kEpochs * kPerEpoch);
+    EXPECT_EQ(modulesTaken, kEpochs * kPerEpoch);
+    EXPECT_FALSE(Logged(log, "CPacketManager::AddPacket() - Queue full!")) << LogText(log);
+    EXPECT_FALSE(LoggedPart(log, "Error retrieving")) << "no pool ran dry: the budgets keep within it";
+    for (uint32_t port = 0; port < kClients; ++port) {
+        EXPECT_EQ(requestsTaken[port], requestsQueued[port]) << port;
+        EXPECT_GT(requestsQueued[port], 0) << port;
+    }
+    // The last bursts end once they have been quiet; the consumer's next take logs them.
+    auto everyDropLogged = [&] {
+        TakeNothing(*manager);
+        for (uint32_t port = 0; port < kClients; ++port)
+            if (LoggedDrops(log, port) != static_cast<uint32_t>(requestsSent[port] - requestsQueued[port]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(everyDropLogged)) << LogText(log);
+    bool free = true;
+    manager->OLIXPool().ForEach([&](COLIXPacketBase& p) { free = free && p.IsFree(); });
+    for (uint32_t i = 0; i < CPacketManager::ZEMPPool::kCount; ++i)
+        free = free && manager->GetZEMPPool().At(i).IsFree();
+    EXPECT_TRUE(free);
+    plat::ClearIntervals();
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+// Clients on the board channels of the service in its own process. A client that floods its ZEMP port
+// with requests or hostile bytes costs the module no packet and the NMEA port no epoch; a client keeps
+// its descriptor across a receiver reset and hears the receiver again; a client that opens a channel
+// late hears the current epoch first, never a backlog.
+#include "GgaSentence.h"
+#include "PtyLineReader.h"
+#include "RunningServiceFixture.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace e2etest;
+using namespace std::chrono;
+using BoardChannels = RunningServiceFixture;
+
+// The GGA sentences with a fix that a reader of an NMEA channel hears, read in a thread of its own
+// from the moment it is made.
+class GgaWatch {
+public:
+    explicit GgaWatch(const std::filesystem::path& port) : m_port(port), m_thread([this] { Run(); }) {}
+    ~GgaWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool IsOpen() const { return m_port.IsOpen(); }
+    std::vector<double> Times() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_times;
+    }
+    // Waits (generous deadline) until `count` fixes have come in all.
+    bool WaitForCount(size_t count) const
+    {
+        return olixtest::WaitFor([&] { return Times().size() >= count; }, seconds(90));
+    }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            const auto line = m_port.NextLine(steady_clock::now() + milliseconds(200));
+            if (!line)
+                continue;
+            if (const auto fix = fixes::ParseGga(*line); fix && fix->quality != 0) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_times.push_back(fix->utcSecondsOfDay);
+            }
+        }
+    }
+
+    fixes::PtyLineReader m_port;
+    mutable std::mutex m_lock;
+    std::vector<double> m_times;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The fixes of whole seconds from `from` on, each one second after the one before: no epoch missing.
+testing::AssertionResult EveryEpoch(const std::vector<double>& times, size_t from)
+{
+    for (size_t i = from + 1; i < times.size(); ++i)
+        if (std::abs(times[i] - times[i - 1] - 1.0) > 1e-6)
+            return testing::AssertionFailure() << "after " << times[i - 1] << " came " << times[i];
+    return testing::AssertionSuccess();
+}
+
+struct Flood {
+    const char* name;
+    std::string bytes; // written again and again
+};
+
+std::vector<Flood> Floods()
+{
+    const std::string request = ZEMPRequest(0x3B, {0, 0}); // satellite status
+    std::string badSum = request;
+    badSum[5] = 0x05; // a payload byte: the sum no longer matches
+    const std::string oversized = "\x80" + std::string(9000, 'A') + "\x80\x01";
+    const std::string loneMark = "\x80";
+    const std::string truncated = request.substr(0, 5);
+    return {
+        {"SatelliteStatusRequests", request},
+        {"HostileBytes", badSum + oversized + loneMark + truncated + request},
+    };
+}
+
+class ClientFlood : public RunningServiceFixture, public testing::WithParamInterface<Flood> {};
+
+// For 15 s a client writes as fast as its terminal takes the bytes, and reads nothing; the module plays
+// its 1 Hz epochs all the while.
+TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
+{
+    ASSERT_TRUE(Start());
+    GgaWatch nmea(Service().ClientPort("COM2"));
+    ASSERT_TRUE(nmea.IsOpen());
+    ASSERT_TRUE(nmea.WaitForCount(2));
+    const size_t before = nmea.Times().size() - 1;
+    {
+        porttest::PtyClient flooder(Service().ClientPort("COM3"));
+        ASSERT_TRUE(flooder.IsOpen());
+        std::string burst;
+        while (burst.size() < 16384)
+            burst += GetParam().bytes;
+        const auto end = steady_clock::now() + seconds(15);
+        while (steady_clock::now() < end)
+            ASSERT_TRUE(flooder.Write(burst));
+    }
+    ASSERT_TRUE(nmea.WaitForCount(nmea.Times().size() + 1));
+    const std::vector<double> times = nmea.Times();
+    EXPECT_GE(times.size() - before, 15u);
+    EXPECT_TRUE(EveryEpoch(times, before));
+    EXPECT_EQ(Service().CountInLog("CPacketManager::AddPacket() - Queue full!"), 0u) << Service().Log();
+    EXPECT_EQ(Service().CountInLog("Error retrieving free OLIX packet"), 0u);
+
+    // A well-formed request after it all is answered.
+    ZEMPClient& zemp = OpenZemp();
+    const auto rate = zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00);
+    EXPECT_TRUE(rate);
+    EXPECT_TRUE(Service().Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, ClientFlood, testing::ValuesIn(Floods()),
+                         [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
+
+TEST_F(BoardChannels, AFloodOverItsPortsBudgetIsLoggedOnceWithItsCount)
+{
+    ASSERT_TRUE(Start());
+    porttest::PtyClient flooder(Service().ClientPort("COM3"));
+    ASSERT_TRUE(flooder.IsOpen());
+    std::string burst;
+    while (burst.size() < 65536)
+        burst += ZEMPRequest(0x3B, {0, 0});
+    ASSERT_TRUE(flooder.Write(burst));
+    ASSERT_TRUE(Service().WaitForLog("CPacketManager: port 0 had more than 8 requests waiting, "));
+    EXPECT_EQ(Service().CountInLog("CPacketManager: port 0 had more than 8 requests waiting, "), 1u);
+    EXPECT_TRUE(Service().Quit());
+}
+
+// As on a serial cable, the far end stays while the receiver restarts: the client's descriptor hears
+// the receiver again once it runs, without opening the channel anew.
+TEST_F(BoardChannels, AClientKeepsItsDescriptorAcrossAReceiverReset)
+{
+    ASSERT_TRUE(Start());
+    GgaWatch nmea(Service().ClientPort("COM2"));
+    ASSERT_TRUE(nmea.IsOpen());
+    ASSERT_TRUE(nmea.WaitForCount(1));
+    const size_t runs = Service().CountInLog("->eHostRun(Host)");
+    porttest::PtyClient zemp(Service().ClientPort("COM3"));
+    ASSERT_TRUE(zemp.Write(ZEMPRequest(0x25, {})));
+    ASSERT_TRUE(Service().WaitForLog("ZEMP command 0x25 Soft Reset"));
+    ASSERT_TRUE(Service().WaitForLog("->eHostRun(Host)", runs + 1)) << Service().Log();
+    const size_t heard = nmea.Times().size();
+    EXPECT_TRUE(nmea.WaitForCount(heard + 2)) << Service().Log();
+    EXPECT_TRUE(Service().Quit());
+}
+
+// Nobody reads the NMEA port for eight epochs while another NMEA channel is read all along; the
+// first fix a late reader hears is no older than the epoch the other channel heard last.
+TEST_F(BoardChannels, AChannelOpenedLateHearsTheCurrentEpochFirst)
+{
+    ASSERT_TRUE(Start());
+    GgaWatch reference(Service().ClientPort("GNP2"));
+    ASSERT_TRUE(reference.IsOpen());
+    ASSERT_TRUE(reference.WaitForCount(8));
+    const double current = reference.Times().back();
+    fixes::PtyLineReader late(Service().ClientPort("COM2"));
+    ASSERT_TRUE(late.IsOpen());
+    const auto deadline = steady_clock::now() + seconds(30);
+    std::optional<fixes::GgaFix> first;
+    while (!first) {
+        const auto line = late.NextLine(deadline);
+        ASSERT_TRUE(line) << "no GGA";
+        first = fixes::ParseGga(*line);
+    }
+    EXPECT_GE(first->utcSecondsOfDay, current);
+    EXPECT_TRUE(Service().Quit());
+}
+
+} // namespace
