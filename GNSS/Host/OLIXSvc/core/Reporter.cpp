@@ -174,8 +174,13 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line, size_t message
         return;
     }
     const std::string_view message(line + messageAt, std::strlen(line + messageAt) - 2); // without CR LF
-    std::lock_guard<std::mutex> guard(m_repeatLock);
-    const CRepeatedErrors::Verdict verdict = m_repeats.Admit(level, message, seconds);
+    // Decided under the lock, written after it: a write may itself log (a full queue), and that
+    // line comes back here.
+    CRepeatedErrors::Verdict verdict{};
+    {
+        std::lock_guard<std::mutex> guard(m_repeatLock);
+        verdict = m_repeats.Admit(level, message, seconds);
+    }
     WriteRepeats(verdict, seconds);
     if (verdict.write)
         WriteLine(level, line);
@@ -184,8 +189,12 @@ void CReporter::WriteToFiles(ReportLevel level, const char* line, size_t message
 void CReporter::ReportRepeats()
 {
     CCallsUnderWay::Call call(m_lineCalls);
-    std::lock_guard<std::mutex> guard(m_repeatLock);
-    WriteRepeats(m_repeats.TakeRepeats(), CTimeBase::GetInstance()->GetElapsedSeconds());
+    CRepeatedErrors::Verdict verdict{};
+    {
+        std::lock_guard<std::mutex> guard(m_repeatLock);
+        verdict = m_repeats.TakeRepeats();
+    }
+    WriteRepeats(verdict, CTimeBase::GetInstance()->GetElapsedSeconds());
 }
 
 void CReporter::WriteRepeats(const CRepeatedErrors::Verdict& verdict, double seconds)
