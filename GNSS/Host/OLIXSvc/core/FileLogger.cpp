@@ -71,6 +71,7 @@ int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flag
         std::snprintf(slot.mode, sizeof slot.mode, "%s", mode);
         slot.flags = flags;
         slot.openFailing = false;
+        slot.writeFailing = false;
         slot.inUse = true;
         return i;
     }
@@ -118,9 +119,13 @@ void CFileLogger::Write(const FileCommand& command)
         if (slot.inUse) {
             bool reportFailure = true; // not for a repeated failure to open
             uint32_t count = 0;
-            const bool written = (slot.file || OpenOnDemand(slot, reportFailure)) &&
-                                 command.record->Serialize(m_buffer, kBufferSize, count) &&
+            const bool opened = slot.file || OpenOnDemand(slot, reportFailure);
+            const bool written = opened && command.record->Serialize(m_buffer, kBufferSize, count) &&
                                  slot.file->Write(m_buffer, count, 0);
+            if (opened) {
+                reportFailure = !written && !slot.writeFailing;
+                slot.writeFailing = !written;
+            }
             report = !written && reportFailure;
         }
     }
