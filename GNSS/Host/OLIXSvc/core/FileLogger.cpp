@@ -119,11 +119,11 @@ void CFileLogger::Write(const FileCommand& command)
         if (slot.inUse) {
             bool reportFailure = true; // not for a repeated failure to open
             uint32_t count = 0;
-            const bool opened = slot.file || OpenOnDemand(slot, reportFailure);
-            const bool written = opened && command.record->Serialize(m_buffer, kBufferSize, count) &&
-                                 slot.file->Write(m_buffer, count, 0);
-            if (opened) {
-                reportFailure = !written && !slot.writeFailing;
+            const bool serialized = (slot.file || OpenOnDemand(slot, reportFailure)) &&
+                                    command.record->Serialize(m_buffer, kBufferSize, count);
+            const bool written = serialized && slot.file->Write(m_buffer, count, 0);
+            if (serialized) { // a run of failed disk writes is reported once
+                reportFailure = !slot.writeFailing;
                 slot.writeFailing = !written;
             }
             report = !written && reportFailure;

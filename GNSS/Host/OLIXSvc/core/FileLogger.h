@@ -75,8 +75,9 @@ private:
         // Set while the file cannot be opened: the failure is reported once until an open succeeds,
         // for when the file is the log its own report would otherwise feed on itself.
         bool openFailing = false;
-        // Set while writes fail (a full disk): the failure is reported once, until a write succeeds.
-        // Each failed write costs only its own record; the file stays whole.
+        // Set while disk writes fail (a full disk): the failure is reported once, until a write
+        // succeeds. Each failed write costs only its own record; the file stays whole. A record
+        // that does not serialise is reported every time.
         bool writeFailing = false;
     };
 
