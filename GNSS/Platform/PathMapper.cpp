@@ -164,6 +164,19 @@ bool RenameFile(std::string_view from, std::string_view to)
     return source.Usable() && target && source.root.Rename(*source.relative, *target, true);
 }
 
+bool ReplaceFileDurably(std::string_view from, std::string_view to)
+{
+    Mapped source(from);
+    const auto target = MapRelative(DataRoot(), to);
+    if (!source.Usable() || !target || !source.root.Rename(*source.relative, *target, true))
+        return false;
+    const int folder = source.root.Open(target->parent_path(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
+}
+
 bool DeleteFolderTree(std::string_view platformPath)
 {
     Mapped path(platformPath);

@@ -26,6 +26,9 @@ bool CreateFolder(std::string_view platformPath); // with missing parents; an ex
 bool RemoveFile(std::string_view platformPath);   // a file or a link, never a folder
 bool RemoveEmptyFolder(std::string_view platformPath);
 bool RenameFile(std::string_view from, std::string_view to); // replaces an existing file `to`
+// As RenameFile, and the rename is made durable (the folder holding `to` is synced): after a power cut
+// `to` names the old file or the new one, never neither.
+bool ReplaceFileDurably(std::string_view from, std::string_view to);
 // Deletes a folder with everything inside it. Links are removed, never followed; never the root.
 bool DeleteFolderTree(std::string_view platformPath);
 // Deletes every file and link of a folder, leaving its subfolders; a folder that is a link is refused.

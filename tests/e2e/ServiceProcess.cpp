@@ -63,6 +63,12 @@ bool ServiceProcess::Quit()
     return m_process->Wait(60) == 0;
 }
 
+void ServiceProcess::Kill()
+{
+    m_process->Kill();
+    (void)m_process->Wait();
+}
+
 std::string ServiceProcess::Log() const
 {
     std::string text;

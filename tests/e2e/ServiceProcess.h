@@ -29,6 +29,8 @@ public:
     bool StartReceiver();
     // Sets the quit event; true when the process then ended with exit code 0.
     bool Quit();
+    // Ends the process at once (SIGKILL), as a power cut would, and waits for its end.
+    void Kill();
 
     // The text of every main log file ("Log_*.txt") so far.
     std::string Log() const;

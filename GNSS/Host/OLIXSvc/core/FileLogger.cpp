@@ -73,6 +73,7 @@ int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flag
         slot.flags = flags;
         slot.sizeLimit = sizeLimit;
         slot.openFailing = false;
+        slot.writeFailing = false;
         slot.inUse = true;
         return i;
     }
@@ -121,11 +122,16 @@ void CFileLogger::Write(const FileCommand& command)
         if (slot.inUse) {
             bool reportFailure = true; // not for a repeated failure to open
             uint32_t count = 0;
-            const bool written = (slot.file || OpenOnDemand(slot, reportFailure)) &&
-                                 command.record->Serialize(m_buffer, kBufferSize, count) &&
-                                 RollWhenFull(slot, count, reportFailure) && slot.file->Write(m_buffer, count, 0);
+            const bool serialized = (slot.file || OpenOnDemand(slot, reportFailure)) &&
+                                    command.record->Serialize(m_buffer, kBufferSize, count);
+            const bool written =
+                serialized && RollWhenFull(slot, count, reportFailure) && slot.file->Write(m_buffer, count, 0);
             if (written)
                 slot.size += count;
+            if (serialized) { // a run of failed disk writes is reported once
+                reportFailure = !slot.writeFailing;
+                slot.writeFailing = !written;
+            }
             report = !written && reportFailure;
         }
     }

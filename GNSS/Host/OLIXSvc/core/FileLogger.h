@@ -79,6 +79,10 @@ private:
         // Set while the file cannot be opened: the failure is reported once until an open succeeds,
         // for when the file is the log its own report would otherwise feed on itself.
         bool openFailing = false;
+        // Set while disk writes fail (a full disk): the failure is reported once, until a write
+        // succeeds. Each failed write costs only its own record; the file stays whole. A record
+        // that does not serialise is reported every time.
+        bool writeFailing = false;
     };
 
     // Under the slot's lock. False when the open failed; `reported` tells whether this failure

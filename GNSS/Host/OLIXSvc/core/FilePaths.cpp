@@ -26,7 +26,11 @@ bool Committed(bool (*operation)(std::u16string_view), const char* path)
 CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t flags)
 {
     CFilePool& pool = CFilePool::GetInstance();
-    return InStore(flags) ? pool.OpenStoreFile(path, mode) : pool.OpenPlainFile(path, mode);
+    if (InStore(flags))
+        return pool.OpenStoreFile(path, mode);
+    if ((flags & kFileFlagReplaceWhole) && std::string_view(mode).find('w') != std::string_view::npos)
+        return pool.OpenReplacingPlainFile(path);
+    return pool.OpenPlainFile(path, mode);
 }
 
 bool CreateFolder(const char* path, uint32_t flags)

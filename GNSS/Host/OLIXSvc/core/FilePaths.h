@@ -8,6 +8,10 @@
 #include <string>
 
 constexpr uint32_t kFileFlagPlainFileSystem = 1;
+// A file opened for writing is replaced whole when closed, never rewritten in place: a kill or a
+// power cut leaves its old content or the whole new one (CPlainFile::OpenReplacing). A store file
+// is replaced whole by every write anyway.
+constexpr uint32_t kFileFlagReplaceWhole = 2;
 
 // An open pooled file object, or null. The caller closes it when done, which frees it.
 CFileObject* OpenPooledFile(const char* path, const char* mode, uint32_t flags);

@@ -20,23 +20,28 @@ CFilePool::CFilePool() : m_lock(plat::CreateSemaphore(1, 1), true)
     store::Commit();
 }
 
-template <typename File, int N>
-CFileObject* CFilePool::OpenFirstFree(File (&files)[N], const char* path, const char* mode)
+template <typename File, int N, typename Opening>
+CFileObject* CFilePool::OpenFirstFree(File (&files)[N], Opening open)
 {
     CSyncLock::Scoped guard(m_lock);
     for (File& file : files) {
         if (!file.IsOpen())
-            return file.Open(path, mode) ? &file : nullptr;
+            return open(file) ? &file : nullptr;
     }
     return nullptr;
 }
 
 CFileObject* CFilePool::OpenPlainFile(const char* path, const char* mode)
 {
-    return OpenFirstFree(m_plainFiles, path, mode);
+    return OpenFirstFree(m_plainFiles, [&](CPlainFile& file) { return file.Open(path, mode); });
+}
+
+CFileObject* CFilePool::OpenReplacingPlainFile(const char* path)
+{
+    return OpenFirstFree(m_plainFiles, [&](CPlainFile& file) { return file.OpenReplacing(path); });
 }
 
 CFileObject* CFilePool::OpenStoreFile(const char* path, const char* mode)
 {
-    return OpenFirstFree(m_storeFiles, path, mode);
+    return OpenFirstFree(m_storeFiles, [&](CStoreFile& file) { return file.Open(path, mode); });
 }

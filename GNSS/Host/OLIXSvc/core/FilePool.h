@@ -19,12 +19,15 @@ public:
     // fails (the next free object is not tried).
     CFileObject* OpenPlainFile(const char* path, const char* mode);
     CFileObject* OpenStoreFile(const char* path, const char* mode);
+    // As OpenPlainFile, the object writing a whole new `path` (CPlainFile::OpenReplacing).
+    CFileObject* OpenReplacingPlainFile(const char* path);
 
 private:
     CFilePool();
 
-    template <typename File, int N>
-    CFileObject* OpenFirstFree(File (&files)[N], const char* path, const char* mode);
+    // The first closed object of `files`, if `open` opens it.
+    template <typename File, int N, typename Opening>
+    CFileObject* OpenFirstFree(File (&files)[N], Opening open);
 
     CSyncLock m_lock; // a binary semaphore used as a lock
     CStoreFile m_storeFiles[kStoreFiles];

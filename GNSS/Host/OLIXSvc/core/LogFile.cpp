@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/core/BinaryRecord.h"
 #include "Host/OLIXSvc/core/FileLogger.h"
+#include "Host/OLIXSvc/core/FilePaths.h"
 #include "Host/OLIXSvc/core/GPSWeekTime.h"
 #include "Host/OLIXSvc/core/TextRecord.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
@@ -36,7 +37,7 @@ CLogFile::CLogFile(CFileLogger& writer, uint32_t kind, const char* mode, const c
 
 bool CLogFile::Open(const char* folder, const char* name)
 {
-    return Register(folder, name, m_mode);
+    return Register(folder, name, m_mode, m_writerFlags);
 }
 
 bool CLogFile::OpenAppend(const char* folder, const char* name)
@@ -45,10 +46,15 @@ bool CLogFile::OpenAppend(const char* folder, const char* name)
     CopyBounded(mode, sizeof mode, m_mode);
     if (char* w = std::strrchr(mode, 'w'))
         *w = 'a';
-    return Register(folder, name, mode);
+    return Register(folder, name, mode, m_writerFlags);
 }
 
-bool CLogFile::Register(const char* folder, const char* name, const char* mode)
+bool CLogFile::OpenReplacing(const char* folder, const char* name)
+{
+    return Register(folder, name, m_mode, m_writerFlags | kFileFlagReplaceWhole);
+}
+
+bool CLogFile::Register(const char* folder, const char* name, const char* mode, uint32_t writerFlags)
 {
     if (Slot() != -1)
         return true;
@@ -60,7 +66,7 @@ bool CLogFile::Register(const char* folder, const char* name, const char* mode)
         CopyBounded(m_fileName, sizeof m_fileName, name);
     else
         MakeFileName(m_prefix, m_extension);
-    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, m_writerFlags, m_sizeLimit);
+    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, writerFlags, m_sizeLimit);
     m_slot = slot;
     m_openingTime = static_cast<uint32_t>(CTimeBase::GetInstance()->GetElapsedSeconds());
     return slot != -1;

@@ -31,6 +31,9 @@ public:
     bool Open(const char* folder, const char* name);
     // As Open, with the last 'w' of the mode replaced by 'a' for this one open.
     bool OpenAppend(const char* folder, const char* name);
+    // As Open, with the file written whole under a temporary name and put in place at the close, for
+    // this one open: a kill or a power cut leaves the old file or the whole new one.
+    bool OpenReplacing(const char* folder, const char* name);
     // Queues the close of the file; the object can be opened again afterwards.
     void Close();
     // "%s_%d_%d%s": prefix, GPS week (low 16 bits), whole seconds of the last reported time of week,
@@ -69,7 +72,7 @@ protected:
     bool m_headerWritten = false;
 
 private:
-    bool Register(const char* folder, const char* name, const char* mode);
+    bool Register(const char* folder, const char* name, const char* mode, uint32_t writerFlags);
     bool Queue(CLogRecord* record);
 
     CFileLogger& m_writer;

@@ -21,7 +21,7 @@ bool CStoreFile::Open(const char* path, const char* mode)
     // Reading needs the file; every other mode opens at once and makes the file on the first write.
     const bool opened = store::CopyTerminated(m_path, plat::ToUtf16(path)) &&
                         store::CopyTerminated(m_mode, wideMode) &&
-                        (wideMode.find(u'r') == std::u16string::npos || store::Exists(Path()));
+                        (wideMode.find(u'r') == std::u16string::npos || ExistsAfterRecovery());
     if (!opened)
         m_path[0] = m_mode[0] = u'\0';
     SetOpen(opened);
@@ -72,6 +72,17 @@ bool CStoreFile::Write(const void* buffer, uint32_t count, uint32_t flags)
     return written;
 }
 
+bool CStoreFile::ExistsAfterRecovery()
+{
+    if (store::Exists(Path()))
+        return true;
+    // A replace cut between moving the file aside and putting the new content in its place leaves no
+    // file, though its content is there: reading, like the next write, takes it up first.
+    FinishInterruptedReplace(std::u16string(Path()) + u".tmp", std::u16string(Path()) + u".old");
+    store::Commit();
+    return store::Exists(Path());
+}
+
 void CStoreFile::FinishInterruptedReplace(std::u16string_view temporary, std::u16string_view previous)
 {
     if (!store::Exists(previous))
@@ -118,6 +129,9 @@ bool CStoreFile::Replace(std::u16string_view temporary, std::u16string_view prev
 {
     if (!store::Write(temporary, position, buffer, count))
         return false;
+    // The new content is durable before it takes the file's place: a power cut during the renames
+    // then leaves a whole file under one of the names the next write (or read) recovers from.
+    store::Commit();
     if (store::Exists(Path()) && !store::Rename(Path(), previous))
         return false;
     if (!store::Rename(temporary, Path()))

@@ -3,7 +3,7 @@
 // request. A write replaces the whole file safely through "<path>.tmp" and "<path>.old", so the file
 // always holds what the last write produced: in "w" mode that write's bytes alone (unlike a plain
 // file, which appends whatever the mode), in "a" mode the old content followed by them. A replace cut
-// short between its renames is completed by the next write.
+// short between its renames is completed by the next write, or by the next open for reading.
 #include "Host/OLIXSvc/core/FileObject.h"
 
 #include <string>
@@ -23,6 +23,8 @@ public:
 
 private:
     std::u16string_view Path() const { return m_path; }
+    // Whether the file exists once an interrupted replace that left none has been finished.
+    bool ExistsAfterRecovery();
     void FinishInterruptedReplace(std::u16string_view temporary, std::u16string_view previous);
     bool ClearTemporary(std::u16string_view temporary);
     bool CopyContentInto(std::u16string_view temporary, uint32_t& position);

@@ -120,6 +120,51 @@ INSTANTIATE_TEST_SUITE_P(
                       // cut before the file was moved aside: the previous copy is stale
                       RecoveryCase{"A", "AB", "O", "AN", "A"}));
 
+// What an open for reading finds in each state a replace can be cut in: the file's content as the
+// next write would have recovered it, never nothing while a whole copy is there.
+struct ReadRecoveryCase {
+    const char* file;
+    const char* temporary;
+    const char* previous;
+    const char* read; // null: the file does not open
+};
+
+void PrintTo(const ReadRecoveryCase& c, std::ostream* out)
+{
+    PrintTo(RecoveryCase{c.file, c.temporary, c.previous, c.read, nullptr}, out);
+}
+
+class StoreFileReadRecovery : public StoreFixture, public ::testing::WithParamInterface<ReadRecoveryCase> {};
+
+TEST_P(StoreFileReadRecovery, ReadingFinishesTheInterruptedReplaceFirst)
+{
+    const ReadRecoveryCase& c = GetParam();
+    for (auto [name, content] : {std::pair{"x", c.file}, {"x.tmp", c.temporary}, {"x.old", c.previous}}) {
+        if (content)
+            Put(name, content);
+    }
+    CFileObject* file = OpenPooledFile("x", "rb", 0);
+    ASSERT_EQ(file != nullptr, c.read != nullptr);
+    if (!file)
+        return;
+    char buffer[16] = {};
+    const int32_t got = file->Read(buffer, sizeof buffer, 0);
+    EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), c.read);
+    file->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StoreFileReadRecovery,
+    ::testing::Values(ReadRecoveryCase{nullptr, nullptr, nullptr, nullptr},
+                      ReadRecoveryCase{"A", nullptr, nullptr, "A"},
+                      // a first write cut before its rename: there was no file yet
+                      ReadRecoveryCase{nullptr, "T", nullptr, nullptr},
+                      ReadRecoveryCase{nullptr, nullptr, "O", "O"},
+                      ReadRecoveryCase{"AB", nullptr, "A", "AB"},
+                      // cut between moving the file aside and putting the new content in its place
+                      ReadRecoveryCase{nullptr, "AB", "A", "AB"},
+                      ReadRecoveryCase{"A", "AB", "O", "A"}));
+
 TEST_F(StoreFile, ReadsOnFromThePositionAndSeesTheEnd)
 {
     EXPECT_EQ(OpenPooledFile("hello.txt", "r", 0), nullptr);

@@ -37,3 +37,7 @@ endif()
 olix_add_test(seconds_field_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecondsFieldTest.cpp
   LIBS olix_core)
+
+olix_add_test(write_failure_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WriteFailureTest.cpp
+  LIBS olix_core)

@@ -159,6 +159,54 @@ TEST_P(RefusedFile, GivesNoPacketAndIsReplacedByTheDefault)
 INSTANTIATE_TEST_SUITE_P(Damage, RefusedFile, testing::ValuesIn(kRefusedFiles),
     [](const testing::TestParamInfo<RefusedFileCase>& info) { return std::string(info.param.name); });
 
+// A file read back must hold the packet its name says: the id, sub-ID, system and satellite its
+// name was made of. A wrong one would reach the module, or a slot, as another packet.
+struct NamedFileCase {
+    const char* label;
+    const char* file;
+    std::function<Bytes()> frame;
+    bool accepted;
+};
+
+Bytes Almanac(uint32_t subId, uint8_t system, uint8_t satellite)
+{
+    return EncodeFrame<AlmanacRecord>(5, subId, [=](AlmanacRecord& r) { r.systemIndex = system; r.satelliteNumber = satellite; });
+}
+
+Bytes SvMask(uint8_t system)
+{
+    return EncodeFrame<SVMaskRecord>(26, 0, [=](SVMaskRecord& r) { r.system = system; r.count = 24; });
+}
+
+const NamedFileCase kNamedFiles[] = {
+    {"RightMask", "SVMasksG", [] { return SvMask(0); }, true},
+    {"RightAlmanac", "AlmG05", [] { return Almanac(0, 0, 5); }, true},
+    {"RightSbasAlmanac", "AlmS120", [] { return Almanac(2, 1, 120); }, true},
+    {"WrongId", "AlmG05", [] { return EncodeFrame<NavRecord>(6, 0, [](NavRecord& r) { r.satelliteNumber = 5; }); }, false},
+    {"WrongSubId", "Cfg", [] { return EncodeFrame<ConfigRecord>(19, 2, [](ConfigRecord& r) { r.pdopMask = 4.0f; }); }, false},
+    {"WrongAlmanacSubId", "AlmG05", [] { return Almanac(2, 0, 5); }, false},
+    {"WrongSystem", "SVMasksG", [] { return SvMask(3); }, false},
+    {"WrongSatellite", "AlmG05", [] { return Almanac(0, 0, 6); }, false},
+};
+
+class NamedFile : public ReceiverStateTest, public testing::WithParamInterface<NamedFileCase> {};
+
+TEST_P(NamedFile, IsReadBackOnlyWhenItHoldsThePacketOfItsName)
+{
+    const NamedFileCase& c = GetParam();
+    WriteBytes(StateFile(c.file), c.frame());
+    COLIXPacketBase* read = m_state->RetrieveOLIXPacket(c.file);
+    EXPECT_EQ(read != nullptr, c.accepted) << olixtest::LogText(m_log);
+    if (read)
+        read->Release();
+    EXPECT_EQ(HeldPackets(), 0u);
+    const std::string refusal = std::string("RetrieveOLIXPacket - file ") + c.file + " holds packet ";
+    EXPECT_EQ(m_log.CountContaining(refusal), c.accepted ? 0u : 1u) << olixtest::LogText(m_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NamedFile, testing::ValuesIn(kNamedFiles),
+    [](const testing::TestParamInfo<NamedFileCase>& info) { return std::string(info.param.label); });
+
 TEST_F(ReceiverStateTest, MissingFileGivesNoPacket)
 {
     EXPECT_EQ(m_state->RetrieveOLIXPacket("AntCfg"), nullptr);

@@ -44,3 +44,14 @@ if(TARGET recording_dat_service_run_tests)
     DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py" OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>")
   add_dependencies(recording_dat_service_run_tests Rxlaunch OLIXSvc olix-dat)
 endif()
+
+# A recording that meets a full disk mid-record, read back by the listing tool.
+olix_add_test(recording_dat_write_failure_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DatWriteFailureTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
+  LIBS olix_recording)
+if(TARGET recording_dat_write_failure_tests)
+  target_compile_definitions(recording_dat_write_failure_tests PRIVATE OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>")
+  add_dependencies(recording_dat_write_failure_tests olix-dat)
+endif()
