@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kPrimarySource = eFixSourceOlix; // its fix opens an epoch
 constexpr double kEpochTimeout = 1.5;               // epoch intervals past the selection time
+constexpr double kSilentModuleInterval = 1.0;       // s; the epoch interval while no epoch is open
 constexpr uint32_t kQueueWaitMs = 200;
 constexpr double kWakeUpTime = -1.0;                // the time of week of the wake-up fix
 constexpr double kEarthRadius = 6378137.0;
@@ -139,7 +140,7 @@ void CPositionFixManager::Run()
         if (m_epochOpen && EpochComplete()) {
             CloseEpoch(selectionTime, false);
         } else if (TimeOfWeekDifference(CTimeBase::GetInstance()->GetTimeOfWeek(), selectionTime) >=
-                   kEpochTimeout * m_epochInterval) {
+                   kEpochTimeout * Interval()) {
             CReporter::LogInfo("PosFixMgr timeout waiting for fix!");
             CloseEpoch(selectionTime, true);
         }
@@ -151,8 +152,13 @@ uint32_t CPositionFixManager::QueueWaitMs(double selectionTime) const
     const double since = TimeOfWeekDifference(CTimeBase::GetInstance()->GetTimeOfWeek(), selectionTime);
     if (since == kTimeOfWeekUnset)
         return kQueueWaitMs;
-    const double leftMs = std::ceil((kEpochTimeout * m_epochInterval - since) * 1000.0);
+    const double leftMs = std::ceil((kEpochTimeout * Interval() - since) * 1000.0);
     return static_cast<uint32_t>(std::clamp(leftMs, 0.0, static_cast<double>(kQueueWaitMs)));
+}
+
+double CPositionFixManager::Interval() const
+{
+    return m_epochOpen ? m_epochInterval : kSilentModuleInterval;
 }
 
 bool CPositionFixManager::OpensLaterEpoch(const PositionFix& fix) const
@@ -214,12 +220,12 @@ void CPositionFixManager::CloseEpoch(double& selectionTime, bool timedOut)
 {
     const double now = CTimeBase::GetInstance()->GetTimeOfWeek();
     if (timedOut) {
-        selectionTime += m_epochInterval;
+        selectionTime += Interval();
         if (selectionTime >= kSecondsPerWeek)
             selectionTime -= kSecondsPerWeek;
         // A selection time left behind by a stall or a step of the clock would time out on every
         // pass and publish a burst of empty epochs: it catches up instead.
-        if (TimeOfWeekDifference(now, selectionTime) >= kEpochTimeout * m_epochInterval)
+        if (TimeOfWeekDifference(now, selectionTime) >= kEpochTimeout * Interval())
             selectionTime = now;
     } else {
         selectionTime = now;

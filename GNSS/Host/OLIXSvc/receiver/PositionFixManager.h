@@ -3,11 +3,13 @@
 // service publishes (the module's own fix or the OVARA fix, by the selection mode), and posts it, or
 // an empty fix when there is none, as a fix packet to the communication manager's receive queue.
 //
-// Epochs follow the module's measurement interval (OLIX_MEAS_RATE, read at construction): an epoch
-// whose expected fixes do not all come is selected 1.5 intervals after the previous selection, and
-// a source that has sent nothing for kSilentEpochs epochs is not waited for until it sends again,
-// so a module without an RTK solution has each fix published as it comes. A fix of the module's
-// next epoch closes the open one, which can get no more fixes of its own.
+// Epochs follow the module's measurement interval (OLIX_MEAS_RATE, read at construction): an open
+// epoch whose expected fixes do not all come is selected 1.5 intervals after the previous selection,
+// and a source that has sent nothing for kSilentEpochs epochs is not waited for until it sends
+// again, so a module without an RTK solution has each fix published as it comes. A fix of the
+// module's next epoch closes the open one, which can get no more fixes of its own. While no epoch
+// is open (the module sends no fix) the empty epochs stay a second apart, so a module fix that is
+// merely late never has an empty epoch published before it.
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/receiver/FixSink.h"
@@ -58,6 +60,8 @@ private:
     static const char* SourceName(uint32_t source);
     // How long the fix queue may be waited for before the time-out of the epoch is due.
     uint32_t QueueWaitMs(double selectionTime) const;
+    // The epoch interval in force: the measurement interval while an epoch is open, else a second.
+    double Interval() const;
     // Whether `fix` is the primary source's fix of an epoch after the open one.
     bool OpensLaterEpoch(const PositionFix& fix) const;
     // Opens an epoch or stores a candidate; sets the selection time when it is unset.
