@@ -1,6 +1,7 @@
 #pragma once
 // The payloads a PC sends the host monitor, written from the packet tables rather than by the
 // service's codecs: file transfer header, data and footer (id 250), monitor commands (id 251).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +29,12 @@ inline Bytes Header(const std::string& name)
 
 inline Bytes Data(const Bytes& bytes)
 {
-    Bytes payload{static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
-    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    // Sized whole and filled in place: growing a vector made from a short list draws a false
+    // out-of-bounds warning from GCC 12.
+    Bytes payload(2 + bytes.size());
+    payload[0] = static_cast<uint8_t>(bytes.size());
+    payload[1] = static_cast<uint8_t>(bytes.size() >> 8);
+    std::copy(bytes.begin(), bytes.end(), payload.begin() + 2);
     return payload;
 }
 

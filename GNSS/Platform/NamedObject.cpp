@@ -264,7 +264,8 @@ void SweepUnheld(const std::string& hubName)
         const std::string_view file = entry->d_name;
         if (file != hub && !file.starts_with(objectPrefix))
             continue;
-        const std::string posixName = "/" + std::string(file);
+        std::string posixName = "/";
+        posixName += file;
         const int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
         if (fd < 0)
             continue;

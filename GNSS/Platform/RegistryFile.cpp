@@ -214,7 +214,8 @@ std::string FormatValue(const RegValue& value)
         out += "multi_sz:";
         const char* separator = "";
         for (const auto& item : DecodeRegMultiString(value.data)) {
-            out += separator + FormatQuoted(item);
+            out += separator;
+            out += FormatQuoted(item);
             separator = ",";
         }
         return out;

@@ -28,6 +28,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
+// GCC takes a pointer from `new` as one from its built-in allocator even where `new` is replaced, and
+// so warns that these releases free what `new` gave; the replacement above took it from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -43,3 +47,4 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
+#pragma GCC diagnostic pop

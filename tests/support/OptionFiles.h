@@ -12,13 +12,19 @@ namespace olixtest {
 
 inline std::vector<uint8_t> BinaryRecordBytes(const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> record{55, 0, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
+    // Sized whole and filled in place: growing a vector made from a short list draws a false
+    // out-of-bounds warning from GCC 12.
+    std::vector<uint8_t> record(4 + data.size() + 2);
+    record[0] = 55;
+    record[2] = static_cast<uint8_t>(data.size());
+    record[3] = static_cast<uint8_t>(data.size() >> 8);
     uint32_t sum = 0;
-    for (uint8_t byte : data)
-        sum += byte;
-    record.insert(record.end(), data.begin(), data.end());
-    record.push_back(static_cast<uint8_t>(sum));
-    record.push_back(static_cast<uint8_t>(sum >> 8));
+    for (size_t i = 0; i < data.size(); ++i) {
+        record[4 + i] = data[i];
+        sum += data[i];
+    }
+    record[4 + data.size()] = static_cast<uint8_t>(sum);
+    record[5 + data.size()] = static_cast<uint8_t>(sum >> 8);
     return record;
 }
 

@@ -1,10 +1,10 @@
 // olix-calib: runs a Motionfit calibration fit on samples from a CSV file and prints the model.
 #include "SampleCsv.h"
+#include "Platform/ProgramOptions.h"
 #include "Sensor/Fusion/Motionfit.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -12,7 +12,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: olix-calib accel|mag|magaccel FILE\n"
+    "usage: olix-calib [--root DIR] accel|mag|magaccel FILE\n"
     "\n"
     "Fits a sensor calibration with libMotionfit to samples read from the CSV file FILE and prints\n"
     "the model (a11, b1, a22, a21, b2, a33, a31, a32, b3: calibrated = L*raw + b, L lower\n"
@@ -26,7 +26,8 @@ const char kUsage[] =
     "\n"
     "A weight is the variance of the sample's readings (1 when left out). Blank lines, lines\n"
     "starting with '#' and a header line are skipped. Fits use at most the first 500 samples.\n"
-    "The program reads only FILE: it touches no data root and takes no --root.\n"
+    "The program reads only FILE: it touches no data root. It takes --root DIR like every program\n"
+    "of the system, and needs none.\n"
     "Exit status: 0 when the fit succeeded, 1 when it failed, 2 on a usage or file error.\n";
 
 SensorSample Sample(const std::vector<double>& row, std::size_t first, std::size_t weight) {
@@ -47,10 +48,9 @@ int Fail(const char* message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const int exitCode = plat::TakeProgramOptions(argc, argv, "olix-calib", kUsage, 2, plat::RootUse::eOptional);
+        exitCode >= 0)
+        return exitCode;
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -1,16 +1,27 @@
-// olix-fixes [seconds]: reads the NMEA port of the running service under OLIX_ROOT ("vqm/COM2") for
-// some seconds (5 by default) and prints each GGA fix with the virtual module's scenario truth of the
-// same instant beside it, and the epochs that gave none. Exit code 0 when every fix lay within a
-// centimetre of the truth, 1 when one did not or none came, 2 on a usage or scenario error.
+// olix-fixes: reads the NMEA port of the running service and prints each GGA fix beside the virtual
+// module's scenario truth of the same instant.
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
 #include "ScenarioTruth.h"
+
+#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: olix-fixes [--root DIR] [SECONDS]\n"
+    "Reads the NMEA port of the service running on the data root (DIR, else OLIX_ROOT), \"vqm/COM2\",\n"
+    "for SECONDS (default 5) and prints each GGA fix with the virtual module's scenario truth of the\n"
+    "same instant beside it, and the epochs that gave none.\n"
+    "Exit status 0 when every fix lay within a centimetre of the truth, 1 when one did not or none\n"
+    "came, 2 on a usage or scenario error.\n"
+    "  --root DIR  the data root (else OLIX_ROOT)\n"
+    "  --help      this text\n";
 
 constexpr double kToleranceMetres = 0.01;
 
@@ -24,12 +35,14 @@ void PrintTime(double secondsOfDay)
 
 int main(int argc, char** argv)
 {
-    const char* root = std::getenv("OLIX_ROOT");
+    if (const int exitCode = plat::TakeProgramOptions(argc, argv, "olix-fixes", kUsage, 2); exitCode >= 0)
+        return exitCode;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    if (!root || argc > 2 || !(seconds > 0)) {
-        std::fprintf(stderr, "usage: OLIX_ROOT=<data root> olix-fixes [seconds]\n");
+    if (argc > 2 || !(seconds > 0)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
+    const std::string root = plat::DataRoot().string();
     std::string error;
     const auto truth = fixes::ScenarioTruth::OfDataRoot(root, &error);
     if (!truth) {
@@ -38,7 +51,7 @@ int main(int argc, char** argv)
     }
     fixes::PtyLineReader port(std::filesystem::path(root) / "vqm" / "COM2");
     if (!port.IsOpen()) {
-        std::fprintf(stderr, "olix-fixes: no NMEA port under %s/vqm\n", root);
+        std::fprintf(stderr, "olix-fixes: no NMEA port under %s/vqm\n", root.c_str());
         return 1;
     }
     std::printf("UTC          selected fix: latitude longitude altitude   truth: latitude longitude altitude   off\n");

@@ -2,12 +2,11 @@
 #include "FrameLister.h"
 
 #include "Host/OLIXSvc/core/Reporter.h"
-#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <string>
 
 namespace {
 
@@ -17,7 +16,7 @@ constexpr const char* kUsage =
     "device path, one line per frame: id, sub-ID, payload length and the packet's own description.\n"
     "Frames that fail their checks are reported on standard error.\n"
     "  --fields    below each decoded packet, every field of its payload by name\n"
-    "  --root DIR  data root of the service (else OLIX_ROOT); FILE is opened as given\n"
+    "  --root DIR  taken like every program's; FILE is opened as given and no data root is needed\n"
     "  --help      this text\n";
 
 void PrintLogLine(void*, uint32_t, const char* text)
@@ -37,17 +36,9 @@ bool HasOption(int argc, char** argv, const char* option)
 
 int main(int argc, char** argv)
 {
-    if (HasOption(argc, argv, "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (HasOption(argc, argv, "--root")) {
-        std::string error;
-        if (!plat::ApplyRootOption(argc, argv, error)) {
-            std::fprintf(stderr, "olix-frames: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (const int exitCode = plat::TakeProgramOptions(argc, argv, "olix-frames", kUsage, 2, plat::RootUse::eOptional);
+        exitCode >= 0)
+        return exitCode;
     const bool fields = HasOption(argc, argv, "--fields");
     if (argc != (fields ? 3 : 2)) {
         std::fputs(kUsage, stderr);

@@ -1,7 +1,7 @@
 // olix-progress: shows the firmware installation of the data root as a terminal progress bar.
 #include "NoticeWatch.h"
 
-#include "Platform/DataRoot.h"
+#include "Platform/ProgramOptions.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <thread>
 
 namespace {
@@ -23,7 +21,8 @@ constexpr const char* kUsage =
     "status 1 when no notice appeared within SECONDS (default 30), or when stopped (SIGTERM, SIGINT)\n"
     "before an installation finished; a stop takes one last look at the notice first.\n"
     "Exit status 2 for a usage error.\n"
-    "  --help  this text\n";
+    "  --root DIR  the data root (else OLIX_ROOT)\n"
+    "  --help      this text\n";
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
@@ -63,15 +62,8 @@ bool ParseSeconds(const char* text, unsigned& seconds)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    std::string error;
-    if (!plat::ApplyRootOption(argc, argv, error)) {
-        std::fprintf(stderr, "olix-progress: %s\n", error.c_str());
-        return 2;
-    }
+    if (const int exitCode = plat::TakeProgramOptions(argc, argv, "olix-progress", kUsage, 2); exitCode >= 0)
+        return exitCode;
     unsigned seconds = 30;
     if (argc > 2 || (argc == 2 && !ParseSeconds(argv[1], seconds))) {
         std::fputs(kUsage, stderr);

@@ -25,7 +25,7 @@ TEST(RegistryThreads, ThreadsOfOneProcessShareTheHiveSafely)
                 ++failures[t];
             for (int i = 0; i < kWrites; ++i) {
                 uint32_t back = 0;
-                std::string name = "T" + std::to_string(t) + "_" + std::to_string(i);
+                const std::string name = std::string("T").append(std::to_string(t)).append("_").append(std::to_string(i));
                 if (key.SetDword(name, uint32_t(i)) != ERROR_SUCCESS || key.GetDword(name, back) != ERROR_SUCCESS ||
                     back != uint32_t(i))
                     ++failures[t];

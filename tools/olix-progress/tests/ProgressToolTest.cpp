@@ -177,7 +177,7 @@ TEST_F(ProgressToolTest, RedrawsInPlaceOnATerminal)
     CFirmwareNotice::Hide();
     ASSERT_TRUE(ReadUntil(screen, output, "installation finished\n")) << output;
     EXPECT_EQ(run.Wait(), 0);
-    EXPECT_EQ(output, "\r" + Bar(0, "  0%") + "\r" + Bar(19, " 49%") + "\ninstallation finished\n");
+    EXPECT_EQ(output, std::string("\r").append(Bar(0, "  0%")).append("\r").append(Bar(19, " 49%")).append("\ninstallation finished\n"));
 }
 
 TEST_F(ProgressToolTest, FailsWhenNoInstallationFinishes)

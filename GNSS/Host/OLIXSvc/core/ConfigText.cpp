@@ -27,7 +27,7 @@ bool CConfigText::NextToken(std::string& token)
     if (m_pos >= m_text.size())
         return false;
     if (m_text[m_pos] == '=') {
-        token = "=";
+        token = '=';
         ++m_pos;
         return true;
     }

@@ -92,8 +92,11 @@ public:
     {
         std::string set;
         for (size_t i = 0; i < m_events.size(); ++i) {
-            if (plat::WaitForSingleObject(m_events[i], 0) == plat::WAIT_OBJECT_0)
-                set += (set.empty() ? "" : " ") + std::string(kNames[i]);
+            if (plat::WaitForSingleObject(m_events[i], 0) == plat::WAIT_OBJECT_0) {
+                if (!set.empty())
+                    set += ' ';
+                set += kNames[i];
+            }
         }
         return set;
     }

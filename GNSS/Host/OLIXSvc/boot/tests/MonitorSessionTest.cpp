@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/boot/MonitorSession.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -194,6 +195,35 @@ TEST_F(MonitorSessionTest, ABootedImageRunsAndTheLinkLetsGo)
     EXPECT_TRUE(Logged("PM:Successfully booted image"));
     EXPECT_FALSE(session.Link()->IsConnected());
     EXPECT_TRUE(olixtest::WaitFor([&] { return module->CurrentState() == devices::VirtualModuleBoot::State::eRunning; }));
+}
+
+// Each region, as the memory report gives it, reaches from its base to its end address inclusive.
+TEST_F(MonitorSessionTest, AnAddressIsInRamFromARegionsBaseToItsEnd)
+{
+    constexpr uint32_t kSramEnd = kSram + VirtualBootMonitor::kSramSize;
+    constexpr uint32_t kDdrEnd = kDdr + VirtualBootMonitor::kDdrSize;
+    EXPECT_EQ(session.IsInRam(kSram), 2u) << "no memory report yet";
+    ASSERT_EQ(Connect(), 0u);
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {kSram - 1, 2}, {kSram, 0}, {kSramEnd, 0}, {kSramEnd + 1, 2},
+        {kDdr - 1, 2},  {kDdr, 0},  {kDdrEnd, 0},  {kDdrEnd + 1, 2},
+    };
+    for (const auto& [address, result] : cases)
+        EXPECT_EQ(session.IsInRam(address), result) << std::hex << address;
+}
+
+// Running the application and entering JTAG mode both hand the module over: the link lets go.
+TEST_F(MonitorSessionTest, RequestsThatHandTheModuleOverEndTheLink)
+{
+    const std::pair<MonitorRequest, uint32_t> requests[] = {{eRequestRunApp, 0}, {eRequestJTagMode, 0}};
+    for (const auto& [request, parameter] : requests) {
+        ASSERT_EQ(Connect(), 0u) << request;
+        EXPECT_EQ(session.Link()->Command(request, 2000, parameter), 0u) << request;
+        EXPECT_FALSE(session.Link()->IsConnected()) << request;
+    }
+    ASSERT_EQ(Connect(), 0u);
+    EXPECT_EQ(session.Link()->Command(eRequestSyncAck, 2000), 0u);
+    EXPECT_TRUE(session.Link()->IsConnected()) << "an acknowledgement keeps the link";
 }
 
 TEST_F(MonitorSessionTest, BoardTablesAreFetchedByNumber)

@@ -185,7 +185,7 @@ TEST(Config, FiftyFirstItemIsLeftOut)
         Crowded() : CConfigFile("\\", "Config.txt", "1")
         {
             for (int i = 0; i < 50; ++i) {
-                keys.push_back("K" + std::to_string(i));
+                keys.push_back(std::string("K").append(std::to_string(i)));
                 items.push_back(std::make_unique<CConfigUIntItem>(keys.back().c_str(), "", 0));
             }
             for (auto& item : items)

@@ -236,7 +236,7 @@ TEST(FileManager, ThirtyThirdRegistrationIsRefused)
     std::vector<std::unique_ptr<CLogFile>> files;
     for (int i = 0; i < 33; ++i) {
         files.push_back(std::make_unique<CLogFile>(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1));
-        EXPECT_EQ(files.back()->Open("\\", ("f" + std::to_string(i)).c_str()), i < 32);
+        EXPECT_EQ(files.back()->Open("\\", std::string("f").append(std::to_string(i)).c_str()), i < 32);
     }
     EXPECT_EQ(capture.Count("RegisterFile() -> exceeded max number of files!"), 1u);
     EXPECT_FALSE(files.back()->WriteText("nowhere\r\n"));
@@ -274,7 +274,7 @@ TEST(FileManager, ARegistrationWaitsForQueuedClosesWhenEverySlotIsTaken)
     ASSERT_TRUE(files[0]->WriteText("first\r\n")); // the writer blocks opening it
     ASSERT_TRUE(WaitFor(AThreadWaitsInOpen));
     for (int i = 1; i < CFileLogger::kMaxFiles; ++i) {
-        ASSERT_TRUE(files[i]->Open("\\", ("f" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(files[i]->Open("\\", std::string("f").append(std::to_string(i)).c_str()));
         ASSERT_TRUE(files[i]->WriteText("once\r\n"));
         files[i]->Close(); // queued behind the held write
     }

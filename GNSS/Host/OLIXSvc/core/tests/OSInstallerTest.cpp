@@ -134,7 +134,7 @@ TEST_F(OSInstallerTest, ChecksumTextForms)
         {"65537 bytes", [](const std::string& d) { return d + std::string(65537 - d.size(), ' '); }, false},
         {"odd digit count", [](const std::string& d) { return d.substr(0, 39); }, false},
         {"a longer digest", [](const std::string& d) { return d + std::string(24, '0'); }, false},
-        {"another digest", [](const std::string& d) { return std::string(1, d[0] == '0' ? '1' : '0') + d.substr(1); }, false},
+        {"another digest", [](const std::string& d) { std::string other = d; other[0] = d[0] == '0' ? '1' : '0'; return other; }, false},
         {"no digits", [](const std::string&) { return std::string("\n"); }, false},
     };
     for (const Case& c : cases) {

@@ -203,8 +203,8 @@ TEST_F(StoreFile, RefusesTextsLongerThanItsFieldsAndNeverCutsThem)
     EXPECT_EQ(Content(folder + "/" + std::string(134, 'n')), "fits");
 
     EXPECT_EQ(OpenPooledFile((longest + "n").c_str(), "w", 0), nullptr);
-    EXPECT_EQ(OpenPooledFile("short", ("w" + std::string(255, 'b')).c_str(), 0), nullptr);
-    ASSERT_NE(file = OpenPooledFile("short", ("w" + std::string(254, 'b')).c_str(), 0), nullptr);
+    EXPECT_EQ(OpenPooledFile("short", std::string("w").append(255, 'b').c_str(), 0), nullptr);
+    ASSERT_NE(file = OpenPooledFile("short", std::string("w").append(254, 'b').c_str(), 0), nullptr);
     file->Close();
 
     const std::string request = folder + "\\" + std::string(138, 'c'); // 259 characters: a request's most

@@ -327,6 +327,22 @@ TEST(MeasurementPacket, EachCheckRefusesItsPayload)
     }
 }
 
+// The encoder writes every carried block after the count: a record whose carried blocks are more or
+// fewer than its count would make a payload that its own count misreads.
+TEST(MeasurementPacket, FullFormIsNotEncodedWhenTheCarriedBlocksDifferFromTheCount)
+{
+    auto packet = std::make_unique<CMeasurementPacket>();
+    ASSERT_TRUE(ParsePayload(*packet, 1, FullPayload({kGpsBlock, kGlonassBlock})));
+    MeasurementRecord& r = packet->GetRecord();
+    r.channels[4].carried = true;
+    EXPECT_FALSE(EncodePacket(*packet).ok) << "three carried, count two";
+    r.channels[4].carried = false;
+    r.channelCount = 3;
+    EXPECT_FALSE(EncodePacket(*packet).ok) << "two carried, count three";
+    r.channelCount = 2;
+    EXPECT_TRUE(EncodePacket(*packet).ok);
+}
+
 TEST(MeasurementPacket, RepeatedAndUnmappedPairsEncodeInTheirPlainForm)
 {
     BlockSpec b = kGpsBlock;

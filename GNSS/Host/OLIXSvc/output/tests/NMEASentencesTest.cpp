@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -142,6 +145,20 @@ TEST_F(NMEASentencesTest, WithoutAFixEverySentenceTakesItsEmptyForm)
     EXPECT_EQ(Take(m_handler.MakeRMC(m_context, m_options))[0],
         (Fields{"GPRMC", "000000.00", "V", "", "", "", "", "", "", "", "", "", "N"}));
     EXPECT_EQ(Take(m_handler.MakeGST(m_context, m_options))[0], (Fields{"GPGST", "", "", "", "", "", "", "", ""}));
+}
+
+// Without a fix, GGA counts the selected satellites of the systems its NMEA version knows: Galileo
+// from version 2, QZSS and BeiDou from version 3.
+TEST_F(NMEASentencesTest, WithoutAFixGGACountsTheSystemsOfItsVersion)
+{
+    m_context.m_FixValid = 0;
+    const uint8_t systems[] = {0, 3, 4, 5, 2}; // GPS, Galileo, QZSS, BeiDou, GLONASS
+    m_context.m_SVSelection.count = std::size(systems);
+    std::copy(std::begin(systems), std::end(systems), m_context.m_SVSelection.satelliteSystems);
+    for (const auto& [version, counted] : {std::pair{1u, "02"}, std::pair{2u, "03"}, std::pair{3u, "05"}}) {
+        m_options.m_Options = static_cast<uint8_t>(version << 1);
+        EXPECT_EQ(Take(m_handler.MakeGGA(m_context, m_options))[0][7], counted) << "version " << version;
+    }
 }
 
 struct TalkerCase {

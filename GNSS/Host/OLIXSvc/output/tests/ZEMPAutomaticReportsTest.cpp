@@ -1,10 +1,13 @@
 // Reports the handler sends without being asked: the per-port fix reports at each port's rate, the
 // measurement reports, the health and configuration status, the fix summary reports on changes and
-// every 15th epoch, the configuration echoes, the ephemeris announcements and the power readings.
+// every 15th epoch, the configuration echoes, the ephemeris announcements, the almanacs and the power
+// readings.
 #include "MeasurementEpochs.h"
 #include "ZEMPAutoFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,29 @@ TEST_F(ZEMPAutoTest, EphemerisAnnouncedOnceTheFixUsesItsIssue)
     Ephemeris(7, 0x13);
     NoFix(2200);
     EXPECT_EQ(Ids(0), Newer({0x5B, 0x58}));
+}
+
+// The almanacs of the systems with Keplerian orbits go to every port as they arrive; GLONASS and SBAS
+// almanacs have no such report.
+TEST_F(ZEMPAutoTest, AlmanacsOfTheKeplerianSystemsGoToEveryPort)
+{
+    struct Row {
+        const char* system;
+        uint32_t subId;
+        uint8_t satellite;
+        bool reported;
+    };
+    const Row rows[] = {
+        {"GPS", eModuleGps, 32, true},          {"GLONASS", eModuleGlonass, 24, false},
+        {"SBAS", eModuleSbas, 120, false},      {"Galileo", eModuleGalileo, 36, true},
+        {"QZSS", eModuleQzss, 193, true},       {"BeiDou", eModuleBeiDou, 30, true},
+    };
+    for (const Row& row : rows) {
+        Forget();
+        Deliver<AlmanacRecord>(5, row.subId, [&](AlmanacRecord& r) { r.satelliteNumber = row.satellite; });
+        for (uint32_t port = 0; port < kPorts; ++port)
+            EXPECT_EQ(Ids(port), row.reported ? Newer({0x40}) : std::vector<uint32_t>{}) << row.system << " port " << port;
+    }
 }
 
 TEST_F(ZEMPAutoTest, PowerReadingsOncePerThirtySeconds)

@@ -221,6 +221,10 @@ TEST_F(ZEMPHandlerTest, UnknownRequestIsEchoedWithItsIdAndData)
     newerShort.id = 0x99;
     newerShort.length = 2;
     std::memcpy(newerShort.data, "\x80\x01", 2);
+    OLIXRawPacket newerLastShort; // the largest id that still takes the one-byte form
+    newerLastShort.id = 0xFF;
+    newerLastShort.length = 1;
+    newerLastShort.data[0] = 0x07;
     OLIXRawPacket newerLong;
     newerLong.id = 0x9502;
     newerLong.length = 1;
@@ -229,6 +233,8 @@ TEST_F(ZEMPHandlerTest, UnknownRequestIsEchoedWithItsIdAndData)
         {false, classic, {0x10, 0x13, 0x7A, 0x55, 0x10, 0x10, 0x02, 0x10, 0x03}},
         // 13 FF, length 5 (the data as sent, 80 doubled), 12-bit sum 949
         {true, newerShort, {0x80, 0x13, 0xFF, 0x00, 0x0A, 0x99, 0xFF, 0x80, 0x80, 0x01, 0x1C, 0x6A, 0x80, 0x01}},
+        // 13 FF, length 3, FF FF: id FF in its one-byte form; sum 797
+        {true, newerLastShort, {0x80, 0x13, 0xFF, 0x00, 0x06, 0xFF, 0xFF, 0x07, 0x18, 0x3A, 0x80, 0x01}},
         {true, newerLong, {0x80, 0x13, 0xFF, 0x00, 0x06, 0x95, 0x02, 0x07, 0x0C, 0x6C, 0x80, 0x01}},
     };
     for (const Case& c : cases) {

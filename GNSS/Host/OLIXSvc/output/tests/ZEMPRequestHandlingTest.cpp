@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using zempcheck::Bytes;
@@ -112,9 +114,12 @@ TEST_F(ZEMPRequestTest, OptionRequestsSetClampAndAnswerTheRequester)
 TEST_F(ZEMPRequestTest, RequestsFromAPortOutsideTheTableChangeNothing)
 {
     const ZEMPPortOptions before = m_handler->PortOptions(0);
-    for (uint32_t id : {0x7C00u, 0x7C01u, 0x35u}) {
-        EXPECT_FALSE(Ask(id, {3, 3, 3, 3}, kPorts)) << std::hex << id;
-        EXPECT_FALSE(Ask(id, {3, 3, 3, 3}, 255)) << std::hex << id;
+    m_state->SetCurrentFix(*m_fix); // the statistics requests need a fix to answer
+    const std::pair<uint32_t, Bytes> requests[] = {
+        {0x7C00, {3, 3, 3, 3}}, {0x7C01, {3, 3, 3, 3}}, {0x35, {3, 3, 3, 3}}, {0x6B02, {}}, {0x6B03, {}}};
+    for (const auto& [id, payload] : requests) {
+        EXPECT_FALSE(Ask(id, payload, kPorts)) << std::hex << id;
+        EXPECT_FALSE(Ask(id, payload, 255)) << std::hex << id;
     }
     EXPECT_EQ(m_handler->PortOptions(0).outputRate, before.outputRate);
     for (uint32_t port = 0; port < kPorts; ++port)

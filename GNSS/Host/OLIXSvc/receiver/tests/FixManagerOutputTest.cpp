@@ -84,8 +84,12 @@ TEST_F(FixManagerTest, NonFiniteNumbersNeverReachAPublishedFix)
     EXPECT_FALSE(m_manager->PutFix(badTime));
     badTime.timeOfWeek = 1e12;
     EXPECT_FALSE(m_manager->PutFix(badTime));
-    PositionFix badSource = MakeFix(7, kStart + 1, 0.5, 1.0);
-    EXPECT_FALSE(m_manager->PutFix(badSource));
+    // The first number past the last source (OLIX) and so past the candidate table, and one far past it.
+    for (const uint32_t source : {kOlix + 1, 7u}) {
+        const PositionFix badSource = MakeFix(source, kStart + 1, 0.5, 1.0);
+        EXPECT_FALSE(m_manager->PutFix(badSource)) << source;
+        EXPECT_TRUE(m_log.Contains("PosMgrFix PutFix refused a fix of source " + std::to_string(source))) << source;
+    }
 }
 
 TEST_F(FixManagerTest, HeldPacketsExhaustThePoolAndThatEpochPublishesNothing)

@@ -9,13 +9,16 @@
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
+#include "Host/OLIXSvc/wire/ModuleFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -181,6 +184,9 @@ const NotAnAnswer kNotAnswers[] = {
     {"ConfigFromAnotherPort", {}, true, false, nullptr},
     {"AckOfAnotherCommand", ModuleWire({17, 0, Ack(117, 0, 0)}), true, true, nullptr},
     {"RefusalOfAnotherCommand", ModuleWire({17, 0, Ack(117, 0, 1)}), true, true, nullptr},
+    // The configuration request's own id with another sub-ID acknowledges another command.
+    {"AckOfAnotherSubId", ModuleWire({17, 0, Ack(208, 0, 0)}), true, true, nullptr},
+    {"RefusalOfAnotherSubId", ModuleWire({17, 0, Ack(208, 1, 1)}), true, true, nullptr},
     {"TruncatedEcho", ModuleWire({19, 2, Bytes(21, 0)}), std::nullopt, true, "Failed to parse OLIX packet: 19/2 Length: 21"},
     {"GarbledEcho", Garbled(ModuleWire({19, 2, Bytes(22, 0)})), std::nullopt, true,
         "OLIXPacketParser::ParseData() - Fail Checksum"},
@@ -433,6 +439,25 @@ TEST_F(SenderTiming, CorrectionBlocksLargerThanAFrameGoOutAsSeveralCommandsInOrd
         carried.insert(carried.end(), payload.begin() + 2, payload.end());
     }
     EXPECT_EQ(carried, block);
+}
+
+// A block that fills a command exactly goes out whole; one byte more takes a second command. The count
+// field is reckoned at its doubled width, so the largest block is the frame's limit less four bytes.
+TEST_F(SenderTiming, ABlockThatFillsACommandExactlyGoesOutInOne)
+{
+    constexpr uint32_t kLargest = moduleframe::kMaxPayloadAsSent - 4;
+    Start();
+    for (const auto& [size, commands] : {std::pair{kLargest, size_t{1}}, std::pair{kLargest + 1, size_t{2}}}) {
+        const size_t before = Frames().size();
+        const Bytes block(size, 0x41);
+        handler->SendCorrectionData(block.data(), size);
+        handler->SendStartupMode(kModule, 0);
+        ASSERT_TRUE(WaitFor([&] { return Frames().size() > before && Frames().back() == kStartupComplete; })) << size;
+        const std::vector<Bytes> frames = Frames();
+        ASSERT_EQ(frames.size() - before - 1, commands) << size;
+        const Bytes first = PayloadOf(frames[before]);
+        EXPECT_EQ(first.size(), 2 + std::min(size, kLargest)) << size;
+    }
 }
 
 } // namespace

@@ -107,7 +107,8 @@ TEST_P(OlixFixType, FollowsTheModeAndTheCorrections)
 INSTANTIATE_TEST_SUITE_P(Table, OlixFixType, testing::ValuesIn(kFixTypes),
     [](const testing::TestParamInfo<FixTypeCase>& info) {
         const FixTypeCase& c = info.param;
-        return "T" + std::to_string(c.family) + "_S2_" + std::to_string(c.mode) + "_S4_" + std::to_string(c.source);
+        return std::string("T").append(std::to_string(c.family)).append("_S2_").append(std::to_string(c.mode))
+            .append("_S4_").append(std::to_string(c.source));
     });
 
 TEST_F(ReceiverStateTest, FullFixBecomesTheOlixFix)

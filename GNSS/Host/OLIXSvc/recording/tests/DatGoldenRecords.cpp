@@ -1,5 +1,6 @@
 #include "DatGoldenRecords.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +21,14 @@ std::vector<uint8_t> LittleEndian(uint64_t value, int width)
     return bytes;
 }
 
+// The first N - 1 bytes of the field: the text's characters that fit, then zeros (the last byte is
+// left as it is).
 template <size_t N>
 void SetText(char (&text)[N], const char* source)
 {
-    std::strncpy(text, source, N - 1);
+    const size_t length = std::min(std::strlen(source), N - 1);
+    std::memcpy(text, source, length);
+    std::memset(text + length, 0, N - 1 - length);
 }
 
 std::vector<GoldenRecord> MakeRecords()

@@ -180,6 +180,21 @@ TEST_F(DatLoggerTest, SwitchesChooseTheEpochRecords)
         EXPECT_EQ(RecordTypes(files[i]), Concat(kHeader, cases[i].epoch)) << cases[i].settings;
 }
 
+// The start of a file carries the ephemerides of the first and the last satellite of each range.
+TEST_F(DatLoggerTest, HeaderCarriesTheEphemeridesAtBothEndsOfEachSatelliteRange)
+{
+    Feed<PlatformRecord>(18, 0);
+    Feed<ConfigRecord>(19, 1);
+    for (uint8_t satellite : {1, 32})
+        Feed<NavRecord>(6, 0, [&](NavRecord& r) { r.satelliteNumber = satellite; });
+    for (uint8_t satellite : {1, 24})
+        Feed<NavRecord>(6, 1, [&](NavRecord& r) { r.satelliteNumber = satellite; r.systemIndex = 2; });
+    ASSERT_TRUE(m_logger->OpenRecording(datfiles::kRecordingFolder, nullptr));
+    const fs::path file = FileOf(*m_logger);
+    HandEpoch();
+    EXPECT_EQ(Finish(file), (TypeList{{5, 2}, {5, 1}, {21, 0}, {21, 0}, {28, 0}, {28, 0}, {27, 0}, {29, 0}}));
+}
+
 TEST_F(DatLoggerTest, DataBeforeTheStoredSettingsComesFirstThenTheHeader)
 {
     ASSERT_TRUE(m_logger->OpenRecording(datfiles::kRecordingFolder, nullptr));
@@ -297,29 +312,42 @@ TEST_F(DatLoggerTest, GeneratedNamesNeverReplaceAFile)
 
 TEST_F(DatLoggerTest, RefusesFoldersAndNamesOutsideTheRecordingFolder)
 {
+    // Each refusal is the first check's own: a folder or name refused by its text never reaches the
+    // check on disk, which would refuse some of them too but say something else.
+    constexpr const char* kFolder = "CDatLogger - refused folder ";
+    constexpr const char* kName = "CDatLogger - refused file name ";
+    constexpr const char* kOutside = "CDatLogger - folder \\Windows\\OLIXData\\Dat\\out is not inside the recording folder";
     struct Case {
         const char* folder;
         const char* name;
+        std::string logged;
     };
+    auto refusedFolder = [&](const char* folder) { return std::string(kFolder) + folder; };
     const Case cases[] = {
-        {"\\Windows\\OLIXData", "x.dat"},
-        {"\\Windows\\OLIXData\\Dat\\..", "x.dat"},
-        {"\\Windows\\OLIXData\\Dat\\..\\..\\Temp", "x.dat"},
-        {"/etc", "x.dat"},
-        {"Windows\\OLIXData\\Dat", "x.dat"},
-        {"\\Windows\\OLIXData\\Dat", "..\\x.dat"},
-        {"\\Windows\\OLIXData\\Dat", "\\Windows\\OLIXData\\Config.txt"},
-        {"\\Windows\\OLIXData\\Dat", "a/b.dat"},
-        {"\\Windows\\OLIXData\\Dat", ".hidden"},
-        {"\\Windows\\OLIXData\\Dat", "C:x.dat"},
-        {"\\Windows\\OLIXData\\Dat\\out", "x.dat"}, // a link leading out of the recording folder
+        {"\\Windows\\OLIXData", "x.dat", refusedFolder("\\Windows\\OLIXData")},
+        {"\\Windows\\OLIXData\\Dat\\..", "x.dat", refusedFolder("\\Windows\\OLIXData\\Dat\\..")},
+        {"\\Windows\\OLIXData\\Dat\\..\\..\\Temp", "x.dat", refusedFolder("\\Windows\\OLIXData\\Dat\\..\\..\\Temp")},
+        {"\\Windows\\OLIXData\\Dat\\..\\Dat", "x.dat", refusedFolder("\\Windows\\OLIXData\\Dat\\..\\Dat")},
+        {"/etc", "x.dat", refusedFolder("/etc")},
+        {"Windows\\OLIXData\\Dat", "x.dat", refusedFolder("Windows\\OLIXData\\Dat")},
+        {"\\Windows\\OLIXData\\Dat", "..\\x.dat", std::string(kName) + "..\\x.dat"},
+        {"\\Windows\\OLIXData\\Dat", "..", std::string(kName) + ".."},
+        {"\\Windows\\OLIXData\\Dat", "\\Windows\\OLIXData\\Config.txt", std::string(kName) + "\\Windows\\OLIXData\\Config.txt"},
+        {"\\Windows\\OLIXData\\Dat", "a/b.dat", std::string(kName) + "a/b.dat"},
+        {"\\Windows\\OLIXData\\Dat", ".hidden", std::string(kName) + ".hidden"},
+        {"\\Windows\\OLIXData\\Dat", "C:x.dat", std::string(kName) + "C:x.dat"},
+        {"\\Windows\\OLIXData\\Dat\\out", "x.dat", kOutside}, // a link leading out of the recording folder
     };
     fs::create_directories(RecordingFolder());
     fs::create_directory_symlink(RecordingFolder().parent_path(), RecordingFolder() / "out");
     for (const Case& c : cases) {
+        const size_t before = m_log.CountContaining("CDatLogger - ");
         EXPECT_FALSE(m_logger->OpenRecording(c.folder, c.name)) << c.folder << " " << c.name;
         EXPECT_EQ(m_logger->Slot(), -1);
+        EXPECT_TRUE(m_log.Contains(c.logged)) << c.logged;
+        EXPECT_EQ(m_log.CountContaining("CDatLogger - "), before + 1) << c.folder << " " << c.name << ": one refusal";
     }
+    EXPECT_FALSE(fs::exists(m_root.Path() / "Windows" / "Temp")) << "a refused folder is never made";
     EXPECT_FALSE(fs::exists(RecordingFolder().parent_path() / "x.dat"));
     EXPECT_GE(m_log.CountContaining("CDatLogger - "), std::size(cases));
 

@@ -1,8 +1,9 @@
 #pragma once
-// How far reported attitudes stray from a motion's truth, whatever world frame they are given in: a
-// rotation vector (x, y, z of a unit quaternion whose w is the non-negative rest) turns the true
-// body-frame gravity and field of its instant into the world, and a right attitude leaves both where
-// the first one checked put them.
+// How far reported attitudes stray from a motion's truth: a rotation vector (x, y, z of a unit
+// quaternion whose w is the non-negative rest) turns the true body-frame accelerometer reading and
+// field of its instant into the world. The first attitude checked must put the reading on the world's
+// -z, where Motionfit's world has a still accelerometer's gravity reading, and the field's horizontal
+// part on its +y; every later one must leave both where the first put them.
 #include "Devices/SensorMotionScenario.h"
 
 #include <algorithm>
@@ -16,16 +17,20 @@ class AttitudeDrift {
 public:
     void Add(const std::array<float, 3>& rotation, const devices::MotionTruth& truth)
     {
-        const devices::Vector3 up = IntoWorld(rotation, truth.accel);
+        const devices::Vector3 reading = IntoWorld(rotation, truth.accel);
         const devices::Vector3 north = IntoWorld(rotation, truth.field);
         if (!m_first) {
-            m_first = {up, north};
+            m_first = {reading, north};
+            m_firstOffWorld = std::max(Angle(reading, {0, 0, -1}), Angle({north[0], north[1], 0}, {0, 1, 0}));
             return;
         }
-        m_worst = std::max({m_worst, Angle(m_first->first, up), Angle(m_first->second, north)});
+        m_worst = std::max({m_worst, Angle(m_first->first, reading), Angle(m_first->second, north)});
     }
     // The largest angle, in radians, by which gravity or the field moved in the world.
     double Worst() const { return m_worst; }
+    // The angle, in radians, by which the first attitude checked put the accelerometer reading or the
+    // field's horizontal part off its world axis.
+    double FirstOffWorld() const { return m_firstOffWorld; }
 
 private:
     static devices::Vector3 IntoWorld(const std::array<float, 3>& r, const devices::Vector3& v)
@@ -46,6 +51,7 @@ private:
 
     std::optional<std::pair<devices::Vector3, devices::Vector3>> m_first;
     double m_worst = 0;
+    double m_firstOffWorld = 0;
 };
 
 } // namespace olixtest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 using olixtest::ProbeHost;
 using olixtest::ScriptedPort;
@@ -83,12 +84,20 @@ TEST_F(SensorHostBaseTest, ACommandIsABareFrameAndItsAcknowledgementIsChecked)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(host.CheckAck(0xD7, 0, timedOut, status), 1); // it stays held
 
-    // An acknowledgement of another command is dropped at the first check.
-    status = 9;
-    EXPECT_EQ(host.CheckAck(0x7A, 0, timedOut, status), 0);
-    EXPECT_EQ(status, 9);
-    EXPECT_EQ(host.m_Ack.received, 0);
-    EXPECT_EQ(host.CheckAck(0xD7, 0, timedOut, status), 0);
+    // An acknowledgement of another command, or of another sub-ID of this one, is dropped at the
+    // first check.
+    for (const auto& [id, subId] : {std::pair<uint8_t, uint8_t>{0x7A, 0}, {0xD7, 1}}) {
+        SCOPED_TRACE(testing::Message() << "awaiting " << int{id} << "/" << int{subId});
+        if (!host.m_Ack.received) {
+            port.Receive(kAck215Accepted);
+            host.HandleOLIXPacket();
+        }
+        status = 9;
+        EXPECT_EQ(host.CheckAck(id, subId, timedOut, status), 0);
+        EXPECT_EQ(status, 9);
+        EXPECT_EQ(host.m_Ack.received, 0);
+        EXPECT_EQ(host.CheckAck(0xD7, 0, timedOut, status), 0);
+    }
 
     // A new command waits for its own acknowledgement.
     port.Receive(kAck122Accepted);

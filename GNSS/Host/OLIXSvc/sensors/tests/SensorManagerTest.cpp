@@ -126,6 +126,7 @@ TEST_F(SensorManagerTest, TheRotationVectorFollowsTheTurningAndPitchingBoard)
         if (packet >= kSettlePackets)
             drift.Add({rotation.values[0], rotation.values[1], rotation.values[2]}, scenario.TruthAt(t0));
     }
+    EXPECT_LT(drift.FirstOffWorld(), kOneDegree);
     EXPECT_LT(drift.Worst(), kOneDegree);
 }
 

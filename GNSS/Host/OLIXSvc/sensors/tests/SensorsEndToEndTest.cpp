@@ -225,6 +225,7 @@ TEST_F(SensorsEndToEnd, AClientReceivesTheSamplesAndTheAttitudeOfTheMovingBoard)
         if (secondsOf(startMs, p, 0) >= kSettleSeconds)
             drift.Add({r[0], r[1], r[2]}, scenario.TruthAt(secondsOf(startMs, p, 0)));
     }
+    EXPECT_LT(drift.FirstOffWorld(), kOneDegree);
     EXPECT_LT(drift.Worst(), kOneDegree);
 
     // Each sample against the truth of its own instant: the raw accelerometer as the board counts it
