@@ -92,7 +92,6 @@ private:
     void Replace(std::atomic<CLogFile*>& target, CLogFile* file);
     void WriteToFiles(ReportLevel level, const char* line, size_t messageAt, double seconds);
     void WriteLine(ReportLevel level, const char* line);
-    // Under m_repeatLock.
     void WriteRepeats(const CRepeatedErrors::Verdict& verdict, double seconds);
     void WaitWhileHeld();
 
