@@ -204,7 +204,7 @@ void ReadText(FieldReader& in, bool store, char16_t* out, uint8_t& kept)
     kept = 0;
     for (uint32_t i = 0; i < length; ++i) {
         const uint8_t byte = in.U8();
-        if (store && kept + 1 < ZEMPItemRequest::kTextCapacity)
+        if (store && kept + 1u < ZEMPItemRequest::kTextCapacity)
             out[kept++] = static_cast<char16_t>(byte);
     }
     out[kept] = u'\0';
