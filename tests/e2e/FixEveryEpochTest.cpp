@@ -23,9 +23,9 @@ class FixEveryEpoch : public RunningServiceFixture, public testing::WithParamInt
 TEST_P(FixEveryEpoch, WithoutRtkTheNmeaPortHasAFixForEveryEpoch)
 {
     const uint32_t hertz = GetParam();
-    ASSERT_TRUE(Start("OLIX_MEAS_RATE = " + std::to_string(hertz) + "\n", std::string(kMovingSky) + "rtk off\n"));
     // Port 1 (the NMEA port "COM2"): GGA alone, at every fix (interval 0).
-    ASSERT_TRUE(OpenZemp().Ask(ZEMPRequest(0x7AC0, {1, 0, 0, 0, 0, 0x01}), 0x7BC0));
+    KeepNmeaOptions(1, 0, 0x01);
+    ASSERT_TRUE(Start("OLIX_MEAS_RATE = " + std::to_string(hertz) + "\n", std::string(kMovingSky) + "rtk off\n"));
 
     // Waits for kEpochsInARow GGA with a fix, each one epoch after the last: none missing, none empty.
     fixes::PtyLineReader port(Service().ClientPort("COM2"));

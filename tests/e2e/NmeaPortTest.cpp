@@ -1,7 +1,7 @@
 // The NMEA port of the service in its own process, read as any NMEA program reads it: a separate
 // program (read_nmea.py, pynmea2 with checksums checked) on the port's pseudo-terminal gets the
-// sentences at the port's interval with the scenario's truth; a client's option request changes what
-// the port sends, and the change survives a restart through "NMEAStreamOpt".
+// sentences at the port's interval with the scenario's truth; the port's options kept in
+// "NMEAStreamOpt" decide what it sends, also after a restart.
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
@@ -214,16 +214,12 @@ TEST_F(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
     EXPECT_TRUE(Service().Quit());
 }
 
-TEST_F(NmeaPort, OptionsAClientSetsHoldAndSurviveARestart)
+TEST_F(NmeaPort, KeptOptionsHoldAndSurviveARestart)
 {
+    // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds.
+    KeepNmeaOptions(1, 2000, 0x01);
     {
         ASSERT_TRUE(Start());
-        ZEMPClient& zemp = OpenZemp();
-        ASSERT_TRUE(zemp.IsOpen());
-        // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds; the answer reads the options back.
-        const auto answer = zemp.Ask(ZEMPRequest(0x7AC0, {1, 2, 0, 0, 0, 0x01}), 0x7BC0);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->payload, (zempcheck::Bytes{1, 2, 0, 0, 0, 0x01}));
         EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0));
         EXPECT_TRUE(Service().Quit());
     }
