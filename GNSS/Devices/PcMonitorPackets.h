@@ -1,6 +1,8 @@
 #pragma once
 // The payloads a PC sends the host monitor, written from the packet tables rather than by the
 // service's codecs: file transfer header, data and footer (id 250), monitor commands (id 251).
+#include "Platform/LittleEndian.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,15 +30,17 @@ inline Bytes Header(const std::string& name)
 
 inline Bytes Data(const Bytes& bytes)
 {
-    Bytes payload{static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
+    Bytes payload;
+    plat::AppendLe<uint16_t>(payload, static_cast<uint16_t>(bytes.size()));
     payload.insert(payload.end(), bytes.begin(), bytes.end());
     return payload;
 }
 
 inline Bytes Footer(uint32_t sum)
 {
-    return {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum >> 16),
-        static_cast<uint8_t>(sum >> 24)};
+    Bytes payload;
+    plat::AppendLe<uint32_t>(payload, sum);
+    return payload;
 }
 
 // Commands 0, 4 and 5 carry a text.

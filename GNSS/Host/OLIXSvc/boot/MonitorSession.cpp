@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/boot/MonitorSession.h"
 
 #include "Platform/Intervals.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,12 +12,12 @@ namespace {
 
 uint32_t U16(const uint8_t* at)
 {
-    return at[0] | at[1] << 8;
+    return plat::LoadLe<uint16_t>(at);
 }
 
 uint32_t U32(const uint8_t* at)
 {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+    return plat::LoadLe<uint32_t>(at);
 }
 
 } // namespace
