@@ -2,6 +2,7 @@
 
 #include "Devices/DeviceRecordFile.h"
 #include "Devices/VirtualModule.h"
+#include "Platform/LittleEndian.h"
 
 #include <cstdio>
 #include <ctime>
@@ -18,20 +19,6 @@ int64_t Nanoseconds(clockid_t clock)
     timespec now{};
     (void)clock_gettime(clock, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void PutLittleEndian(uint8_t* at, uint64_t value, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint64_t GetLittleEndian(const uint8_t* at, size_t bytes)
-{
-    uint64_t value = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        value |= static_cast<uint64_t>(at[i]) << (8 * i);
-    return value;
 }
 
 } // namespace
@@ -54,10 +41,10 @@ void FixFrameMarks::Watch(VirtualModule& module)
             return;
         const int64_t sent = Nanoseconds(CLOCK_MONOTONIC);
         uint8_t record[kRecordSize];
-        PutLittleEndian(record, timeOfWeekMs, 4);
+        plat::StoreLe<uint32_t>(record, timeOfWeekMs);
         record[4] = id;
-        PutLittleEndian(record + 5, static_cast<uint64_t>(sent), 8);
-        PutLittleEndian(record + 13, static_cast<uint64_t>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)), 8);
+        plat::StoreLe<uint64_t>(record + 5, static_cast<uint64_t>(sent));
+        plat::StoreLe<uint64_t>(record + 13, static_cast<uint64_t>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)));
         (void)std::fwrite(record, 1, sizeof record, file.get());
         (void)std::fflush(file.get());
     });
@@ -70,8 +57,8 @@ std::vector<FixFrameMark> FixFrameMarks::Read(const std::filesystem::path& file)
     std::vector<FixFrameMark> marks;
     for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
         const uint8_t* record = bytes.data() + at;
-        marks.push_back({static_cast<uint32_t>(GetLittleEndian(record, 4)), record[4],
-            static_cast<int64_t>(GetLittleEndian(record + 5, 8)), static_cast<int64_t>(GetLittleEndian(record + 13, 8))});
+        marks.push_back({plat::LoadLe<uint32_t>(record), record[4], static_cast<int64_t>(plat::LoadLe<uint64_t>(record + 5)),
+            static_cast<int64_t>(plat::LoadLe<uint64_t>(record + 13))});
     }
     return marks;
 }

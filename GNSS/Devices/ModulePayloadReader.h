@@ -1,6 +1,8 @@
 #pragma once
 // Reads a command payload the service sent, field by field: little-endian, no gaps. A read past the
 // end fails, leaves its field untouched and fails every read after it.
+#include "Platform/LittleEndian.h"
+
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -22,10 +24,8 @@ public:
             m_ok = false;
             return *this;
         }
-        Bits bits = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bits |= static_cast<Bits>(static_cast<Bits>(m_payload[m_position++]) << (8 * i));
-        value = std::bit_cast<T>(bits);
+        value = std::bit_cast<T>(plat::LoadLe<Bits>(&m_payload[m_position]));
+        m_position += sizeof(T);
         return *this;
     }
     template <typename T>

@@ -3,6 +3,7 @@
 // gaps, multi-byte values least significant byte first, f32 and f64 as IEEE singles and doubles.
 // The frame around it (and the doubling of 0x80) is EncodeModuleFrame's.
 #include "Devices/ModuleFrameEncoder.h"
+#include "Platform/LittleEndian.h"
 
 #include <bit>
 #include <concepts>
@@ -22,8 +23,7 @@ public:
         using Bits = std::conditional_t<sizeof(T) == 1, uint8_t,
             std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
         const Bits bits = std::bit_cast<Bits>(value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m_bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        plat::AppendLe<Bits>(m_bytes, bits);
         return *this;
     }
     // Each element in turn, as Put writes it.

@@ -5,6 +5,7 @@
 #include "Devices/ModulePlatformPayloads.h"
 #include "Devices/ModuleStatusPayloads.h"
 #include "Devices/SimulatedSky.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 
@@ -117,7 +118,7 @@ std::optional<std::vector<uint8_t>> ModuleResponder::Answer(uint8_t id, uint8_t 
     case 117: return Ack(id, subId, true);
     case 118:
         if (payload.size() >= 10)
-            m_intervalMs = payload[8] | payload[9] << 8;
+            m_intervalMs = plat::LoadLe<uint16_t>(&payload[8]);
         return std::nullopt;
     case 121:
         if (payload.empty())

@@ -1,6 +1,8 @@
 #pragma once
 // The payloads a PC sends the host monitor, written from the packet tables rather than by the
 // service's codecs: file transfer header, data and footer (id 250), monitor commands (id 251).
+#include "Platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -32,16 +34,16 @@ inline Bytes Data(const Bytes& bytes)
     // Sized whole and filled in place: growing a vector made from a short list draws a false
     // out-of-bounds warning from GCC 12.
     Bytes payload(2 + bytes.size());
-    payload[0] = static_cast<uint8_t>(bytes.size());
-    payload[1] = static_cast<uint8_t>(bytes.size() >> 8);
+    plat::StoreLe<uint16_t>(payload.data(), static_cast<uint16_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), payload.begin() + 2);
     return payload;
 }
 
 inline Bytes Footer(uint32_t sum)
 {
-    return {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum >> 16),
-        static_cast<uint8_t>(sum >> 24)};
+    Bytes payload;
+    plat::AppendLe<uint32_t>(payload, sum);
+    return payload;
 }
 
 // Commands 0, 4 and 5 carry a text.

@@ -1,5 +1,7 @@
 #include "Devices/VirtualBootMonitor.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,21 +15,10 @@ constexpr uint32_t kMaxHostPayload = 8 + 16384;
 constexpr uint32_t kMarker = 0xA9B8C7D6;
 constexpr size_t kHeaderSpan = 192, kHeaderSize = 64;
 
-uint32_t GetU32(const uint8_t* at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
+// Monitor frames and reports carry 16-bit fields; the values given are cut to them.
 void PutU16(std::vector<uint8_t>& out, uint32_t value)
 {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    PutU16(out, value);
-    PutU16(out, value >> 16);
+    plat::AppendLe<uint16_t>(out, static_cast<uint16_t>(value));
 }
 
 } // namespace
@@ -35,14 +26,14 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value)
 const uint8_t* VirtualBootMonitor::ImageHeader(const std::vector<uint8_t>& image)
 {
     for (size_t offset = 0; offset < kHeaderSpan && offset + kHeaderSize <= image.size(); ++offset)
-        if (GetU32(image.data() + offset) == kMarker)
+        if (plat::LoadLe<uint32_t>(image.data() + offset) == kMarker)
             return image.data() + offset;
     return nullptr;
 }
 
 uint32_t VirtualBootMonitor::HeaderWord(const uint8_t* header, size_t word)
 {
-    return GetU32(header + 4 * word);
+    return plat::LoadLe<uint32_t>(header + 4 * word);
 }
 
 std::vector<uint8_t> VirtualBootMonitor::Frame(uint8_t id, const std::vector<uint8_t>& payload)
@@ -66,18 +57,18 @@ std::vector<uint8_t> VirtualBootMonitor::BootReport()
     report.push_back(m_faults.noFlash ? 'G' : appHeader ? 'A' : 'N');
     const uint8_t zero[64] = {};
     const uint8_t* words = appHeader ? appHeader : zero;
-    PutU16(report, GetU32(words + 8));
-    PutU32(report, GetU32(words + 12));
-    PutU16(report, GetU32(words + 24));
-    PutU16(report, GetU32(words + 28));
-    PutU16(report, GetU32(words + 32));
-    PutU32(report, GetU32(words + 36));
+    PutU16(report, plat::LoadLe<uint32_t>(words + 8));
+    plat::AppendLe<uint32_t>(report, plat::LoadLe<uint32_t>(words + 12));
+    PutU16(report, plat::LoadLe<uint32_t>(words + 24));
+    PutU16(report, plat::LoadLe<uint32_t>(words + 28));
+    PutU16(report, plat::LoadLe<uint32_t>(words + 32));
+    plat::AppendLe<uint32_t>(report, plat::LoadLe<uint32_t>(words + 36));
     const VirtualFlash::Slot& loader = m_flash.BootLoader();
     const uint8_t* loaderHeader = loader.valid ? ImageHeader(loader.image) : nullptr;
     report.push_back(loaderHeader ? 'A' : 'N');
     words = loaderHeader ? loaderHeader : zero;
-    PutU16(report, GetU32(words + 8));
-    PutU32(report, GetU32(words + 12));
+    PutU16(report, plat::LoadLe<uint32_t>(words + 8));
+    plat::AppendLe<uint32_t>(report, plat::LoadLe<uint32_t>(words + 12));
     return report;
 }
 
@@ -110,8 +101,8 @@ VirtualBootMonitor::Exit VirtualBootMonitor::Run(BootLine& line)
             std::lock_guard<std::mutex> guard(m_requestsLock);
             m_requests.push_back(code);
         }
-        const uint32_t p1 = GetU32(&request.payload[1]), p2 = GetU32(&request.payload[5]),
-                       p3 = GetU32(&request.payload[9]);
+        const uint32_t p1 = plat::LoadLe<uint32_t>(&request.payload[1]), p2 = plat::LoadLe<uint32_t>(&request.payload[5]),
+                       p3 = plat::LoadLe<uint32_t>(&request.payload[9]);
         switch (code) {
         case 0x90: // acknowledgement
         case 0x99: // speed change: the host follows with its own port
@@ -120,7 +111,7 @@ VirtualBootMonitor::Exit VirtualBootMonitor::Run(BootLine& line)
         case 0x9D: {
             std::vector<uint8_t> report;
             for (uint32_t value : {kSramBase, kSramSize, kDdrBase, kDdrSize})
-                PutU32(report, value);
+                plat::AppendLe<uint32_t>(report, value);
             (void)Send(line, 0xA5, report);
             break;
         }
@@ -207,10 +198,10 @@ const uint8_t* VirtualBootMonitor::Ram(uint32_t address, uint32_t size)
 
 bool VirtualBootMonitor::StoreData(const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < 8 || GetU32(&payload[4]) != payload.size() - 8)
+    if (payload.size() < 8 || plat::LoadLe<uint32_t>(&payload[4]) != payload.size() - 8)
         return false;
-    const uint32_t size = GetU32(&payload[4]);
-    uint8_t* at = const_cast<uint8_t*>(Ram(GetU32(&payload[0]), size));
+    const uint32_t size = plat::LoadLe<uint32_t>(&payload[4]);
+    uint8_t* at = const_cast<uint8_t*>(Ram(plat::LoadLe<uint32_t>(&payload[0]), size));
     if (!at)
         return false;
     std::memcpy(at, payload.data() + 8, size);
@@ -249,7 +240,7 @@ bool VirtualBootMonitor::Flash(BootLine& line, uint32_t ramAddress, uint32_t fla
     (void)Send(line, 0xA9, message);
     if (m_faults.flashFails || !report(3, 0))
         return false;
-    const uint32_t loadAddress = GetU32(header + 16);
+    const uint32_t loadAddress = plat::LoadLe<uint32_t>(header + 16);
     const bool bootLoader = loadAddress >= kSramBase && loadAddress - kSramBase < kSramSize;
     VirtualFlash::Slot& slot = bootLoader ? m_flash.BootLoader() : m_flash.Application();
     slot = {true, flashAddress, std::move(image)};

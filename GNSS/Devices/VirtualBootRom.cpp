@@ -1,5 +1,7 @@
 #include "Devices/VirtualBootRom.h"
 
+#include "Platform/LittleEndian.h"
+
 namespace devices {
 namespace {
 
@@ -23,8 +25,9 @@ bool KnownOpcode(uint32_t word)
 
 std::vector<uint8_t> WordBytes(uint32_t word)
 {
-    return {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
-            static_cast<uint8_t>(word >> 24)};
+    std::vector<uint8_t> bytes;
+    plat::AppendLe<uint32_t>(bytes, word);
+    return bytes;
 }
 
 } // namespace
@@ -88,7 +91,7 @@ bool VirtualBootRom::ReadWord(BootLine& line, uint32_t& word)
     uint8_t bytes[4];
     if (!line.ReadExact(bytes, 4, kWordWait))
         return false;
-    word = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    word = plat::LoadLe<uint32_t>(bytes);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Devices/VirtualFlash.h"
 
 #include "Devices/DeviceRecordFile.h"
+#include "Platform/LittleEndian.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +13,17 @@ constexpr char kFlashFile[] = "module-flash.bin";
 
 void PutU32(std::ofstream& out, uint32_t value)
 {
-    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                           static_cast<char>(value >> 24)};
-    out.write(bytes, 4);
+    uint8_t bytes[4];
+    plat::StoreLe<uint32_t>(bytes, value);
+    out.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
 bool GetU32(std::ifstream& in, uint32_t& value)
 {
-    unsigned char bytes[4];
+    uint8_t bytes[4];
     if (!in.read(reinterpret_cast<char*>(bytes), 4))
         return false;
-    value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = plat::LoadLe<uint32_t>(bytes);
     return true;
 }
 

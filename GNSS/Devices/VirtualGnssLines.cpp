@@ -3,6 +3,7 @@
 #include "Devices/DeviceRecordFile.h"
 #include "Platform/Device.h"
 #include "Platform/LastError.h"
+#include "Platform/LittleEndian.h"
 
 #include <cstdio>
 #include <fstream>
@@ -35,11 +36,6 @@ std::mutex g_watchLock;
 std::map<uint64_t, std::function<void(bool)>> g_watchers;
 uint64_t g_nextTicket = 1;
 
-uint32_t GetU32(const uint8_t* at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 class GnssLinesDevice : public plat::Device {
 public:
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void*, uint32_t, uint32_t* returned) override
@@ -52,7 +48,7 @@ public:
         }
         const auto* bytes = static_cast<const uint8_t*>(in);
         char line[32];
-        const uint32_t function = GetU32(bytes), value = GetU32(bytes + 4);
+        const uint32_t function = plat::LoadLe<uint32_t>(bytes), value = plat::LoadLe<uint32_t>(bytes + 4);
         const int length = std::snprintf(line, sizeof line, "%u %u\n", function, value);
         {
             std::lock_guard<std::mutex> guard(g_watchLock);

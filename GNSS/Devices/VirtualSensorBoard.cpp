@@ -1,6 +1,7 @@
 #include "Devices/VirtualSensorBoard.h"
 
 #include "Devices/ModulePayloadWriter.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 
@@ -22,8 +23,8 @@ void VirtualSensorBoard::Take(const ModuleFrame& command)
 {
     const Fault fault = m_fault;
     if (command.id == kSensorConfigId && command.payload.size() >= 6 && fault == Fault::eNone) {
-        const uint16_t interval = static_cast<uint16_t>(command.payload[2] | command.payload[3] << 8);
-        const uint16_t perPacket = static_cast<uint16_t>(command.payload[4] | command.payload[5] << 8);
+        const uint16_t interval = plat::LoadLe<uint16_t>(&command.payload[2]);
+        const uint16_t perPacket = plat::LoadLe<uint16_t>(&command.payload[4]);
         m_intervalMs = std::max<uint16_t>(interval, 1);
         m_perPacket = std::clamp<uint16_t>(perPacket, 1, kMaxPerPacket);
         m_streaming = command.payload[0] != 0;

@@ -1,6 +1,7 @@
 #include "Platform/Oem.h"
 
 #include "Platform/LastError.h"
+#include "Platform/LittleEndian.h"
 #include "Platform/PlatformData.h"
 
 #include <cstring>
@@ -20,8 +21,7 @@ bool QueryBoardInfo(void* out, uint32_t outSize)
     auto* record = static_cast<uint8_t*>(out);
     std::memset(record, 0, kBoardInfoSize);
     const auto revision = static_cast<uint32_t>(PlatformNumber("board-revision", kDefaultBoardRevision));
-    for (int i = 0; i < 4; ++i)
-        record[16 + i] = static_cast<uint8_t>(revision >> (8 * i));
+    StoreLe<uint32_t>(record + 16, revision);
     return true;
 }
 

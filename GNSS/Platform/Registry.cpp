@@ -1,6 +1,7 @@
 #include "Platform/Registry.h"
 
 #include "Platform/HiveStore.h"
+#include "Platform/LittleEndian.h"
 #include "Platform/TextFold.h"
 
 #include <cstring>
@@ -194,7 +195,7 @@ uint32_t RegKey::GetDword(std::string_view name, uint32_t& out) const
     RegValue value;
     uint32_t result = CheckTyped(Find(name, value), value, REG_DWORD, sizeof out);
     if (result == ERROR_SUCCESS)
-        std::memcpy(&out, value.data.data(), sizeof out);
+        out = LoadLe<uint32_t>(value.data.data());
     return result;
 }
 
@@ -227,7 +228,8 @@ uint32_t RegKey::GetBinary(std::string_view name, std::vector<uint8_t>& out, uin
 
 uint32_t RegKey::SetDword(std::string_view name, uint32_t value)
 {
-    uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t bytes[4];
+    StoreLe<uint32_t>(bytes, value);
     return Store(name, REG_DWORD, bytes, sizeof bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/RegistryFile.h"
 
+#include "Platform/LittleEndian.h"
 #include "Platform/TextFold.h"
 #include "Platform/Utf16.h"
 
@@ -151,7 +152,8 @@ bool ParseValueLine(std::string_view line, RegValue& value)
         if (!in.Dword(dword) || !in.AtEnd())
             return false;
         value.type = REG_DWORD;
-        value.data = {uint8_t(dword), uint8_t(dword >> 8), uint8_t(dword >> 16), uint8_t(dword >> 24)};
+        value.data.clear();
+        AppendLe<uint32_t>(value.data, dword);
     } else if (in.Take("hex:")) {
         value.type = REG_BINARY;
         if (!in.Bytes(value.data))
@@ -205,7 +207,7 @@ std::string FormatValue(const RegValue& value)
     switch (value.type) {
     case REG_DWORD: {
         const auto& d = value.data;
-        std::snprintf(hex, sizeof hex, "dword:%08x", d[0] | d[1] << 8 | d[2] << 16 | uint32_t(d[3]) << 24);
+        std::snprintf(hex, sizeof hex, "dword:%08x", LoadLe<uint32_t>(d.data()));
         return out + hex;
     }
     case REG_SZ:
@@ -236,8 +238,7 @@ std::vector<uint8_t> UnitsToBytes(const std::u16string& units)
     std::vector<uint8_t> out;
     out.reserve(units.size() * 2);
     for (char16_t u : units) {
-        out.push_back(static_cast<uint8_t>(u));
-        out.push_back(static_cast<uint8_t>(u >> 8));
+        AppendLe<uint16_t>(out, u);
     }
     return out;
 }
@@ -246,7 +247,7 @@ std::u16string BytesToUnits(const uint8_t* data, size_t size)
 {
     std::u16string units;
     for (size_t i = 0; i + 1 < size; i += 2)
-        units += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        units += static_cast<char16_t>(LoadLe<uint16_t>(data + i));
     return units;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Format.h"
 #include "Platform/Intervals.h"
+#include "Platform/LittleEndian.h"
 
 #include <cstdarg>
 #include <algorithm>
@@ -35,11 +36,6 @@ constexpr double kSyncDeadlineSeconds = 2.0;
 constexpr uint32_t kMaxIoFailures = 11;
 constexpr uint32_t kNoPause = 0xFFFFFFFF;
 
-uint32_t GetU32(const uint8_t* at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 } // namespace
 
 // The script's bytes with the position of the next command; every read is checked against its end.
@@ -52,7 +48,7 @@ public:
 
     // True when `count` bytes from `at` lie inside the script (and after its magic word).
     bool Holds(int64_t at, uint64_t count) const { return at >= 4 && static_cast<uint64_t>(at) + count <= m_size; }
-    uint32_t Word(int64_t at) const { return GetU32(m_bytes + at); }
+    uint32_t Word(int64_t at) const { return plat::LoadLe<uint32_t>(m_bytes + at); }
 
 private:
     const uint8_t* m_bytes;
@@ -82,7 +78,7 @@ void CAisBootHost::Pause(uint32_t ms)
 int32_t CAisBootHost::Boot(const uint8_t* script, uint32_t size)
 {
     m_clock = CElapsedTimer();
-    const uint32_t magic = script && size >= 4 ? GetU32(script) : 0;
+    const uint32_t magic = script && size >= 4 ? plat::LoadLe<uint32_t>(script) : 0;
     Log("Read magic word 0x%08X.", magic);
     int32_t status = magic == kMagic ? 0 : -1;
 
@@ -297,8 +293,7 @@ int32_t CAisBootHost::WriteWords(Script& script, uint32_t count)
 
 int32_t CAisBootHost::WriteWord(uint32_t value)
 {
-    for (int b = 0; b < 4; ++b)
-        m_word[b] = static_cast<uint8_t>(value >> 8 * b);
+    plat::StoreLe<uint32_t>(m_word, value);
     return WriteBytes(m_word, 0, sizeof m_word);
 }
 
@@ -306,7 +301,7 @@ int32_t CAisBootHost::ReadWord(uint32_t& value)
 {
     if (ReadBytes(m_word, 0, sizeof m_word, m_readTimeoutMs) < 0)
         return -1;
-    value = GetU32(m_word);
+    value = plat::LoadLe<uint32_t>(m_word);
     return 0;
 }
 

@@ -1,14 +1,11 @@
 #include "Host/OLIXSvc/boot/FirmwareImageHeader.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 constexpr uint32_t kFileReadLimit = 512;
 
@@ -18,7 +15,7 @@ FirmwareImageHeader FirmwareImageHeader::Decode(const uint8_t* bytes)
 {
     std::array<uint32_t, 16> words;
     for (size_t i = 0; i < words.size(); ++i)
-        words[i] = GetU32(bytes + 4 * i);
+        words[i] = plat::LoadLe<uint32_t>(bytes + 4 * i);
     FirmwareImageHeader header;
     header.marker = words[0];
     header.endAddress = words[1];
@@ -41,8 +38,7 @@ std::array<uint8_t, FirmwareImageHeader::kSize> FirmwareImageHeader::Encode() co
                                 reserved[5]};
     std::array<uint8_t, kSize> bytes;
     for (size_t i = 0; i < 16; ++i)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> 8 * b);
+        plat::StoreLe<uint32_t>(&bytes[4 * i], words[i]);
     return bytes;
 }
 
@@ -52,7 +48,7 @@ const uint8_t* FindImageHeader(std::span<const uint8_t> bytes)
         return nullptr;
     const size_t last = std::min(FirmwareImageHeader::kSearchSpan - 1, bytes.size() - FirmwareImageHeader::kSize);
     for (size_t offset = 0; offset <= last; ++offset)
-        if (GetU32(bytes.data() + offset) == FirmwareImageHeader::kMarker)
+        if (plat::LoadLe<uint32_t>(bytes.data() + offset) == FirmwareImageHeader::kMarker)
             return bytes.data() + offset;
     return nullptr;
 }

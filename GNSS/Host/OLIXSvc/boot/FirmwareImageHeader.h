@@ -1,9 +1,12 @@
 #pragma once
 // The 64-byte header that every module image carries within its first 192 bytes: sixteen
 // little-endian words, of which the first ten are read by the boot code.
+#include "Host/OLIXSvc/boot/ModuleBootReport.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <span>
 
 struct FirmwareImageHeader {
@@ -34,8 +37,10 @@ struct FirmwareImageHeader {
     // every start.
     bool FitsBootReport(bool isApplication) const
     {
-        const auto fits = [](uint32_t word) { return word <= 0xFFFF; };
-        return fits(identifier) && (!isApplication || (fits(date1) && fits(date2) && fits(date3)));
+        const auto fits = [](uint32_t word, auto reported) { return word <= std::numeric_limits<decltype(reported)>::max(); };
+        return fits(identifier, ModuleBootReport::Image{}.identifier) &&
+               (!isApplication ||
+                   (fits(date1, ModuleBootReport{}.date1) && fits(date2, ModuleBootReport{}.date2) && fits(date3, ModuleBootReport{}.date3)));
     }
 
     static FirmwareImageHeader Decode(const uint8_t* bytes);

@@ -1,5 +1,7 @@
 #include "Host/OLIXSvc/boot/MonitorFrameParser.h"
 
+#include "Platform/LittleEndian.h"
+
 namespace {
 
 constexpr CMonitorFrameParser::ReplyRow kReplyTable[] = {
@@ -57,7 +59,7 @@ void CMonitorFrameParser::Step(uint8_t byte)
         m_sum += byte;
         if (m_index < 2)
             return;
-        m_length = m_scratch[0] | m_scratch[1] << 8;
+        m_length = plat::LoadLe<uint16_t>(m_scratch);
         // A frame longer than the payload buffer is dropped like one longer than its row allows.
         if (m_length > FindRow(m_id)->maxLength || m_length > kPayloadBuffer) {
             m_state = 0;
@@ -79,7 +81,7 @@ void CMonitorFrameParser::Step(uint8_t byte)
         m_scratch[m_index++] = byte;
         if (m_index < 2)
             return;
-        m_state = static_cast<uint32_t>(m_scratch[0] | m_scratch[1] << 8) == (m_sum & 0xFFFF) ? 5 : 0;
+        m_state = plat::LoadLe<uint16_t>(m_scratch) == (m_sum & 0xFFFF) ? 5 : 0;
         return;
     default:
         if (byte == 0x04)

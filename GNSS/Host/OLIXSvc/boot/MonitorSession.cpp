@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/boot/MonitorSession.h"
 
+#include "Host/OLIXSvc/boot/ModuleBootReport.h"
 #include "Platform/Intervals.h"
 
 #include <algorithm>
@@ -9,14 +10,14 @@
 
 namespace {
 
-uint32_t U16(const uint8_t* at)
+ModuleBootReport Decoded(const uint8_t* bytes)
 {
-    return at[0] | at[1] << 8;
+    return ModuleBootReport::Decode(std::span<const uint8_t, ModuleBootReport::kSize>(bytes, ModuleBootReport::kSize));
 }
 
-uint32_t U32(const uint8_t* at)
+int Int(uint32_t value)
 {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+    return static_cast<int>(value);
 }
 
 } // namespace
@@ -106,13 +107,10 @@ uint32_t CMonitorSession::LoadImage(std::FILE* file, const uint8_t* data, uint32
         Log("PM:Failed to change monitor baudrate (%d)", static_cast<int>(result));
         return result;
     }
-    const uint8_t* report = m_link->BootReport().data();
-    if (isApplication)
-        Log("PM:Status: App 0x%02X %d v%d.%d.%d", report[0], static_cast<int>(U16(report + 1)), report[6], report[5],
-            static_cast<int>(U16(report + 3)));
-    else
-        Log("PM:Status: BtLdr 0x%02X %d v%d.%d.%d", report[17], static_cast<int>(U16(report + 18)), report[23],
-            report[22], static_cast<int>(U16(report + 20)));
+    const ModuleBootReport report = Decoded(m_link->BootReport().data());
+    const ModuleBootReport::Image& image = isApplication ? report.application : report.bootLoader;
+    Log("PM:Status: %s 0x%02X %d v%d.%d.%d", isApplication ? "App" : "BtLdr", image.status, Int(image.identifier),
+        Int(image.Major()), Int(image.Minor()), Int(image.Build()));
     Log("PM:Load  Addr: 0x%08X", header.loadAddress);
     Log("PM:Start Addr: 0x%08X", header.startAddress);
     if (IsInRam(header.startAddress) != 0) {
@@ -194,7 +192,7 @@ uint32_t CMonitorSession::FlashImage(std::FILE* file, const uint8_t* data, uint3
     if (!m_link)
         return 3;
     Log("PM:Flashing image of size %d to 0x%08X", static_cast<int>(size), flashAddress);
-    if (m_link->BootReport()[0] == 'G') {
+    if (Decoded(m_link->BootReport().data()).application.status == 'G') {
         Log("PM:Flash not available");
         return 2;
     }
@@ -210,35 +208,33 @@ uint32_t CMonitorSession::FlashImage(std::FILE* file, const uint8_t* data, uint3
     return 0;
 }
 
-uint32_t CMonitorSession::ValidateBootReport(const FirmwareImageHeader& header, const uint8_t* report,
+uint32_t CMonitorSession::ValidateBootReport(const FirmwareImageHeader& header, const uint8_t* bootReport,
                                              bool isApplication)
 {
+    const ModuleBootReport report = Decoded(bootReport);
     const bool marker = header.marker == FirmwareImageHeader::kMarker;
     if (isApplication) {
-        const uint32_t version = U32(report + 3);
-        const bool valid = report[0] == 'A' && marker && U16(report + 1) == header.identifier &&
-                           version == header.version && U16(report + 7) == header.date1 &&
-                           U16(report + 9) == header.date2 && U16(report + 11) == header.date3 &&
-                           U32(report + 13) == header.value;
-        Log("PM:Validate BootReport (App): %s, 0x%X", valid ? "True" : "False", report[0]);
+        const ModuleBootReport::Image& app = report.application;
+        const bool valid = app.status == 'A' && marker && app.identifier == header.identifier &&
+                           app.version == header.version && report.date1 == header.date1 &&
+                           report.date2 == header.date2 && report.date3 == header.date3 && report.value == header.value;
+        Log("PM:Validate BootReport (App): %s, 0x%X", valid ? "True" : "False", app.status);
         Log("PM:CompareApp: (%d, %d), (v%d.%d.%d, v%d.%d.%d), (%d, %d), (%d, %d), (%d, %d), (%d, %d)",
-            static_cast<int>(U16(report + 1)), static_cast<int>(header.identifier), static_cast<int>(version >> 24),
-            static_cast<int>(version >> 16 & 0xFF), static_cast<int>(version & 0xFFFF), static_cast<int>(header.Major()),
-            static_cast<int>(header.Minor()), static_cast<int>(header.Build()), static_cast<int>(U16(report + 7)),
-            static_cast<int>(header.date1), static_cast<int>(U16(report + 9)), static_cast<int>(header.date2),
-            static_cast<int>(U16(report + 11)), static_cast<int>(header.date3), static_cast<int>(U32(report + 13)),
-            static_cast<int>(header.value));
+            Int(app.identifier), Int(header.identifier), Int(app.Major()), Int(app.Minor()), Int(app.Build()),
+            Int(header.Major()), Int(header.Minor()), Int(header.Build()), Int(report.date1), Int(header.date1),
+            Int(report.date2), Int(header.date2), Int(report.date3), Int(header.date3), Int(report.value),
+            Int(header.value));
         return valid ? 0 : 2;
     }
-    if (report[17] == 'H')
+    const ModuleBootReport::Image& loader = report.bootLoader;
+    if (loader.status == 'H')
         return 5;
-    const uint32_t version = U32(report + 20);
-    const bool valid = report[17] == 'A' && marker && U16(report + 18) == header.identifier && version == header.version;
-    Log("PM:Validate BootReport (BtLdr): %s, 0x%X", valid ? "True" : "False", report[17]);
-    Log("PM:CompareBoot: (%d, %d), (v%d.%d.%d, v%d.%d.%d)", static_cast<int>(U16(report + 18)),
-        static_cast<int>(header.identifier), static_cast<int>(version >> 24), static_cast<int>(version >> 16 & 0xFF),
-        static_cast<int>(version & 0xFFFF), static_cast<int>(header.Major()), static_cast<int>(header.Minor()),
-        static_cast<int>(header.Build()));
+    const bool valid = loader.status == 'A' && marker && loader.identifier == header.identifier &&
+                       loader.version == header.version;
+    Log("PM:Validate BootReport (BtLdr): %s, 0x%X", valid ? "True" : "False", loader.status);
+    Log("PM:CompareBoot: (%d, %d), (v%d.%d.%d, v%d.%d.%d)", Int(loader.identifier), Int(header.identifier),
+        Int(loader.Major()), Int(loader.Minor()), Int(loader.Build()), Int(header.Major()), Int(header.Minor()),
+        Int(header.Build()));
     return valid ? 0 : 2;
 }
 

@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/boot/SerialMonitorLink.h"
 
 #include "Host/OLIXSvc/core/ElapsedTimer.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 #include <string>
@@ -25,17 +26,6 @@ constexpr RequestRow kRequests[] = {
     {eRequestJTagMode, 0x92, 0, 0xA3},   {eRequestChangeSpeed, 0x99, 1, 0xA3}, {eRequestMemoryInfo, 0x9D, 0, 0xA5},
     {eRequestInvalidateFlashApp, 0x9C, 1, 0xA3}, {eRequestBoardTable, 0x98, 1, 0xA8},
 };
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    for (int b = 0; b < 4; ++b)
-        at[b] = static_cast<uint8_t>(value >> 8 * b);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 } // namespace
 
@@ -74,7 +64,7 @@ void CSerialMonitorLink::LogText(const MonitorFrame& frame)
     // The length field is trusted only as far as the frame and the line reach.
     if (frame.payload.size() < 3)
         return;
-    const size_t declared = frame.payload[1] | frame.payload[2] << 8;
+    const size_t declared = plat::LoadLe<uint16_t>(&frame.payload[1]);
     const size_t length = std::min({declared, frame.payload.size() - 3, kTextLimit});
     const std::string text(frame.payload.begin() + 3, frame.payload.begin() + 3 + static_cast<std::ptrdiff_t>(length));
     BootLog(m_log, "MM:%s", text.c_str());
@@ -107,7 +97,7 @@ uint32_t CSerialMonitorLink::WaitReply(uint32_t timeoutMs, uint32_t expectedId, 
     return Wait(timeoutMs, [&](const MonitorFrame& frame) {
         const auto& p = frame.payload;
         if (frame.id == 0xA7 && p.size() >= 3 && m_progress)
-            m_progress(p[0], p[1] | p[2] << 8);
+            m_progress(p[0], plat::LoadLe<uint16_t>(&p[1]));
         else if (frame.id == 0xA9)
             LogText(frame);
         if (reply)
@@ -123,12 +113,12 @@ uint32_t CSerialMonitorLink::WaitReply(uint32_t timeoutMs, uint32_t expectedId, 
         case 0xA5:
             if (p.size() < 16)
                 return kPending;
-            m_memory = {GetU32(&p[0]), GetU32(&p[4]), GetU32(&p[8]), GetU32(&p[12])};
+            m_memory = {plat::LoadLe<uint32_t>(&p[0]), plat::LoadLe<uint32_t>(&p[4]), plat::LoadLe<uint32_t>(&p[8]), plat::LoadLe<uint32_t>(&p[12])};
             return 0u;
         case 0xA8:
             if (p.size() < 3)
                 return kPending;
-            m_boardTable = {p[0], static_cast<uint16_t>(p[1] | p[2] << 8)};
+            m_boardTable = {p[0], plat::LoadLe<uint16_t>(&p[1])};
             return 0u;
         default:
             return 0u;
@@ -148,7 +138,7 @@ uint32_t CSerialMonitorLink::Command(uint32_t request, uint32_t timeoutMs, uint3
     const uint32_t parameters[3] = {p1, p2, p3};
     uint8_t payload[13] = {row->code};
     for (uint8_t i = 0; i < row->parameters; ++i)
-        PutU32(payload + 1 + 4 * i, parameters[i]);
+        plat::StoreLe<uint32_t>(payload + 1 + 4 * i, parameters[i]);
     if (!WriteFrame(0xA2, payload, sizeof payload))
         return 2;
     MonitorFrame local;
@@ -200,8 +190,8 @@ uint32_t CSerialMonitorLink::SendData(const uint8_t* data, uint32_t address, uin
 {
     if (!m_connected || length > kMaxData)
         return 2;
-    PutU32(m_transmit.data(), address);
-    PutU32(m_transmit.data() + 4, length);
+    plat::StoreLe<uint32_t>(m_transmit.data(), address);
+    plat::StoreLe<uint32_t>(m_transmit.data() + 4, length);
     std::copy_n(data, length, m_transmit.data() + 8);
     if (!WriteFrame(0xA4, m_transmit.data(), 8 + length))
         return 2;

@@ -4,6 +4,7 @@
 // {address, length, bytes}, sum, end 0x04. Replies are read with CMonitorFrameParser; text frames
 // from the monitor are logged as "MM:%s" and progress frames go to the progress sink whatever the
 // wait expects.
+#include "Host/OLIXSvc/boot/ModuleBootReport.h"
 #include "Host/OLIXSvc/boot/BootSinks.h"
 #include "Host/OLIXSvc/boot/MonitorFrameParser.h"
 #include "Host/OLIXSvc/boot/MonitorLink.h"
@@ -16,7 +17,7 @@
 class CSerialMonitorLink : public CMonitorLink {
 public:
     static constexpr uint32_t kMaxData = 16384;
-    static constexpr size_t kBootReportSize = 24;
+    static constexpr size_t kBootReportSize = ModuleBootReport::kSize;
 
     CSerialMonitorLink(CPort& port, BootLogSink log, BootProgressSink progress, BootStop stop = {});
 

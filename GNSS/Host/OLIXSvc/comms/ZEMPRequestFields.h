@@ -11,7 +11,7 @@ struct ZEMPResetRequest {
     uint8_t mode;
 };
 
-// Requests of a few plain bytes whose meaning lies with their handler (0x1F, 0x22, 0x35, 0x39, 0x3B,
+// Requests of a few plain bytes whose meaning lies with their handler (0x1F, 0x22, 0x27 (first byte only), 0x35, 0x39, 0x3B,
 // 0x3C, 0x6A01, 0x6E01, 0x70, 0x75, 0x7C00, 0x7C01).
 struct ZEMPByteValues {
     uint8_t values[4];

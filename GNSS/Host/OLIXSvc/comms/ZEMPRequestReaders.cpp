@@ -426,6 +426,17 @@ bool ParseRawBlock(CByteReader& payload, Fields& fields, uint32_t& category)
     return in.Ok();
 }
 
+// 0x27 names the signal levels it asks for in its first byte, 0 when it has none; further bytes are
+// passed over and every form is a query.
+bool ParseSignalLevelRequest(CByteReader& payload, Fields& fields, uint32_t&)
+{
+    ZEMPByteValues layout{};
+    if (payload.Remaining() > 0)
+        (void)payload.GetU8(layout.values[0]);
+    fields = layout;
+    return true;
+}
+
 constexpr auto kOneByte = &SetFormOfLength<1, ZEMPByteValues, &ReadByteValues<1>>;
 constexpr auto kTwoBytes = &SetFormOfLength<2, ZEMPByteValues, &ReadByteValues<2>>;
 constexpr auto kThreeBytes = &SetFormOfLength<3, ZEMPByteValues, &ReadByteValues<3>>;
@@ -477,7 +488,7 @@ const ZEMPRequestLayout kLayouts[] = {
     {0x8EA500, true, false, &ParseSVList},
     {0x1A00, false, false, &ParseRawBlock},
     {0x1A, false, true, nullptr},
-    {0x27, false, false, nullptr},
+    {0x27, false, false, &ParseSignalLevelRequest},
 };
 
 } // namespace

@@ -1,19 +1,10 @@
 #include "Host/OLIXSvc/core/BinaryRecord.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <cstring>
 
 namespace {
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutU16(uint8_t* p, uint16_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 uint16_t Sum(const uint8_t* data, uint32_t count)
 {
@@ -49,19 +40,19 @@ bool CBinaryRecord::Serialize(uint8_t* buffer, uint32_t room, uint32_t& count)
     if (room <= size)
         return false;
     m_checksum = Sum(m_data, m_length);
-    PutU16(buffer, m_id);
-    PutU16(buffer + 2, m_length);
+    plat::StoreLe<uint16_t>(buffer, m_id);
+    plat::StoreLe<uint16_t>(buffer + 2, m_length);
     std::memcpy(buffer + 4, m_data, m_length);
-    PutU16(buffer + 4 + m_length, m_checksum);
+    plat::StoreLe<uint16_t>(buffer + 4 + m_length, m_checksum);
     count = size;
     return true;
 }
 
 bool CBinaryRecord::ParseHeader(const uint8_t* bytes, uint32_t count)
 {
-    if (count < kHeaderSize || GetU16(bytes) != kRecordId)
+    if (count < kHeaderSize || plat::LoadLe<uint16_t>(bytes) != kRecordId)
         return false;
-    uint16_t length = GetU16(bytes + 2);
+    uint16_t length = plat::LoadLe<uint16_t>(bytes + 2);
     if (length > kMaxData)
         return false; // larger than the record and the reader's buffer: never read the body
     m_length = length;
@@ -73,6 +64,6 @@ bool CBinaryRecord::ParseBody(const uint8_t* bytes, uint32_t count)
     if (count != m_length + 2u)
         return false;
     std::memcpy(m_data, bytes, m_length);
-    m_checksum = GetU16(bytes + m_length);
+    m_checksum = plat::LoadLe<uint16_t>(bytes + m_length);
     return m_checksum == Sum(m_data, m_length);
 }

@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/core/ServiceEvents.h"
 #include "Platform/KernelIoControl.h"
 #include "Platform/LastError.h"
+#include "Platform/LittleEndian.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/Oem.h"
 #include "Platform/PersistentStore.h"
@@ -108,7 +109,7 @@ uint32_t GetBoardRevision()
     uint8_t record[plat::kBoardInfoSize];
     if (!plat::QueryBoardInfo(record, sizeof record))
         return 0;
-    return record[16] | record[17] << 8 | record[18] << 16 | static_cast<uint32_t>(record[19]) << 24;
+    return plat::LoadLe<uint32_t>(record + 16);
 }
 
 CPellowHostManager* CPellowHostManager::GetInstance()
@@ -148,8 +149,7 @@ void CPellowHostManager::ReadFactoryValues()
             uint32_t returned = 0;
             m_FactoryValueTable[word] = DefaultsToZero(item) ? 0 : 0xFFFFFFFFu;
             if (plat::ReadFactoryItem(item, value, sizeof value, &returned) && returned == 4)
-                m_FactoryValueTable[word] = value[0] | value[1] << 8 | value[2] << 16 |
-                                            static_cast<uint32_t>(value[3]) << 24;
+                m_FactoryValueTable[word] = plat::LoadLe<uint32_t>(value);
         }
     }
 }
@@ -189,8 +189,7 @@ uint32_t CPellowHostManager::SaveLastKnownPosition(uint32_t w1, uint32_t w2, uin
     const uint32_t words[9] = {w1, w2, w3, w4, w5, w6, w7, w8, w9};
     uint8_t bytes[36];
     for (int w = 0; w < 9; ++w)
-        for (int i = 0; i < 4; ++i)
-            bytes[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
+        plat::StoreLe<uint32_t>(bytes + 4 * w, words[w]);
     return key.SetValue("LKP", plat::REG_BINARY, bytes, sizeof bytes);
 }
 
@@ -202,7 +201,7 @@ std::string ReadSerialNumber()
         return "??????????";
     std::u16string text; // stops at the terminator, or after the buffer's last character
     for (size_t i = 0; i < 2 * kSerialCharacters && (wide[i] || wide[i + 1]); i += 2)
-        text.push_back(static_cast<char16_t>(wide[i] | wide[i + 1] << 8));
+        text.push_back(static_cast<char16_t>(plat::LoadLe<uint16_t>(wide + i)));
     return plat::ToUtf8(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Device.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/LittleEndian.h"
 #include "Platform/SystemInfo.h"
 
 LedRecord MakeLedRecord(uint8_t code)
@@ -19,10 +20,8 @@ void SetGNSSIO(uint32_t function, uint32_t value)
     if (!device)
         return;
     uint8_t request[8];
-    for (int i = 0; i < 4; ++i) {
-        request[i] = static_cast<uint8_t>(function >> (8 * i));
-        request[4 + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    plat::StoreLe<uint32_t>(request, function);
+    plat::StoreLe<uint32_t>(request + 4, value);
     if (!plat::DeviceIoControl(device.get(), IOCTL_GNSS_SET_IO, request, sizeof request, nullptr, 0, nullptr))
         plat::OutputDebugString("Failed to SetGNSSIO\r\n");
 }

@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/module-protocol/MonitorPackets.h"
 
 #include "Host/OLIXSvc/module-protocol/PayloadForms.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,14 +73,14 @@ int CFileTransferPacket::Describe(char* buffer, size_t capacity) const
             reinterpret_cast<const uint8_t*>(r.header.fileName), sizeof r.header.fileName);
     case FileTransferRecord::kSubIdData: {
         // The stage as it begins: the byte count, least significant byte first, then the data.
-        uint8_t leading[kShortTextLimit] = {static_cast<uint8_t>(r.data.byteCount),
-            static_cast<uint8_t>(r.data.byteCount >> 8)};
+        uint8_t leading[kShortTextLimit] = {};
+        plat::StoreLe<uint16_t>(leading, r.data.byteCount);
         std::memcpy(leading + 2, r.data.bytes, sizeof leading - 2);
         return DescribeStage(buffer, capacity, "File Transfer Data: %s", leading, sizeof leading);
     }
     case FileTransferRecord::kSubIdFooter: {
-        const uint8_t leading[4] = {static_cast<uint8_t>(r.footer.checksum), static_cast<uint8_t>(r.footer.checksum >> 8),
-            static_cast<uint8_t>(r.footer.checksum >> 16), static_cast<uint8_t>(r.footer.checksum >> 24)};
+        uint8_t leading[4];
+        plat::StoreLe<uint32_t>(leading, r.footer.checksum);
         return DescribeStage(buffer, capacity, "File Transfer Footer: %s", leading, sizeof leading);
     }
     default:

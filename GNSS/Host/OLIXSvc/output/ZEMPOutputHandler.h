@@ -231,8 +231,6 @@ private:
     bool AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutputHandler* nmea);
     bool AnswerPortConfig(const CZEMPPacket& request);
     bool AnswerOptionRequest(const CZEMPPacket& request);
-    // Byte `index` of the request's data as it came; 0 past its end.
-    static uint8_t RawByte(const CZEMPPacket& request, uint32_t index);
 
     // The automatic reports of each module packet kind.
     void HandleFixPacket(const COLIXPacketBase& packet, CReceiverState& state);

@@ -71,7 +71,7 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
     case 0x27:
         if (!m)
             return false;
-        SendPacket(GenSignalLevels_0x47(RawByte(request, 0), m), kAllPorts);
+        SendPacket(GenSignalLevels_0x47(BytesOf(request).values[0], m), kAllPorts);
         return true;
     case 0x29:
     case 0x2901: {
@@ -204,10 +204,4 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
     default:
         return AnswerOptionRequest(request);
     }
-}
-
-uint8_t CZEMPOutputHandler::RawByte(const CZEMPPacket& request, uint32_t index)
-{
-    const OLIXRawPacket& raw = request.GetRecord();
-    return index < std::min(raw.length, OLIXRawPacket::kDataCapacity) ? raw.data[index] : 0;
 }

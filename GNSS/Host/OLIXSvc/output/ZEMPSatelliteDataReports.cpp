@@ -7,6 +7,7 @@
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
+#include "Host/OLIXSvc/output/ZEMPSystemCodes.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ constexpr uint8_t kUtcType = 5;
 constexpr uint8_t kGpsHealthType = 3;
 constexpr uint8_t kQzssHealthType = 11;
 
-// ZEMP system code of a module system code: GPS 1, SBAS 4, GLONASS 3, Galileo 2, QZSS 5, BeiDou 6;
-// 0 for any other.
-uint8_t ZEMPSystemCode(uint8_t moduleSystem)
-{
-    constexpr uint8_t kCodes[] = {1, 4, 3, 2, 5, 6};
-    return moduleSystem < sizeof kCodes ? kCodes[moduleSystem] : 0;
-}
-
 } // namespace
 
 OLIXPacketOut* CZEMPOutputHandler::GenSVMasks0x5901(const SVMaskRecord& masks)
@@ -36,7 +29,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSVMasks0x5901(const SVMaskRecord& masks)
     if (!packet)
         return nullptr;
     CByteWriter& w = packet->Writer();
-    const uint8_t system = ZEMPSystemCode(masks.system);
+    const uint8_t system = zempsys::ZEMPCode(masks.system);
     if (system == 0)
         CReporter::LogError("GenSVMasks0x5901() - Unknown sat type!");
     // A count beyond the masks a record holds is sent as the masks there are.

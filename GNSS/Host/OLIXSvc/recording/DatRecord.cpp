@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/wire/ByteReader.h"
 #include "Host/OLIXSvc/wire/ByteWriter.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,9 +160,10 @@ bool CDatRecord::Serialize(uint8_t* buffer, uint32_t room, uint32_t& count)
     if (total >= room)
         return false;
     std::memcpy(buffer, out.Data(), total);
-    buffer[1] = static_cast<uint8_t>(total);
     if (longType)
-        buffer[2] = static_cast<uint8_t>(total >> 8);
+        plat::StoreLe<uint16_t>(buffer + 1, static_cast<uint16_t>(total));
+    else
+        buffer[1] = static_cast<uint8_t>(total);
     return true;
 }
 

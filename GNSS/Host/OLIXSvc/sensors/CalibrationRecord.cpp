@@ -1,5 +1,7 @@
 #include "Host/OLIXSvc/sensors/CalibrationRecord.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -45,8 +47,7 @@ void CalibrationRecord::ToBytes(uint8_t out[kBytes]) const
     for (size_t i = 0; i < kFloats; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &f[i], 4);
-        for (size_t b = 0; b < 4; ++b)
-            out[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+        plat::StoreLe<uint32_t>(out + 4 * i, bits);
     }
 }
 
@@ -55,9 +56,7 @@ bool CalibrationRecord::FromBytes(const uint8_t* bytes, size_t size, Calibration
     if (size < kBytes)
         return false;
     for (size_t i = 0; i < kFloats; ++i) {
-        uint32_t bits = 0;
-        for (size_t b = 0; b < 4; ++b)
-            bits |= uint32_t{bytes[4 * i + b]} << (8 * b);
+        const uint32_t bits = plat::LoadLe<uint32_t>(bytes + 4 * i);
         std::memcpy(&out.f[i], &bits, 4);
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Host/OLIXSvc/wire/ByteWriter.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <bit>
 #include <cstring>
 
@@ -79,7 +81,8 @@ void CByteWriter::PutOrdered(const uint8_t* bytesLsbFirst, uint32_t count, uint3
 
 uint32_t CByteWriter::PutU16(uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    plat::StoreLe<uint16_t>(bytes, value);
     uint32_t result;
     PutOrdered(bytes, 2, result);
     return result;
@@ -88,8 +91,7 @@ uint32_t CByteWriter::PutU16(uint16_t value)
 uint32_t CByteWriter::PutU32(uint32_t value)
 {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    plat::StoreLe<uint32_t>(bytes, value);
     uint32_t result;
     PutOrdered(bytes, 4, result);
     return result;
@@ -102,10 +104,8 @@ uint32_t CByteWriter::PutFloat(float value)
 
 uint32_t CByteWriter::PutDouble(double value)
 {
-    const auto bits = std::bit_cast<uint64_t>(value);
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    plat::StoreLe<uint64_t>(bytes, std::bit_cast<uint64_t>(value));
     uint32_t result;
     PutOrdered(bytes, 8, result);
     return result;

@@ -1,5 +1,6 @@
 olix_add_test(boot_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FirmwareImageHeaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AisBootHostTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FirmwareImageHeaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ModuleBootReportTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AisBootHostTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonitorFrameTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MonitorSessionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BootResourcesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BootManagerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BootManagerFixture.cpp

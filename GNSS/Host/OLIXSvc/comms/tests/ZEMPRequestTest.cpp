@@ -279,7 +279,10 @@ const RequestCase kCases[] = {
         0x1A00, kNone, kSet, [](const CZEMPPacket& p) { EXPECT_EQ(As<ZEMPRawBlock>(p).length, 0u); }},
     {"0x1A00 without count fails", kNewer, 0x1A00, {0, 1}, false},
     {"0x1A classic no fields", kClassic, 0x1A, {1, 2}, true, 0x1A, kNone, kQuery, NoFields},
-    {"0x27 no fields", kNewer, 0x27, {}, true, 0x27, kNone, kQuery, NoFields},
+    {"0x27 without data asks for levels 0", kNewer, 0x27, {}, true, 0x27, kNone, kQuery,
+        [](const CZEMPPacket& p) { EXPECT_EQ(As<ZEMPByteValues>(p).values[0], 0); }},
+    {"0x27 takes its first byte only", kClassic, 0x27, {5, 6}, true, 0x27, kNone, kQuery,
+        [](const CZEMPPacket& p) { EXPECT_EQ(As<ZEMPByteValues>(p).values[0], 5); }},
     // Groups whose newer ids come back as one fixed id.
     {"newer 0x9805", kNewer, 0x9805, {}, true, 0x8EC0FF},
 };
@@ -329,7 +332,7 @@ TEST(ZEMPRequestDecoder, AFreshParseForgetsTheFieldsOfTheLastRequest)
 {
     auto packet = std::make_unique<CZEMPPacket>();
     ASSERT_TRUE(packet->ParseFraming(*ZEMPRecord(kNewer, 0xBC, {4}), kNewer));
-    ASSERT_TRUE(packet->ParseFraming(*ZEMPRecord(kNewer, 0x27, {}), kNewer));
+    ASSERT_TRUE(packet->ParseFraming(*ZEMPRecord(kNewer, 0x4501, {}), kNewer)); // an id without a reader
     EXPECT_TRUE(std::holds_alternative<std::monostate>(packet->Fields()));
     EXPECT_EQ(packet->GetSubId(), kNone);
 }
