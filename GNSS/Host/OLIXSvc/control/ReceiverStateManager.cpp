@@ -84,13 +84,15 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_break(*comm, m_host, ReadBreakMonitorLine())
     , m_hostMonitor(*comm, m_host)
     , m_files(files)
+    , m_autoDatLog(static_cast<CDatLogger*>(files->CreateFile(eFileDat)))
+    , m_clientDatLog(static_cast<CDatLogger*>(files->CreateFile(eFileDat)))
+    , m_commands(*m_state, m_sender, *comm, m_refusals, forwarder, fixes, m_clientDatLog,
+          [this](bool clearState) { ResetReceiver(clearState); })
 {
     std::strcpy(m_Name, "ReceiverStateManager");
     m_Priority = 5;
     m_StackSize = 0x12000;
     m_bWaitForGo = 1;
-    m_autoDatLog = static_cast<CDatLogger*>(m_files->CreateFile(eFileDat));
-    m_clientDatLog = static_cast<CDatLogger*>(m_files->CreateFile(eFileDat));
     (void)Start();
 }
 
@@ -424,6 +426,34 @@ void CReceiverStateManager::DropDeferred()
         if (request)
             request->Release();
     }
+}
+
+void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)
+{
+    request.SetHandled(false);
+    CReporter::LogInfo("HandleZEMPPacket: 0x%02X %d", static_cast<unsigned>(request.GetId()),
+        static_cast<int>(request.GetPayloadLength()));
+    m_commands.CarryOut(request);
+    (void)m_nmea.HandleZEMPPacket(&request, m_state.get());
+    m_zemp.HandleRequest(&request, m_state.get(), &m_nmea);
+    m_break.ReplyPortStatus(request, StatusFacts());
+    if (request.IsHandled())
+        return;
+    if (OLIXPacketOut* unknown = m_zemp.GenUnknownRequest_0x13(request))
+        m_zemp.SendPacket(unknown, CZEMPOutputHandler::kAllPorts);
+}
+
+PortStatusFacts CReceiverStateManager::StatusFacts() const
+{
+    const ReceiverVersionBlock& v = m_state->Version();
+    PortStatusFacts facts;
+    facts.serviceMajor = v.serviceMajor, facts.serviceMinor = v.serviceMinor;
+    facts.serviceMonth = v.serviceMonth, facts.serviceDay = v.serviceDay, facts.serviceYear = v.serviceYear;
+    facts.platformVersion = v.platformHigh * 100u + v.platformLow;
+    facts.firmwareMonth = v.firmwareMonth, facts.firmwareDay = v.firmwareDay, facts.firmwareYear = v.firmwareYear;
+    facts.productCode = v.productCode;
+    facts.serial = v.serial;
+    return facts;
 }
 
 void CReceiverStateManager::FeedDatLoggers(CPacket& packet)

@@ -8,10 +8,9 @@
 // thread carries out itself.
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"
 #include "Host/OLIXSvc/comms/BreakManager.h"
-#include "Host/OLIXSvc/comms/ZEMPRequestFields.h"
+#include "Host/OLIXSvc/control/ClientCommands.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
-#include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
@@ -134,28 +133,8 @@ private:
     void FinishStartup(uint32_t port);
     bool SystemSupported(uint32_t system) const;
 
-    // Client commands (ClientCommands.cpp).
+    // The facts a port status reply gives.
     PortStatusFacts StatusFacts() const;
-    void CarryOutClientCommand(CZEMPPacket& request);
-    void SetPositionMode(CConfigPacket& config, uint8_t mode);
-    void SetOperatingParameters(
-        CConfigPacket& config, const CFeatureConfigPacket* features, const ZEMPOperatingParameters& parameters);
-    void LogConfiguration(const char* title, const ConfigRecord& record) const;
-    void SetDGPSMode(CConfigPacket& config, CDGPSConfigPacket* dgps, const ZEMPDGPSMode& request);
-    void SwitchFeatures(CConfigPacket& config, CFeatureConfigPacket& features, const ZEMPFeatureSwitches& request);
-    void SwitchParameterSet(uint32_t port, uint8_t value);
-    bool CarryOutItem(const ZEMPItemRequest& item);
-    void SwitchClientDatLog(const ZEMPItemRequest& item);
-    void CloseClientDatLog();
-    // False when the port is out of the client's reach or a setting is out of range (nothing changes).
-    bool SetClientPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields);
-    void QueueWrappedCorrections(const ZEMPRawBlock& block, uint32_t source);
-    bool SetSatelliteMasks(const ZEMPSVMaskRequest& request);
-    void HandleZEMP7C00(CConfigPacket& config, uint8_t choice);
-    void SetDGPSConfiguration(CDGPSConfigPacket& dgps, const ZEMPDGPSConfig& request);
-    void SelectSbas(CDGPSConfigPacket& dgps, const ZEMPSVList& request);
-    void SetModuleReports(CConfigPacket& config, const ZEMPReportRequest& request);
-    void ApplyConfigSwitches(ConfigRecord& record, const ZEMPConfigReport& request);
 
     // Diagnostics (ModuleDiagnostics.cpp).
     void DumpErrorPacket(const COLIXPacketBase& packet);
@@ -178,6 +157,7 @@ private:
     CFileManager* m_files;
     CDatLogger* m_autoDatLog = nullptr;
     CDatLogger* m_clientDatLog = nullptr;
+    CClientCommands m_commands;
     uint8_t m_firstPacketDone = 0;
     std::atomic<uint32_t> m_HostState_GNSS{eREQUEST_PLATFORM};
     CRecordQueue<CZEMPPacket*, kDeferredCapacity> m_deferred{nullptr};

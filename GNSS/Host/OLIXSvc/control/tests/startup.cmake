@@ -70,3 +70,11 @@ if(TARGET control_host_monitor_tests)
   add_dependencies(control_host_monitor_tests olix-event)
   target_compile_definitions(control_host_monitor_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
 endif()
+
+# Client commands one at a time through their table, with the command sender but no module.
+olix_add_test(control_client_command_rows_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientCommandRowsTest.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/SenderFixture.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices)

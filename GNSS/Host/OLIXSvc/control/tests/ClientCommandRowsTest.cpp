@@ -1,0 +1,144 @@
+// Client commands driven one at a time through their table, with the real command sender over
+// in-memory ports and no module: what a command logs, whether it counts as handled and the first
+// module command it sends. The sender's clock stands still, so only that first command leaves.
+#include "RecordingHost.h"
+
+#include "Host/OLIXSvc/comms/PacketManager.h"
+#include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/control/ClientCommands.h"
+#include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/RefusalLog.h"
+#include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
+#include "Host/OLIXSvc/receiver/ReceiverState.h"
+#include "Host/OLIXSvc/receiver/tests/CommandFrame.h"
+#include "Host/OLIXSvc/receiver/tests/SenderFixture.h"
+#include "support/WaitFor.h"
+
+#include <memory>
+#include <vector>
+
+namespace controltest {
+namespace {
+
+using olixtest::Bytes;
+using olixtest::frames::CommandFrame;
+
+constexpr uint8_t kKeepAlive = 215;
+
+struct Row {
+    const char* what;
+    uint32_t id;
+    Bytes payload;
+    bool configStored;
+    bool handled;
+    Bytes firstCommand; // the keep-alive queued after the request when the request sends nothing
+    const char* line;   // logged, or null
+};
+
+class ClientCommandRowsTest : public olixtest::SenderFixture, public testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override
+    {
+        SenderFixture::SetUp();
+        Start();
+        files = std::make_unique<CFileManager>();
+        state = std::make_unique<CReceiverState>(*files, host);
+        commands = std::make_unique<CClientCommands>(*state, *handler, *comm, refusals, nullptr, nullptr, nullptr,
+            [this](bool clearState) { resets.push_back(clearState); });
+    }
+    void TearDown() override
+    {
+        commands.reset();
+        if (state)
+            state->ReleaseAll();
+        state.reset();
+        files.reset();
+        SenderFixture::TearDown();
+    }
+
+    void StoreConfiguration()
+    {
+        COLIXPacketBase* packet = comm->GetPacketManager().OLIXPool().GetFreePacket(19, 1);
+        ASSERT_NE(packet, nullptr);
+        state->StorePacket(*packet);
+        packet->Release();
+        ASSERT_NE(state->Stored(eStoredConfig), nullptr);
+    }
+
+    // Carries the request out as a client port's parser would have made it; true when handled.
+    bool CarryOut(uint32_t id, const Bytes& payload)
+    {
+        CZEMPPacket request;
+        const bool newer = id != 0x2C; // operating parameters come in the classic framing only
+        EXPECT_TRUE(request.ParseFraming(*olixtest::ZEMPRecord(newer, id, payload), newer));
+        request.SetHandled(false);
+        commands->CarryOut(request);
+        return request.IsHandled();
+    }
+
+    // The first module command sent since the start, once a keep-alive was queued behind whatever
+    // the request queued.
+    Bytes FirstCommand()
+    {
+        handler->SendRequest(kModule, kKeepAlive);
+        std::vector<Bytes> sent;
+        EXPECT_TRUE(olixtest::WaitFor([&] { return !(sent = Frames()).empty(); }));
+        return sent.empty() ? Bytes{} : sent.front();
+    }
+
+    controltest::RecordingHost host;
+    CRefusalLog refusals;
+    std::vector<bool> resets;
+    std::unique_ptr<CFileManager> files;
+    std::unique_ptr<CReceiverState> state;
+    std::unique_ptr<CClientCommands> commands;
+};
+
+TEST_P(ClientCommandRowsTest, LogsAsksAndAnswersAsItsRowSays)
+{
+    const Row& row = GetParam();
+    if (row.configStored)
+        StoreConfiguration();
+    EXPECT_EQ(CarryOut(row.id, row.payload), row.handled);
+    EXPECT_EQ(FirstCommand(), row.firstCommand);
+    if (row.line) {
+        EXPECT_TRUE(olixtest::Logged(log, row.line)) << row.line;
+    }
+    EXPECT_TRUE(resets.empty());
+}
+
+const Row kRows[] = {
+    {"position mode without a configuration", 0x22, {2}, false, false, CommandFrame(208, 2, {0x22, 0, 0, 0}),
+        "Attempt to change position mode without valid cfg!"},
+    {"feature switches without a configuration", 0x2C02, {0, 0, 0, 0, 0, 0, 0, 0}, false, false,
+        CommandFrame(212, 0, {}), "ZEMP feature config switches (0x2C02) without valid config."},
+    {"antenna value without an antenna configuration", 0x2C11, Bytes(16, 0), true, false, CommandFrame(220, 0, {}),
+        "ZEMP antenna config switches (0x2C11) without valid config."},
+    {"DGPS mode without a configuration", 0x62, {1}, false, false, CommandFrame(209, 0, {0x04, 0x62, 0, 0}), nullptr},
+    {"module reports in query form", 0x8EB102, {}, true, false, CommandFrame(216, 0, {}), nullptr},
+    {"dynamics without a configuration asks nothing", 0x75, {2}, false, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"forced tracking of an unknown system", 0x3F, {0x23, 4, 7, 7, 2}, true, false, CommandFrame(kKeepAlive, 0, {}),
+        "ZEMP 0x3F: unknown satellite system 7"},
+    {"option bytes", 0x70, {1, 2, 3, 4}, false, true, CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"an id that is no client command", 0x99, {1}, true, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClientCommandRowsTest, testing::ValuesIn(kRows),
+    [](const testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
+
+// With the configuration stored the command edits it and sends it to the module in its mini form.
+TEST_F(ClientCommandRowsTest, PositionModeEditsTheStoredConfigurationAndSendsIt)
+{
+    StoreConfiguration();
+    ASSERT_TRUE(CarryOut(0x22, {2}));
+    auto* config = dynamic_cast<CConfigPacket*>(state->Stored(eStoredConfig));
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->GetRecord().positionMode, 5);
+    const std::optional<devices::ModuleFrame> sent = devices::ReadModuleFrame(FirstCommand());
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->id, 107);
+    EXPECT_EQ(sent->subId, 2);
+}
+
+} // namespace
+} // namespace controltest
