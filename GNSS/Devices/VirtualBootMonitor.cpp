@@ -38,14 +38,18 @@ uint32_t VirtualBootMonitor::HeaderWord(const uint8_t* header, size_t word)
 
 std::vector<uint8_t> VirtualBootMonitor::Frame(uint8_t id, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> frame{0x01, id};
-    PutU16(frame, static_cast<uint32_t>(payload.size()));
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized whole and filled in place: growing a vector made from a short list draws a false
+    // out-of-bounds warning from GCC 12.
+    std::vector<uint8_t> frame(4 + payload.size() + 3);
+    frame[0] = 0x01;
+    frame[1] = id;
+    plat::StoreLe<uint16_t>(&frame[2], static_cast<uint16_t>(payload.size()));
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     uint32_t sum = 0;
-    for (size_t i = 1; i < frame.size(); ++i)
+    for (size_t i = 1; i < 4 + payload.size(); ++i)
         sum += frame[i];
-    PutU16(frame, sum);
-    frame.push_back(0x04);
+    plat::StoreLe<uint16_t>(&frame[4 + payload.size()], static_cast<uint16_t>(sum));
+    frame.back() = 0x04;
     return frame;
 }
 
@@ -234,9 +238,9 @@ bool VirtualBootMonitor::Flash(BootLine& line, uint32_t ramAddress, uint32_t fla
         }
     }
     const std::string text = m_faults.flashFails ? "flash program error" : "flash programmed";
-    std::vector<uint8_t> message{0};
-    PutU16(message, static_cast<uint32_t>(text.size()));
-    message.insert(message.end(), text.begin(), text.end());
+    std::vector<uint8_t> message(3 + text.size()); // sized whole, as in Frame
+    plat::StoreLe<uint16_t>(&message[1], static_cast<uint16_t>(text.size()));
+    std::copy(text.begin(), text.end(), message.begin() + 3);
     (void)Send(line, 0xA9, message);
     if (m_faults.flashFails || !report(3, 0))
         return false;
