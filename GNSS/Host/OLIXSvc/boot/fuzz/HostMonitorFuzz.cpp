@@ -32,7 +32,12 @@ struct Monitor {
             std::filesystem::temp_directory_path() / ("olix-host-monitor-fuzz-" + std::to_string(::getpid()));
         if (!plat::SetDataRoot(root))
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(root); });
+        // The service's file writer may still rename a file as the process exits: a removal that
+        // meets it must not throw out of exit.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
         manager = std::make_unique<CHostMonitorManager>(comm, *CPellowHostManager::GetInstance());
     }
     AnsweringComm comm;

@@ -54,7 +54,12 @@ struct Receiver {
             std::filesystem::temp_directory_path() / ("olix-client-commands-fuzz-" + std::to_string(::getpid()));
         if (!plat::SetDataRoot(root))
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(root); });
+        // The service's file writer may still rename a file as the process exits: a removal that
+        // meets it must not throw out of exit.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
         files = std::make_unique<CFileManager>();
         manager = std::make_unique<CReceiverStateManager>(&ports, nullptr, nullptr, files.get(), &host);
     }
