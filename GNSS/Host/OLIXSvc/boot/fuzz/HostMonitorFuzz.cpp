@@ -8,14 +8,11 @@
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
-#include "Platform/DataRoot.h"
+#include "support/FuzzDataRoot.h"
 #include "support/SilentComm.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -28,16 +25,7 @@ public:
 struct Monitor {
     Monitor()
     {
-        static const auto root =
-            std::filesystem::temp_directory_path() / ("olix-host-monitor-fuzz-" + std::to_string(::getpid()));
-        if (!plat::SetDataRoot(root))
-            std::abort();
-        // The service's file writer may still rename a file as the process exits: a removal that
-        // meets it must not throw out of exit.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
-        });
+        olixfuzz::UseOwnDataRoot("olix-host-monitor-fuzz-");
         manager = std::make_unique<CHostMonitorManager>(comm, *CPellowHostManager::GetInstance());
     }
     AnsweringComm comm;

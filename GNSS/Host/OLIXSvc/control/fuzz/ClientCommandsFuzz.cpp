@@ -9,15 +9,12 @@
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/receiver/ReceiverState.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
-#include "Platform/DataRoot.h"
 #include "RecordingHost.h"
+#include "support/FuzzDataRoot.h"
 #include "support/SilentComm.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -47,19 +44,14 @@ private:
     CPacketManager m_packets;
 };
 
+struct Receiver;
+Receiver& TheReceiver();
+
 struct Receiver {
     Receiver()
     {
-        static const auto root =
-            std::filesystem::temp_directory_path() / ("olix-client-commands-fuzz-" + std::to_string(::getpid()));
-        if (!plat::SetDataRoot(root))
-            std::abort();
-        // The service's file writer may still rename a file as the process exits: a removal that
-        // meets it must not throw out of exit.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
-        });
+        // The file writer may still be saving the state files a request changed as the process exits.
+        olixfuzz::UseOwnDataRoot("olix-client-commands-fuzz-", [] { TheReceiver().files->CloseAll(); });
         files = std::make_unique<CFileManager>();
         manager = std::make_unique<CReceiverStateManager>(&ports, nullptr, nullptr, files.get(), &host);
     }
@@ -86,6 +78,12 @@ struct Receiver {
     std::unique_ptr<CReceiverStateManager> manager;
 };
 
+Receiver& TheReceiver()
+{
+    static Receiver* receiver = new Receiver; // kept for the process, as the other targets keep theirs
+    return *receiver;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,10 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CZEMPPacket request;
     if (!olixfuzz::ParseFuzzRequest(data, size, request))
         return 0;
-    // Kept for the process, as the other targets keep theirs.
-    static Receiver* receiver = new Receiver;
-    receiver->StoreConfiguration();
+    Receiver& receiver = TheReceiver();
+    receiver.StoreConfiguration();
     request.SetSourcePort((data[0] >> 1) & 15);
-    receiver->manager->HandleZEMPPacket(request);
+    receiver.manager->HandleZEMPPacket(request);
     return 0;
 }
