@@ -76,6 +76,7 @@ testing::AssertionResult EveryEpoch(const std::vector<double>& times, size_t fro
 struct Flood {
     const char* name;
     std::string bytes; // written again and again
+    bool damaged;      // holds frames the port refuses
 };
 
 std::vector<Flood> Floods()
@@ -87,8 +88,8 @@ std::vector<Flood> Floods()
     const std::string loneMark = "\x80";
     const std::string truncated = request.substr(0, 5);
     return {
-        {"SatelliteStatusRequests", request},
-        {"HostileBytes", badSum + oversized + loneMark + truncated + request},
+        {"SatelliteStatusRequests", request, false},
+        {"HostileBytes", badSum + oversized + loneMark + truncated + request, true},
     };
 }
 
@@ -119,6 +120,12 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     EXPECT_TRUE(EveryEpoch(times, before));
     EXPECT_EQ(Service().CountInLog("CPacketManager::AddPacket() - Queue full!"), 0u) << Service().Log();
     EXPECT_EQ(Service().CountInLog("Error retrieving free OLIX packet"), 0u);
+    // Damaged frames (the hostile ones, and those cut where the flood overran its own channel's
+    // receive buffer) come to a line a burst, never a line a frame.
+    const std::string refused = "CInterfaceManager: port 0 refused ";
+    if (GetParam().damaged)
+        ASSERT_TRUE(Service().WaitForLog(refused)) << Service().Log();
+    EXPECT_LT(Service().CountInLog(refused), 5u);
 
     // A well-formed request after it all is answered.
     ZEMPClient& zemp = OpenZemp();

@@ -104,6 +104,7 @@ bool CInterfaceManager::DetachPort()
 {
     if (m_hThread)
         (void)Stop(true);
+    ReportRefusedFrames(false);
     m_attached = false;
     m_packetManager = nullptr;
     m_monitor.packetManager = nullptr;
@@ -187,6 +188,19 @@ void CInterfaceManager::HandleRxData(const uint8_t* bytes, uint32_t count)
         if (consumed == before && !unit)
             break; // a parser that takes nothing would never finish the chunk
     }
+    if (const uint32_t refused = m_parser->TakeRefusedCount())
+        m_refusedFrames.Add(refused);
+}
+
+void CInterfaceManager::ReportRefusedFrames(bool ended)
+{
+    uint32_t refused;
+    {
+        std::lock_guard<std::mutex> guard(m_parserLock);
+        refused = ended ? m_refusedFrames.TakeEnded() : m_refusedFrames.Take();
+    }
+    if (refused)
+        CReporter::LogError("CInterfaceManager: port %u refused %u damaged frames", m_portIndex, refused);
 }
 
 bool CInterfaceManager::ReadChunk(uint8_t* buffer)
@@ -227,6 +241,7 @@ void CInterfaceManager::Run()
         if (waiting > 0)
             while (!m_bStop && ReadChunk(buffer)) {
             }
+        ReportRefusedFrames();
     }
 }
 

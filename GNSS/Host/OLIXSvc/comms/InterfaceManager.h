@@ -2,10 +2,12 @@
 // The reader of one port: a worker thread that reads the port, copies the bytes to an optional
 // mirror port, frames them with the parser of the port's input protocol and hands every unit to the
 // packet manager. Senders write out-packets to the port through it in their own threads; it counts
-// the bytes of both directions. Its port monitor turns a line break into a break packet.
+// the bytes of both directions. Its port monitor turns a line break into a break packet. Frames its
+// parser refuses are logged once per burst, with their count.
 #include "Host/OLIXSvc/wire/PacketParser.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
 #include "Host/OLIXSvc/comms/PortRates.h"
+#include "Host/OLIXSvc/core/RefusalBurst.h"
 #include "Host/OLIXSvc/core/SyncLock.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 
@@ -41,6 +43,9 @@ public:
     bool SendPacket(OLIXPacketOut* packet);
     // Frames received bytes; runs in the manager's thread (and in tests).
     void HandleRxData(const uint8_t* bytes, uint32_t count);
+    // Logs the refused frames of a burst that has ended (`ended` false: of the burst so far); the
+    // thread calls it at every wake-up.
+    void ReportRefusedFrames(bool ended = true);
     void Run() override;
 
     // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
@@ -79,6 +84,7 @@ private:
     // The reader parses under it; a protocol change swaps the parser under it.
     std::mutex m_parserLock;
     std::unique_ptr<PacketParser> m_parser;
+    CRefusalBurst m_refusedFrames; // under m_parserLock
     std::atomic<bool> m_attached{false};
     uint32_t m_portIndex = 0;
     std::atomic<uint32_t> m_inputProtocol{0};

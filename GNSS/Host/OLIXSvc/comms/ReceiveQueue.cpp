@@ -1,19 +1,8 @@
 #include "Host/OLIXSvc/comms/ReceiveQueue.h"
 
 #include "Host/OLIXSvc/core/Reporter.h"
-#include "Platform/Clock.h"
-#include "Platform/Intervals.h"
 
 #include <chrono>
-
-namespace {
-
-uint64_t BurstQuietNs()
-{
-    return uint64_t{plat::IntervalMs("RequestBurstQuiet", 1000)} * 1'000'000;
-}
-
-} // namespace
 
 bool CReceiveQueue::AddModule(CPacket* packet)
 {
@@ -77,14 +66,12 @@ uint32_t CReceiveQueue::Waiting(uint32_t port)
 uint32_t CReceiveQueue::DroppedInBurst(uint32_t port)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_bursts[Slot(port)].dropped;
+    return m_bursts[Slot(port)].Count();
 }
 
 void CReceiveQueue::Drop(uint32_t port)
 {
-    Burst& burst = m_bursts[Slot(port)];
-    ++burst.dropped;
-    burst.lastDropNs = plat::SteadyNanoseconds();
+    m_bursts[Slot(port)].Add();
 }
 
 void CReceiveQueue::ReportEndedBursts()
@@ -97,15 +84,9 @@ void CReceiveQueue::ReportEndedBursts()
     size_t count = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const uint64_t now = plat::SteadyNanoseconds();
-        const uint64_t quiet = BurstQuietNs();
-        for (uint32_t port = 0; port < kPortCount; ++port) {
-            Burst& burst = m_bursts[port];
-            if (burst.dropped == 0 || now - burst.lastDropNs < quiet)
-                continue;
-            ended[count++] = {port, burst.dropped};
-            burst = {};
-        }
+        for (uint32_t port = 0; port < kPortCount; ++port)
+            if (const uint32_t dropped = m_bursts[port].TakeEnded())
+                ended[count++] = {port, dropped};
     }
     for (size_t i = 0; i < count; ++i)
         CReporter::LogError("CPacketManager: port %u had more than %u requests waiting, %u dropped", ended[i].port,

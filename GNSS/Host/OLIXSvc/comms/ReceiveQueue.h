@@ -8,6 +8,7 @@
 // A port over its budget has its further requests dropped. The drops of one burst are logged once,
 // with their count, when the port has dropped nothing for the interval "RequestBurstQuiet".
 #include "Host/OLIXSvc/comms/PortEntry.h"
+#include "Host/OLIXSvc/core/RefusalBurst.h"
 
 #include <array>
 #include <condition_variable>
@@ -60,11 +61,6 @@ private:
         CPacket* packet = nullptr;
         uint32_t slot = 0;
     };
-    struct Burst {
-        uint32_t dropped = 0;
-        uint64_t lastDropNs = 0;
-    };
-
     static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
     // Counts a drop of `port`; under the lock.
     void Drop(uint32_t port);
@@ -76,5 +72,5 @@ private:
     Ring<CPacket*, kModuleCapacity> m_module;
     Ring<ClientEntry, kClientCapacity> m_clients;
     std::array<uint32_t, kPortCount> m_waiting{};
-    std::array<Burst, kPortCount> m_bursts{};
+    std::array<CRefusalBurst, kPortCount> m_bursts{};
 };

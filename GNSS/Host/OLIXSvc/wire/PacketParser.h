@@ -15,4 +15,7 @@ public:
     virtual const OLIXRawPacket* ParseData(const uint8_t* bytes, uint32_t count, uint32_t* consumed) = 0;
     // Drops any partial unit.
     virtual void Reset() = 0;
+    // Units refused since the last call (damaged or oversized) that the parser did not log itself;
+    // its owner logs them.
+    virtual uint32_t TakeRefusedCount() { return 0; }
 };

@@ -16,7 +16,23 @@ ZEMPPacketParser::ZEMPPacketParser(bool newerFraming)
 
 FrameResult ZEMPPacketParser::EndFrame()
 {
-    return m_newerFraming ? EndNewerFrame() : EndClassicFrame();
+    const FrameResult result = m_newerFraming ? EndNewerFrame() : EndClassicFrame();
+    if (result != eFrameGood)
+        ++m_refusedCount;
+    return result;
+}
+
+void ZEMPPacketParser::OnOverflow()
+{
+    ++m_overflowCount;
+    ++m_refusedCount;
+}
+
+uint32_t ZEMPPacketParser::TakeRefusedCount()
+{
+    const uint32_t count = m_refusedCount;
+    m_refusedCount = 0;
+    return count;
 }
 
 FrameResult ZEMPPacketParser::EndClassicFrame()

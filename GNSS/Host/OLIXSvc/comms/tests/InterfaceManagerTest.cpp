@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "LogLines.h"
 #include "MemoryPort.h"
+#include "Platform/ManualClock.h"
 #include "SampleFrames.h"
 #include "support/WaitFor.h"
 #include "support/TempDataRoot.h"
@@ -113,6 +114,44 @@ TEST_F(InterfaceManagerTest, ModuleFramesAndRequestsBecomePacketsOfThePort)
     EXPECT_EQ(svMask->GetSourcePort(), 7u);
     ack->Release();
     svMask->Release();
+}
+
+// A client's damaged frames are refused without a line each: a burst is one line with its count,
+// once the port has refused nothing for the quiet interval; a good request among them goes through.
+TEST_F(InterfaceManagerTest, DamagedFramesAreLoggedOncePerBurstWithTheirCount)
+{
+    plat::ManualClock clock;
+    manager->SetProtocol(eProtocolZEMP, packets.get());
+    const Bytes request = ZEMPWire(true, 0x3B, {0, 0});
+    Bytes badSum = request;
+    badSum[5] = 0x05; // a payload byte: the sum no longer matches
+    Bytes stream = badSum;
+    stream.push_back(0x80);
+    stream.insert(stream.end(), 9000, 'A'); // past the frame size: abandoned
+    stream.insert(stream.end(), {0x80, 0x01});
+    stream.insert(stream.end(), badSum.begin(), badSum.end());
+    stream.insert(stream.end(), request.begin(), request.end());
+    stream.insert(stream.end(), badSum.begin(), badSum.end());
+    manager->HandleRxData(stream.data(), static_cast<uint32_t>(stream.size()));
+    CPacket* answered = NextPacket();
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(answered->GetId(), 0x3Bu);
+    answered->Release();
+
+    const std::string line = "CInterfaceManager: port 0 refused ";
+    clock.AdvanceMs(999);
+    manager->ReportRefusedFrames();
+    EXPECT_FALSE(LoggedPart(log, line)) << "the burst goes on within the quiet interval";
+    clock.AdvanceMs(1);
+    manager->ReportRefusedFrames();
+    manager->ReportRefusedFrames();
+    EXPECT_EQ(log.CountContaining(line), 1u) << LogText(log);
+    EXPECT_EQ(log.CountContaining(line + "4 damaged frames"), 1u);
+
+    // The refusals of a burst still going are logged when the port goes.
+    manager->HandleRxData(badSum.data(), static_cast<uint32_t>(badSum.size()));
+    manager->DetachPort();
+    EXPECT_EQ(log.CountContaining(line + "1 damaged frames"), 1u) << LogText(log);
 }
 
 TEST_F(InterfaceManagerTest, ABreakPostsAnEmptyBreakPacketExceptOnTheModulePort)
