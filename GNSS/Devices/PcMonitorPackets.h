@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,28 @@ namespace pcmonitor {
 
 using Bytes = std::vector<uint8_t>;
 
-// A text as its length with the terminating zero, the bytes and the zero.
-inline void AppendText(Bytes& payload, const std::string& text)
+// Every payload is sized whole and filled in place: growing a vector made from a short list draws a
+// false out-of-bounds warning from GCC 12.
+
+// Bytes a text takes: its length with the terminating zero, the bytes and the zero.
+inline size_t TextSize(const std::string& text) { return text.size() + 2; }
+
+inline void WriteText(uint8_t* at, const std::string& text)
 {
-    payload.push_back(static_cast<uint8_t>(text.size() + 1));
-    payload.insert(payload.end(), text.begin(), text.end());
-    payload.push_back(0);
+    at[0] = static_cast<uint8_t>(text.size() + 1);
+    std::copy(text.begin(), text.end(), at + 1);
+    at[text.size() + 1] = 0;
 }
 
 inline Bytes Header(const std::string& name)
 {
-    Bytes payload;
-    AppendText(payload, name);
-    payload.insert(payload.end(), 4, 0); // the header word
+    Bytes payload(TextSize(name) + 4, 0); // the name, then the header word
+    WriteText(payload.data(), name);
     return payload;
 }
 
 inline Bytes Data(const Bytes& bytes)
 {
-    // Sized whole and filled in place: growing a vector made from a short list draws a false
-    // out-of-bounds warning from GCC 12.
     Bytes payload(2 + bytes.size());
     plat::StoreLe<uint16_t>(payload.data(), static_cast<uint16_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), payload.begin() + 2);
@@ -46,12 +47,14 @@ inline Bytes Footer(uint32_t sum)
     return payload;
 }
 
+inline Bytes Command(uint8_t command) { return Bytes{command}; }
+
 // Commands 0, 4 and 5 carry a text.
-inline Bytes Command(uint8_t command, const std::optional<std::string>& text = std::nullopt)
+inline Bytes Command(uint8_t command, const std::string& text)
 {
-    Bytes payload{command};
-    if (text)
-        AppendText(payload, *text);
+    Bytes payload(1 + TextSize(text), 0);
+    payload[0] = command;
+    WriteText(payload.data() + 1, text);
     return payload;
 }
 

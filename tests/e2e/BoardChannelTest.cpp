@@ -123,8 +123,9 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     // Damaged frames (the hostile ones, and those cut where the flood overran its own channel's
     // receive buffer) come to a line a burst, never a line a frame.
     const std::string refused = "CInterfaceManager: port 0 refused ";
-    if (GetParam().damaged)
+    if (GetParam().damaged) {
         ASSERT_TRUE(Service().WaitForLog(refused)) << Service().Log();
+    }
     EXPECT_LT(Service().CountInLog(refused), 5u);
 
     // A well-formed request after it all is answered.

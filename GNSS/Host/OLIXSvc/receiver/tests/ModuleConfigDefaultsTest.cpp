@@ -176,10 +176,12 @@ TEST_F(ModuleConfigDefaultsTest, CheckedDGPSConfigurationIsSentWithEverySbasByte
     ValidateDGPSConfig(*packet, nullptr);
     const Encoded sent = EncodePacket(*packet);
     ASSERT_TRUE(sent.ok);
-    const Bytes head = {0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0};
-    Bytes expected = head;
-    expected.insert(expected.end(), 39, 0x83);
-    expected.insert(expected.end(), {0, 0});
+    // The head, 39 SBAS bytes of 0x83, two zeros; sized whole, since growing a vector made from a
+    // short list draws a false out-of-bounds warning from GCC 12.
+    Bytes expected(9 + 39 + 2, 0x83);
+    const uint8_t head[] = {0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0};
+    std::copy(std::begin(head), std::end(head), expected.begin());
+    expected[48] = expected[49] = 0;
     EXPECT_EQ(sent.payload, expected);
     packet->Release();
 }

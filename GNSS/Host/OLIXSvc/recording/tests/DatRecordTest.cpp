@@ -41,7 +41,9 @@ std::string Hex(const Bytes& bytes)
     char cell[4];
     for (size_t i = 0; i < bytes.size(); ++i) {
         std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
-        text += (i % 16 == 0 && i ? "\n" : i ? " " : "") + std::string(cell);
+        if (i > 0)
+            text += i % 16 == 0 ? '\n' : ' ';
+        text += cell;
     }
     return text;
 }
