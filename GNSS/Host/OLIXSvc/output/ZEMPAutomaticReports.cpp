@@ -63,7 +63,7 @@ void CZEMPOutputHandler::HandleOLIXPacket(COLIXPacketBase* packet, CReceiverStat
         if (const auto* almanac = RecordOf<AlmanacRecord>(*packet)) {
             const uint32_t sub = packet->GetSubId();
             if (sub == eModuleGps || sub == eModuleGalileo || sub == eModuleQzss || sub == eModuleBeiDou)
-                SendPacket(GenAlmanac_0x40(*almanac), kAllPorts);
+                SendPacket(m_reports.GenAlmanac_0x40(*almanac), kAllPorts);
         }
         break;
     case kEphemeris:
@@ -71,30 +71,30 @@ void CZEMPOutputHandler::HandleOLIXPacket(COLIXPacketBase* packet, CReceiverStat
             StoreSatFlags(*nav, packet->GetSubId());
             for (uint32_t port = 0; port < PortCount(); ++port)
                 if (m_ports[port]->autoReportMask2 & kSatelliteDataMask2)
-                    SendToPort(GenSatDataEphemeris_0x58(0, *nav), port);
+                    SendToPort(m_reports.GenSatDataEphemeris_0x58(0, *nav), port);
         }
         break;
     case kUtc:
         // The receiver state has given the leap seconds to the time base when it stored the packet.
         if (const auto* utc = RecordOf<UTCParameters>(*packet)) {
-            SendPacket(GenUTCParams_0x4F(*utc), kAllPorts);
-            SendPacket(GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
+            SendPacket(m_reports.GenUTCParams_0x4F(*utc), kAllPorts);
+            SendPacket(m_reports.GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
             for (uint32_t port = 0; port < PortCount(); ++port)
                 if (m_ports[port]->autoReportMask2 & kSatelliteDataMask2)
-                    SendToPort(GenSatDataUTC_0x58(*utc), port);
+                    SendToPort(m_reports.GenSatDataUTC_0x58(*utc), port);
         }
         break;
     case kIono:
         if (const auto* iono = RecordOf<IonoRecord>(*packet))
-            SendPacket(GenSatDataIono_0x58(*iono), kAllPorts);
+            SendPacket(m_reports.GenSatDataIono_0x58(*iono), kAllPorts);
         break;
     case kGpsMessage:
         if (const auto* message = RecordOf<GPSMessageRecord>(*packet))
-            SendPacket(GenGPSMessage_0x48(*message), kAllPorts);
+            SendPacket(m_reports.GenGPSMessage_0x48(*message), kAllPorts);
         break;
     case kAlmanacHealth:
         if (const auto* health = RecordOf<AlmanacHealthRecord>(*packet))
-            SendPacket(GenAlmanacHealth_0x49(*health, packet->GetSubId()), kAllPorts);
+            SendPacket(m_reports.GenAlmanacHealth_0x49(*health, packet->GetSubId()), kAllPorts);
         break;
     case kHealth:
         HandleHealth(state);
@@ -106,29 +106,29 @@ void CZEMPOutputHandler::HandleOLIXPacket(COLIXPacketBase* packet, CReceiverStat
         if (const auto* dgps = RecordOf<DGPSConfigRecord>(*packet)) {
             CReporter::LogInfo("eOLX_PACKET_DGPS_CFG: 0x%X", dgps->reason);
             if (dgps->reason == 0x8E89)
-                SendPacket(GenDGPSConfig_0x8F89(dgps), kAllPorts);
+                SendPacket(m_reports.GenDGPSConfig_0x8F89(dgps), kAllPorts);
             else if (dgps->reason == 0x8EA500)
-                SendPacket(GenSVList_0x8FA5(dgps), kAllPorts);
+                SendPacket(m_reports.GenSVList_0x8FA5(dgps), kAllPorts);
         }
         break;
     case kFeatureConfig: {
         const auto* features = RecordOf<FeatureConfigRecord>(*packet);
         const auto* config = StoredRecord<ConfigRecord>(state, eStoredConfig);
         if (features && config && features->reason == 0x2C02)
-            SendPacket(GenFeatureSwitches_0x4C02(*features, *config), kAllPorts);
+            SendPacket(m_reports.GenFeatureSwitches_0x4C02(*features, *config), kAllPorts);
         break;
     }
     case kSvMask:
         if (const auto* masks = RecordOf<SVMaskRecord>(*packet))
-            SendPacket(GenSVMasks0x5901(*masks), kAllPorts);
+            SendPacket(m_reports.GenSVMasks0x5901(*masks), kAllPorts);
         break;
     case kRfPower:
         if (const auto* rf = RecordOf<RFPowerRecord>(*packet))
-            SendPacket(GenModuleReport_0x8FB102(*rf), kAllPorts);
+            SendPacket(m_reports.GenModuleReport_0x8FB102(*rf), kAllPorts);
         break;
     case kAntennaConfig:
         if (const auto* antenna = RecordOf<AntennaConfigRecord>(*packet); antenna && antenna->reason == 0x2C11)
-            SendPacket(GenAntennaSwitches_0x4C11(*antenna), kAllPorts);
+            SendPacket(m_reports.GenAntennaSwitches_0x4C11(*antenna), kAllPorts);
         break;
     default:
         break;
@@ -163,13 +163,13 @@ void CZEMPOutputHandler::HandleFixPacket(const COLIXPacketBase& packet, CReceive
             const uint32_t epoch = t - options.positionOffset;
             const int64_t age = static_cast<int64_t>(altimeter.pressureTime) - static_cast<int64_t>(epoch);
             if (std::llabs(age) < kAltimeterWindow)
-                SendToPort(GenAuxFix_0x9C00(epoch, altimeter), port);
+                SendToPort(m_reports.GenAuxFix_0x9C00(epoch, altimeter), port);
         }
     }
     if (m_auto.pending.changed)
         SendSatDataUpdates(state, fullFix);
     if (t % kHostReadingsPeriod == 0 && t != m_auto.lastHostReadings) {
-        SendPacket(GenHostReadings_0x53(Host()), kAllPorts);
+        SendPacket(m_reports.GenHostReadings_0x53(Host()), kAllPorts);
         m_auto.lastHostReadings = t;
     }
 }
@@ -184,7 +184,7 @@ void CZEMPOutputHandler::HandleMeasurement(const COLIXPacketBase& packet, CRecei
     m_auto.lastMeasurement = t;
     const auto* m = StoredRecord<MeasurementRecord>(state, eStoredMeasurement);
     if (t % 1000 == 0 && t != m_auto.lastTimeOfWeek && m && m->timeStatus > 1) {
-        SendPacket(GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
+        SendPacket(m_reports.GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
         m_auto.lastTimeOfWeek = t;
     }
     for (uint32_t port = 0; port < PortCount(); ++port) {
@@ -196,8 +196,8 @@ void CZEMPOutputHandler::HandleMeasurement(const COLIXPacketBase& packet, CRecei
         if (m_newerFraming) {
             SendGNSSMeasurements(m, CurrentFixOf(state), config, port);
         } else {
-            SendToPort(GenMeasRecord_0x6F01(m, options), port);
-            SendToPort(GenMeasAux_0x6F10(m, options), port);
+            SendToPort(m_reports.GenMeasRecord_0x6F01(m, options), port);
+            SendToPort(m_reports.GenMeasAux_0x6F10(m, options), port);
         }
         options.lastMeasurementTime = t;
     }
@@ -219,16 +219,16 @@ void CZEMPOutputHandler::SendReportOfReason(uint32_t reason, const ConfigRecord&
 {
     switch (reason) {
     case 0x2C:
-        SendPacket(GenOperatingParams_0x4C(config), kAllPorts);
+        SendPacket(m_reports.GenOperatingParams_0x4C(config), kAllPorts);
         break;
     case 0x75:
-        SendPacket(GenConfigEcho_0x76(config), kAllPorts);
+        SendPacket(m_reports.GenConfigEcho_0x76(config), kAllPorts);
         break;
     case 0x77:
-        SendPacket(GenConfigValue_0x78(config), kAllPorts);
+        SendPacket(m_reports.GenConfigValue_0x78(config), kAllPorts);
         break;
     case 0x2C01:
-        SendPacket(GenSmartSettings_0x4C01(config), kAllPorts);
+        SendPacket(m_reports.GenSmartSettings_0x4C01(config), kAllPorts);
         break;
     case 0x6200:
     case 0x6204:
@@ -236,11 +236,11 @@ void CZEMPOutputHandler::SendReportOfReason(uint32_t reason, const ConfigRecord&
         break;
     case 0x7C00:
         for (uint32_t port = 0; port < PortCount(); ++port)
-            SendToPort(GenOutputRate_0x7D00(*m_ports[port]), port);
+            SendToPort(m_reports.GenOutputRate_0x7D00(*m_ports[port]), port);
         break;
     case 0x8EB103:
         if (const auto* stored = StoredRecord<ConfigRecord>(state, eStoredConfig))
-            SendPacket(GenConfigReport_0x8FB103(*stored), kAllPorts);
+            SendPacket(m_reports.GenConfigReport_0x8FB103(*stored), kAllPorts);
         break;
     default:
         break;
@@ -274,6 +274,6 @@ OLIXPacketOut* CZEMPOutputHandler::GenDGPSModeOfState(CReceiverState& state)
     // Without a DGPS configuration the station value is 0.
     const auto* dgps = StoredRecord<DGPSConfigRecord>(state, eStoredDgpsConfig);
     ClientSettings& settings = state.Settings();
-    return GenDGPSMode_0x82(fix && fix->valid == 1 ? fix : nullptr, settings.dgpsMode,
+    return m_reports.GenDGPSMode_0x82(fix && fix->valid == 1 ? fix : nullptr, settings.dgpsMode,
                             dgps ? static_cast<uint16_t>(dgps->stationId) : 0);
 }

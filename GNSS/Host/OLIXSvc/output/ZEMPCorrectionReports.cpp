@@ -1,7 +1,7 @@
 // Differential state and configuration reports: the DGPS configuration and its SBAS satellites,
 // the fix's correction state, the extended correction data, the module's status pair, the enabled
 // signals and the altimeter reading of an epoch.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
@@ -54,7 +54,7 @@ CorrectionBytes CarrierCorrection(const LastCorrectionRecord& last)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenDGPSConfig_0x8F89(const DGPSConfigRecord* dgps)
+OLIXPacketOut* CZEMPReports::GenDGPSConfig_0x8F89(const DGPSConfigRecord* dgps)
 {
     OLIXPacketOut* packet = dgps ? BeginReport(0x8F89) : nullptr;
     if (!packet)
@@ -68,7 +68,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenDGPSConfig_0x8F89(const DGPSConfigRecord* 
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSVList_0x8FA5(const DGPSConfigRecord* dgps)
+OLIXPacketOut* CZEMPReports::GenSVList_0x8FA5(const DGPSConfigRecord* dgps)
 {
     OLIXPacketOut* packet = dgps ? BeginReport(0x8FA500) : nullptr;
     if (!packet)
@@ -82,7 +82,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSVList_0x8FA5(const DGPSConfigRecord* dgps
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenFixSummary_0x8F9A(const LastCorrectionRecord* last, const PositionFix* fix)
+OLIXPacketOut* CZEMPReports::GenFixSummary_0x8F9A(const LastCorrectionRecord* last, const PositionFix* fix)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x8F9A) : nullptr;
     if (!packet)
@@ -118,7 +118,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenFixSummary_0x8F9A(const LastCorrectionReco
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenFixAux_0x8FB201(const ExtCorrectionRecord& ext)
+OLIXPacketOut* CZEMPReports::GenFixAux_0x8FB201(const ExtCorrectionRecord& ext)
 {
     OLIXPacketOut* packet = BeginReport(0x8FB201);
     if (!packet)
@@ -135,7 +135,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenFixAux_0x8FB201(const ExtCorrectionRecord&
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenModuleReport_0x8FB102(const RFPowerRecord& rf)
+OLIXPacketOut* CZEMPReports::GenModuleReport_0x8FB102(const RFPowerRecord& rf)
 {
     OLIXPacketOut* packet = BeginReport(0x8FB102);
     if (!packet)
@@ -145,7 +145,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenModuleReport_0x8FB102(const RFPowerRecord&
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenConfigReport_0x8FB103(const ConfigRecord& c)
+OLIXPacketOut* CZEMPReports::GenConfigReport_0x8FB103(const ConfigRecord& c)
 {
     OLIXPacketOut* packet = BeginReport(0x8FB103);
     if (!packet)
@@ -163,7 +163,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenConfigReport_0x8FB103(const ConfigRecord& 
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenAuxFix_0x9C00(uint32_t epochMs, const AltimeterStatus& altimeter)
+OLIXPacketOut* CZEMPReports::GenAuxFix_0x9C00(uint32_t epochMs, const AltimeterStatus& altimeter)
 {
     OLIXPacketOut* packet = BeginReport(0x9C00);
     if (!packet)

@@ -66,18 +66,19 @@ void CZEMPOutputHandler::OutputPortFix(const PositionFix& fix, uint32_t port)
     if (options.positionPeriod == 0 || (ms - options.positionOffset) % options.positionPeriod != 0)
         return;
     if (options.statisticsA)
-        SendToPort(GenPositionStatsA_0x8B02(&fix, options), port);
+        SendToPort(m_reports.GenPositionStatsA_0x8B02(&fix, options), port);
     if (options.statisticsB)
-        SendToPort(GenPositionStatsB_0x8B03(&fix, options), port);
+        SendToPort(m_reports.GenPositionStatsB_0x8B03(&fix, options), port);
     const bool doubles = options.positionByte & kDoublePrecision;
     if (options.positionByte & 0x01)
-        SendToPort(doubles ? GenPosECEFDouble_0x83(&fix) : GenPosECEF_0x42(&fix), port);
+        SendToPort(doubles ? m_reports.GenPosECEFDouble_0x83(&fix) : m_reports.GenPosECEF_0x42(&fix), port);
     if (options.positionByte & 0x02)
-        SendToPort(doubles ? GenPosLLADouble_0x84(&fix, options) : GenPosLLA_0x4A(&fix, options), port);
+        SendToPort(doubles ? m_reports.GenPosLLADouble_0x84(&fix, options) : m_reports.GenPosLLA_0x4A(&fix, options),
+                   port);
     if (options.velocityByte & 0x01)
-        SendToPort(GenVelECEF_0x43(&fix), port);
+        SendToPort(m_reports.GenVelECEF_0x43(&fix), port);
     if (options.velocityByte & 0x02)
-        SendToPort(GenVelENU_0x56(&fix), port);
+        SendToPort(m_reports.GenVelENU_0x56(&fix), port);
 }
 
 void CZEMPOutputHandler::OutputFixReports(CReceiverState& state)
@@ -95,12 +96,12 @@ void CZEMPOutputHandler::OutputFixReports(CReceiverState& state)
 
     const PositionFix* fix = CurrentFixOf(state);
     const PositionFix* validFix = fix && fix->valid == 1 ? fix : nullptr;
-    SendPacket(GenSatSelection_0x6D(validFix, validFix ? nullptr : StoredRecord<NoFixRecord>(state, eStoredNoFix),
-                                    validFix ? nullptr : selection),
-               kAllPorts);
-    SendPacket(GenFixSummary_0x8F9A(StoredRecord<LastCorrectionRecord>(state, eStoredLastCorrection), fix), kAllPorts);
+    const NoFixRecord* noFix = validFix ? nullptr : StoredRecord<NoFixRecord>(state, eStoredNoFix);
+    SendPacket(m_reports.GenSatSelection_0x6D(validFix, noFix, validFix ? nullptr : selection), kAllPorts);
+    const auto* lastCorr = StoredRecord<LastCorrectionRecord>(state, eStoredLastCorrection);
+    SendPacket(m_reports.GenFixSummary_0x8F9A(lastCorr, fix), kAllPorts);
     if (const auto* ext = StoredRecord<ExtCorrectionRecord>(state, eStoredExtCorrection); ext && ext->type != 0)
-        SendPacket(GenFixAux_0x8FB201(*ext), kAllPorts);
+        SendPacket(m_reports.GenFixAux_0x8FB201(*ext), kAllPorts);
     SendPacket(GenDGPSModeOfState(state), kAllPorts);
     SendHealth(state);
     const auto* m = StoredRecord<MeasurementRecord>(state, eStoredMeasurement);
@@ -171,12 +172,12 @@ void CZEMPOutputHandler::SendHealth(CReceiverState& state)
         statusC |= 0x10;
     if (health && health->bytes[0] == 1)
         statusC |= 0x20;
-    SendPacket(GenHealth_0x46(statusA, statusB), kAllPorts);
-    SendPacket(GenReceiverStatus_0x4B(state.Version().productCode, statusC), kAllPorts);
+    SendPacket(m_reports.GenHealth_0x46(statusA, statusB), kAllPorts);
+    SendPacket(m_reports.GenReceiverStatus_0x4B(state.Version().productCode, statusC), kAllPorts);
 }
 
 void CZEMPOutputHandler::SendConfigStatus(CReceiverState& state)
 {
     if (const auto* health = StoredRecord<HealthRecord>(state, eStoredHealth))
-        SendPacket(GenConfigStatus_0x4C10(*health), kAllPorts);
+        SendPacket(m_reports.GenConfigStatus_0x4C10(*health), kAllPorts);
 }

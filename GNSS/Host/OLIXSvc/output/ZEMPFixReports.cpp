@@ -1,8 +1,9 @@
 // Position and velocity of the selected fix in single and double precision, the port's I/O options
 // and the oscillator offset.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
@@ -41,7 +42,7 @@ void PutDoubleFixValues(CByteWriter& w, double a, double b, double c, const Posi
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenPosECEF_0x42(const PositionFix* fix)
+OLIXPacketOut* CZEMPReports::GenPosECEF_0x42(const PositionFix* fix)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x42) : nullptr;
     if (!packet)
@@ -53,7 +54,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosECEF_0x42(const PositionFix* fix)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPosECEFDouble_0x83(const PositionFix* fix)
+OLIXPacketOut* CZEMPReports::GenPosECEFDouble_0x83(const PositionFix* fix)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x83) : nullptr;
     if (!packet)
@@ -62,7 +63,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosECEFDouble_0x83(const PositionFix* fix)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPosLLADouble_0x84(const PositionFix* fix, const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenPosLLADouble_0x84(const PositionFix* fix, const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x84) : nullptr;
     if (!packet)
@@ -72,7 +73,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosLLADouble_0x84(const PositionFix* fix, 
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenVelECEF_0x43(const PositionFix* fix)
+OLIXPacketOut* CZEMPReports::GenVelECEF_0x43(const PositionFix* fix)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x43) : nullptr;
     if (!packet)
@@ -82,7 +83,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenVelECEF_0x43(const PositionFix* fix)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPosLLA_0x4A(const PositionFix* fix, const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenPosLLA_0x4A(const PositionFix* fix, const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x4A) : nullptr;
     if (!packet)
@@ -92,7 +93,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenPosLLA_0x4A(const PositionFix* fix, const 
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenVelENU_0x56(const PositionFix* fix)
+OLIXPacketOut* CZEMPReports::GenVelENU_0x56(const PositionFix* fix)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x56) : nullptr;
     if (!packet)
@@ -101,7 +102,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenVelENU_0x56(const PositionFix* fix)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenIOOptions_0x55(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenIOOptions_0x55(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x55);
     if (!packet)
@@ -111,7 +112,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenIOOptions_0x55(const ZEMPPortOptions& opti
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenOscillatorOffset_0x4D(float clockDrift)
+OLIXPacketOut* CZEMPReports::GenOscillatorOffset_0x4D(float clockDrift)
 {
     OLIXPacketOut* packet = BeginReport(0x4D);
     if (!packet)

@@ -1,7 +1,8 @@
 // The differential mode of the fix and the position statistics of the selected fix.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
@@ -52,7 +53,7 @@ void PutStatisticsTail(CByteWriter& w, const PositionFix& fix)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenDGPSMode_0x82(const PositionFix* fix, uint8_t mode, uint16_t stationValue)
+OLIXPacketOut* CZEMPReports::GenDGPSMode_0x82(const PositionFix* fix, uint8_t mode, uint16_t stationValue)
 {
     OLIXPacketOut* packet = BeginReport(0x82);
     if (!packet)
@@ -63,7 +64,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenDGPSMode_0x82(const PositionFix* fix, uint
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenStatsSwitchA_0x8B00(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenStatsSwitchA_0x8B00(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x8B00);
     if (!packet)
@@ -73,7 +74,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenStatsSwitchA_0x8B00(const ZEMPPortOptions&
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenStatsSwitchB_0x8B01(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenStatsSwitchB_0x8B01(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x8B01);
     if (!packet)
@@ -83,7 +84,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenStatsSwitchB_0x8B01(const ZEMPPortOptions&
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPositionStatsA_0x8B02(const PositionFix* fix, const ZEMPPortOptions&)
+OLIXPacketOut* CZEMPReports::GenPositionStatsA_0x8B02(const PositionFix* fix, const ZEMPPortOptions&)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x8B02) : nullptr;
     if (!packet)
@@ -100,7 +101,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenPositionStatsA_0x8B02(const PositionFix* f
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPositionStatsB_0x8B03(const PositionFix* fix, const ZEMPPortOptions&)
+OLIXPacketOut* CZEMPReports::GenPositionStatsB_0x8B03(const PositionFix* fix, const ZEMPPortOptions&)
 {
     OLIXPacketOut* packet = fix ? BeginReport(0x8B03) : nullptr;
     if (!packet)

@@ -1,11 +1,11 @@
 // Reports from the service's own clock and platform: the GPS time (0x41) and the power readings (0x53).
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/core/HostManager.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
-OLIXPacketOut* CZEMPOutputHandler::GenTimeOfWeek_0x41(CTimeBase& timeBase)
+OLIXPacketOut* CZEMPReports::GenTimeOfWeek_0x41(CTimeBase& timeBase)
 {
     OLIXPacketOut* packet = BeginReport(0x41);
     if (!packet)
@@ -18,7 +18,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenTimeOfWeek_0x41(CTimeBase& timeBase)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenHostReadings_0x53(CHostManager& host)
+OLIXPacketOut* CZEMPReports::GenHostReadings_0x53(CHostManager& host)
 {
     float voltage, externalPower, current, charge, temperature, reserved;
     uint32_t chargeState, batteryPresent;

@@ -1,10 +1,11 @@
 // The measurement output: the classic records (0x6F01 with 0x6F10) and the newer set of a header,
 // pages of satellites with their signals and the clock states (0x6F20, 0x6F21, 0x6F22).
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
 #include "Host/OLIXSvc/output/ZEMPMeasurementFields.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/recording/ChangeCounters.h"
 #include "Host/OLIXSvc/recording/SignalCodes.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
@@ -61,7 +62,7 @@ uint8_t TrackingStateCode(uint32_t trackingFlags)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::BeginMeasurementReport(uint32_t id, const MeasurementRecord* m,
+OLIXPacketOut* CZEMPReports::BeginMeasurementReport(uint32_t id, const MeasurementRecord* m,
                                                           const ZEMPPortOptions& options)
 {
     if (!m || m->timeStatus != kCompleteEpoch || !IsMeasurementMode(options.measurementMode))
@@ -69,7 +70,7 @@ OLIXPacketOut* CZEMPOutputHandler::BeginMeasurementReport(uint32_t id, const Mea
     return BeginReport(id);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenMeasRecord_0x6F01(const MeasurementRecord* m, ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenMeasRecord_0x6F01(const MeasurementRecord* m, ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginMeasurementReport(0x6F01, m, options);
     if (!packet)
@@ -126,7 +127,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenMeasRecord_0x6F01(const MeasurementRecord*
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenMeasAux_0x6F10(const MeasurementRecord* m, const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenMeasAux_0x6F10(const MeasurementRecord* m, const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginMeasurementReport(0x6F10, m, options);
     if (!packet)
@@ -156,7 +157,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenMeasAux_0x6F10(const MeasurementRecord* m,
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenGNSSMeasHeader_0x6F20(const MeasurementRecord* m, uint16_t fixWord,
+OLIXPacketOut* CZEMPReports::GenGNSSMeasHeader_0x6F20(const MeasurementRecord* m, uint16_t fixWord,
                                                             const ZEMPPortOptions& options, uint8_t satelliteCount,
                                                             uint8_t pageCount)
 {
@@ -183,7 +184,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenGNSSMeasHeader_0x6F20(const MeasurementRec
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenGNSSMeasBlock_0x6F21(const MeasurementRecord* m, ZEMPPortOptions& options,
+OLIXPacketOut* CZEMPReports::GenGNSSMeasBlock_0x6F21(const MeasurementRecord* m, ZEMPPortOptions& options,
                                                            uint8_t page, uint32_t firstIndex, uint32_t systemCount,
                                                            uint8_t system)
 {
@@ -288,7 +289,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenGNSSMeasBlock_0x6F21(const MeasurementReco
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenGNSSMeasFooter_0x6F22(const MeasurementRecord* m)
+OLIXPacketOut* CZEMPReports::GenGNSSMeasFooter_0x6F22(const MeasurementRecord* m)
 {
     if (!m || m->timeStatus != kCompleteEpoch)
         return nullptr;

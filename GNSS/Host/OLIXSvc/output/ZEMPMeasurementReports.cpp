@@ -1,13 +1,14 @@
 // Signal levels, tracking state of one satellite and the measurement output settings.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
 #include "Host/OLIXSvc/output/ZEMPMeasurementFields.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 
 using namespace zempmeas;
 
-OLIXPacketOut* CZEMPOutputHandler::GenSignalLevels_0x47(uint32_t selector, const MeasurementRecord* m)
+OLIXPacketOut* CZEMPReports::GenSignalLevels_0x47(uint32_t selector, const MeasurementRecord* m)
 {
     if (!m || selector > 1)
         return nullptr;
@@ -39,7 +40,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSignalLevels_0x47(uint32_t selector, const
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatTracking_0x5C(uint32_t index, const MeasurementRecord* m)
+OLIXPacketOut* CZEMPReports::GenSatTracking_0x5C(uint32_t index, const MeasurementRecord* m)
 {
     if (!m || index >= MeasurementRecord::kChannels)
         return nullptr;
@@ -67,7 +68,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatTracking_0x5C(uint32_t index, const Mea
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenMeasOutputMode_0x6E01(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenMeasOutputMode_0x6E01(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x6E01);
     if (!packet)
@@ -77,7 +78,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenMeasOutputMode_0x6E01(const ZEMPPortOption
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenMeasOutputInterval_0x6E05(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenMeasOutputInterval_0x6E05(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x6E05);
     if (!packet)

@@ -1,6 +1,6 @@
 // Reports that carry module data as it stands: almanac, almanac health, UTC parameters, the
 // operating parameters and switches of the configuration, and the receiver's status and versions.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
@@ -23,7 +23,7 @@ uint32_t Bits(float value)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenAlmanac_0x40(const AlmanacRecord& a)
+OLIXPacketOut* CZEMPReports::GenAlmanac_0x40(const AlmanacRecord& a)
 {
     uint32_t id = 0;
     switch (a.systemIndex) {
@@ -52,7 +52,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenAlmanac_0x40(const AlmanacRecord& a)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenGPSMessage_0x48(const GPSMessageRecord& message)
+OLIXPacketOut* CZEMPReports::GenGPSMessage_0x48(const GPSMessageRecord& message)
 {
     OLIXPacketOut* packet = BeginReport(0x48);
     if (!packet)
@@ -62,7 +62,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenGPSMessage_0x48(const GPSMessageRecord& me
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenAlmanacHealth_0x49(const AlmanacHealthRecord& health, uint32_t subId)
+OLIXPacketOut* CZEMPReports::GenAlmanacHealth_0x49(const AlmanacHealthRecord& health, uint32_t subId)
 {
     if (subId != 0 && subId != 4)
         return nullptr;
@@ -74,7 +74,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenAlmanacHealth_0x49(const AlmanacHealthReco
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenUTCParams_0x4F(const UTCParameters& utc)
+OLIXPacketOut* CZEMPReports::GenUTCParams_0x4F(const UTCParameters& utc)
 {
     OLIXPacketOut* packet = BeginReport(0x4F);
     if (!packet)
@@ -83,7 +83,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenUTCParams_0x4F(const UTCParameters& utc)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenOperatingParams_0x4C(const ConfigRecord& config)
+OLIXPacketOut* CZEMPReports::GenOperatingParams_0x4C(const ConfigRecord& config)
 {
     OLIXPacketOut* packet = BeginReport(0x4C);
     if (!packet)
@@ -97,7 +97,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenOperatingParams_0x4C(const ConfigRecord& c
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSmartSettings_0x4C01(const ConfigRecord& config)
+OLIXPacketOut* CZEMPReports::GenSmartSettings_0x4C01(const ConfigRecord& config)
 {
     OLIXPacketOut* packet = BeginReport(0x4C01);
     if (!packet)
@@ -106,7 +106,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSmartSettings_0x4C01(const ConfigRecord& c
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenFeatureSwitches_0x4C02(const FeatureConfigRecord& features,
+OLIXPacketOut* CZEMPReports::GenFeatureSwitches_0x4C02(const FeatureConfigRecord& features,
                                                              const ConfigRecord& config)
 {
     OLIXPacketOut* packet = BeginReport(0x4C02);
@@ -118,7 +118,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenFeatureSwitches_0x4C02(const FeatureConfig
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenConfigStatus_0x4C10(const HealthRecord& health)
+OLIXPacketOut* CZEMPReports::GenConfigStatus_0x4C10(const HealthRecord& health)
 {
     OLIXPacketOut* packet = BeginReport(0x4C10);
     if (!packet)
@@ -132,7 +132,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenConfigStatus_0x4C10(const HealthRecord& he
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenAntennaSwitches_0x4C11(const AntennaConfigRecord& antenna)
+OLIXPacketOut* CZEMPReports::GenAntennaSwitches_0x4C11(const AntennaConfigRecord& antenna)
 {
     OLIXPacketOut* packet = BeginReport(0x4C11);
     if (!packet)
@@ -142,7 +142,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenAntennaSwitches_0x4C11(const AntennaConfig
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenHealth_0x46(uint8_t statusA, uint8_t statusB)
+OLIXPacketOut* CZEMPReports::GenHealth_0x46(uint8_t statusA, uint8_t statusB)
 {
     OLIXPacketOut* packet = BeginReport(0x46);
     if (!packet)
@@ -152,7 +152,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenHealth_0x46(uint8_t statusA, uint8_t statu
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenReceiverStatus_0x4B(uint32_t productCode, uint8_t statusC)
+OLIXPacketOut* CZEMPReports::GenReceiverStatus_0x4B(uint32_t productCode, uint8_t statusC)
 {
     OLIXPacketOut* packet = BeginReport(0x4B);
     if (!packet)
@@ -162,7 +162,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenReceiverStatus_0x4B(uint32_t productCode, 
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenVersionDetail_0x4502(const ReceiverVersionBlock& v)
+OLIXPacketOut* CZEMPReports::GenVersionDetail_0x4502(const ReceiverVersionBlock& v)
 {
     OLIXPacketOut* packet = BeginReport(0x4502);
     if (!packet)

@@ -34,14 +34,14 @@ bool CZEMPOutputHandler::AnswerOptionRequest(const CZEMPPacket& request)
             options.timingByte = bytes->values[2];
             options.auxiliaryByte = bytes->values[3];
         }
-        answer = GenIOOptions_0x55(options);
+        answer = m_reports.GenIOOptions_0x55(options);
         break;
     case 0x6B00:
     case 0x6B01: {
         const bool first = request.GetId() == 0x6B00;
         if (const auto* stats = request.FieldsAs<ZEMPStatsSwitch>(); set && stats)
             (first ? options.statisticsA : options.statisticsB) = stats->mode != 0 ? 1 : 0;
-        answer = first ? GenStatsSwitchA_0x8B00(options) : GenStatsSwitchB_0x8B01(options);
+        answer = first ? m_reports.GenStatsSwitchA_0x8B00(options) : m_reports.GenStatsSwitchB_0x8B01(options);
         target = kAllPorts;
         break;
     }
@@ -51,7 +51,7 @@ bool CZEMPOutputHandler::AnswerOptionRequest(const CZEMPPacket& request)
                 options.measurementMode = bytes->values[0];
             options.measurementInterval = std::max<uint32_t>(bytes->values[1] * 1000u, kMinMeasurementIntervalS);
         }
-        answer = GenMeasOutputMode_0x6E01(options);
+        answer = m_reports.GenMeasOutputMode_0x6E01(options);
         break;
     case 0x6E05:
         if (const auto* interval = request.FieldsAs<ZEMPMeasOutputInterval>(); set && interval) {
@@ -59,21 +59,21 @@ bool CZEMPOutputHandler::AnswerOptionRequest(const CZEMPPacket& request)
                 options.measurementMode = interval->mode;
             options.measurementInterval = std::max(interval->intervalMs, kMinMeasurementIntervalMs);
         }
-        answer = GenMeasOutputInterval_0x6E05(options);
+        answer = m_reports.GenMeasOutputInterval_0x6E05(options);
         break;
     case 0x7C00:
         if (set && bytes) {
             options.outputRate = std::clamp<uint32_t>(bytes->values[0], 1, 10);
             options.RecomputePeriods();
         }
-        answer = GenOutputRate_0x7D00(options);
+        answer = m_reports.GenOutputRate_0x7D00(options);
         break;
     case 0x7C01:
         if (set && bytes) {
             options.autoReportMask1 = bytes->values[0];
             options.autoReportMask2 = bytes->values[1];
         }
-        answer = GenAutoReportMasks_0x7D01(options);
+        answer = m_reports.GenAutoReportMasks_0x7D01(options);
         break;
     case 0x7C02:
         if (const auto* words = request.FieldsAs<ZEMPWordValues>(); set && words) {
@@ -82,7 +82,7 @@ bool CZEMPOutputHandler::AnswerOptionRequest(const CZEMPPacket& request)
             options.offsetMultiplier = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(words->values[1])));
             options.RecomputePeriods();
         }
-        answer = GenOutputDecimation_0x7D02(options);
+        answer = m_reports.GenOutputDecimation_0x7D02(options);
         break;
     default:
         return false;
@@ -104,11 +104,11 @@ bool CZEMPOutputHandler::AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutp
     if (!options)
         return false;
     switch (request.GetId()) {
-    case 0x7A07: SendPacket(GenNMEAOptions_0x7B07(port, *options), kAllPorts); break;
-    case 0x7AC0: SendPacket(GenNMEAIntervalMask_0x7BC0(port, *options), kAllPorts); break;
+    case 0x7A07: SendPacket(m_reports.GenNMEAOptions_0x7B07(port, *options), kAllPorts); break;
+    case 0x7AC0: SendPacket(m_reports.GenNMEAIntervalMask_0x7BC0(port, *options), kAllPorts); break;
     default: {
         const auto* format = request.FieldsAs<ZEMPNMEAFormatOptions>();
-        SendPacket(GenNMEAFormatOptions_0x7BC6(port, format ? format->selector : 0, *options), kAllPorts);
+        SendPacket(m_reports.GenNMEAFormatOptions_0x7BC6(port, format ? format->selector : 0, *options), kAllPorts);
         break;
     }
     }
@@ -129,6 +129,6 @@ bool CZEMPOutputHandler::AnswerPortConfig(const CZEMPPacket& request)
     const uint32_t output = m_comm->GetOutputProtocol(port);
     if (!m_comm->GetPortSettings(port, settings))
         return false;
-    SendPacket(GenPortConfig_0xBC(port, settings, input, output), kAllPorts);
+    SendPacket(m_reports.GenPortConfig_0xBC(port, settings, input, output), kAllPorts);
     return true;
 }

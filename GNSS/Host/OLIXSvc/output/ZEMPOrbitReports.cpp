@@ -6,7 +6,7 @@
 // 8, every field at its natural alignment (a double at a multiple of 8, a float or u32 at one of
 // 4, a u16 at an even byte). The fields below are chosen by that reading of the record; see the
 // ZEMP output section of docs/architecture.md.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/output/ZEMPFieldValues.h"
@@ -238,7 +238,7 @@ StatusBlock EphemerisStatus(const NavRecord& n, bool newer)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataAlmanac_0x58(uint8_t dataType, const AlmanacRecord& almanac)
+OLIXPacketOut* CZEMPReports::GenSatDataAlmanac_0x58(uint8_t dataType, const AlmanacRecord& almanac)
 {
     OLIXPacketOut* packet = BeginReport(0x58);
     if (!packet)
@@ -272,7 +272,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatDataAlmanac_0x58(uint8_t dataType, cons
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataEphemeris_0x58(uint8_t dataType, const NavRecord& nav)
+OLIXPacketOut* CZEMPReports::GenSatDataEphemeris_0x58(uint8_t dataType, const NavRecord& nav)
 {
     OLIXPacketOut* packet = BeginReport(0x58);
     if (!packet)
@@ -300,7 +300,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatDataEphemeris_0x58(uint8_t dataType, co
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatStatus_0x5B(const NavRecord& nav)
+OLIXPacketOut* CZEMPReports::GenSatStatus_0x5B(const NavRecord& nav)
 {
     OLIXPacketOut* packet = BeginReport(0x5B);
     if (!packet)

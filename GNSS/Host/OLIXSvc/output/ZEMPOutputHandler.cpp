@@ -8,7 +8,6 @@
 
 CZEMPOutputHandler::CZEMPOutputHandler(CCommInterface* comm, CFileManager* files) : m_comm(comm), m_files(files)
 {
-    InitPacketPool();
     CreatePortOptions();
     m_newerFraming = CConfigManager::GetInstance()->m_CommZEMPExtended.Value();
     if (m_files)
@@ -16,13 +15,6 @@ CZEMPOutputHandler::CZEMPOutputHandler(CCommInterface* comm, CFileManager* files
 }
 
 CZEMPOutputHandler::~CZEMPOutputHandler() = default;
-
-void CZEMPOutputHandler::InitPacketPool()
-{
-    m_pool.clear();
-    for (uint32_t i = 0; i < kPoolSize; ++i)
-        m_pool.push_back(std::make_unique<OLIXPacketOut>(eKindZEMP, false, zempframe::kClassicDle));
-}
 
 void CZEMPOutputHandler::CreatePortOptions()
 {
@@ -33,22 +25,6 @@ void CZEMPOutputHandler::CreatePortOptions()
         m_ports.back()->Reset();
     }
 }
-
-bool CZEMPOutputHandler::GetFreePacket(OLIXPacketOut*& packet)
-{
-    for (auto& candidate : m_pool) {
-        if (candidate->References().TryTake()) {
-            candidate->Writer().Clear();
-            packet = candidate.get();
-            return true;
-        }
-    }
-    packet = nullptr;
-    CReporter::LogError("CZEMPOutputHandler::GetFreePacket(): failed!");
-    return false;
-}
-
-void CZEMPOutputHandler::Release(OLIXPacketOut* packet) { packet->References().Release(); }
 
 void CZEMPOutputHandler::SendPacket(OLIXPacketOut* packet, uint32_t port)
 {
@@ -62,7 +38,7 @@ void CZEMPOutputHandler::SendPacket(OLIXPacketOut* packet, uint32_t port)
     // taken until the last port has had it and is free afterwards.
     const uint32_t count = PortCount();
     if (count == 0) {
-        Release(packet);
+        packet->References().Release();
         return;
     }
     for (uint32_t p = 0; p + 1 < count; ++p) {
@@ -77,19 +53,19 @@ uint32_t CZEMPOutputHandler::SendToPort(OLIXPacketOut* packet, uint32_t port)
     if (!packet)
         return 0;
     if (port >= PortCount()) {
-        Release(packet);
+        packet->References().Release();
         return 0;
     }
     if ((m_ports[port]->autoReportMask2 & ZEMPPortOptions::kMask2Filtered) && m_automatic &&
         !IsAutoReportAllowed(*packet)) {
-        Release(packet);
+        packet->References().Release();
         return 0;
     }
     const uint8_t* frame = packet->GetData();
     const bool newer = packet->GetLength() > 2 && frame[0] == zempframe::kNewerDle;
     if (newer && (frame[1] == 0x80 || frame[1] == 0x01 || frame[2] == 0x80)) {
         CReporter::LogError("Sending packet with bad PID/SID 0x%02X%02X", frame[1], frame[2]);
-        Release(packet);
+        packet->References().Release();
         return 0;
     }
     m_comm->SendPacket(packet, port);
@@ -119,7 +95,7 @@ void CZEMPOutputHandler::SendWrappedNMEA(OLIXPacketOut* nmea, uint32_t port)
     for (uint32_t i = 0; i < length; ++i) {
         if (bytes[i] != '\n')
             continue;
-        SendPacket(GenWrappedNMEA_0x1A01(bytes + start, i + 1 - start), port);
+        SendPacket(m_reports.GenWrappedNMEA_0x1A01(bytes + start, i + 1 - start), port);
         start = i + 1;
     }
     nmea->References().Release();

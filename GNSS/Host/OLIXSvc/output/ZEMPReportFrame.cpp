@@ -1,35 +1,36 @@
-// The frame every report is built in, and the reports of the handler itself: the echo of an
-// unknown request, the versions and the wrapped NMEA line.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+// The frame every report is built in, and the reports about the exchange itself: the echo of an
+// unknown request, the version and the wrapped NMEA line.
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
+#include "Host/OLIXSvc/output/ZEMPPacketPool.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/ZEMPFrame.h"
 
 #include <algorithm>
 
-OLIXPacketOut* CZEMPOutputHandler::BeginReport(uint32_t id)
+OLIXPacketOut* CZEMPReports::BeginReport(uint32_t id)
 {
     OLIXPacketOut* packet = nullptr;
-    if (!GetFreePacket(packet))
+    if (!m_pool.GetFreePacket(packet))
         return nullptr;
     packet->Writer().BeginPacket(m_newerFraming, m_newerFraming ? ToZEMPv2PacketId(id) : id);
     return packet;
 }
 
-OLIXPacketOut* CZEMPOutputHandler::FinishReport(OLIXPacketOut* packet, bool withSum)
+OLIXPacketOut* CZEMPReports::FinishReport(OLIXPacketOut* packet, bool withSum)
 {
     if (withSum)
         packet->Writer().AddPacketChecksum();
     if (packet->Writer().EndPacket())
         return packet;
-    Release(packet);
+    packet->References().Release();
     return nullptr;
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length)
+OLIXPacketOut* CZEMPReports::GenWrappedNMEA_0x1A01(const uint8_t* line, uint32_t length)
 {
     OLIXPacketOut* packet = BeginReport(0x1A01);
     if (!packet)
@@ -39,7 +40,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenWrappedNMEA_0x1A01(const uint8_t* line, ui
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenUnknownRequest_0x13(const CZEMPPacket& request)
+OLIXPacketOut* CZEMPReports::GenUnknownRequest_0x13(const CZEMPPacket& request)
 {
     OLIXPacketOut* packet = BeginReport(0x13);
     if (!packet)
@@ -77,7 +78,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenUnknownRequest_0x13(const CZEMPPacket& req
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenVersion_0x45(const ReceiverVersionBlock& v, uint32_t value)
+OLIXPacketOut* CZEMPReports::GenVersion_0x45(const ReceiverVersionBlock& v, uint32_t value)
 {
     OLIXPacketOut* packet = BeginReport(0x45);
     if (!packet)

@@ -46,14 +46,14 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
     case 0x1F: {
         const bool silent = !query && BytesOf(request).values[1] == 1;
         if (!silent && (state.Version().platformHigh | state.Version().platformLow) != 0)
-            SendPacket(GenVersion_0x45(state.Version(), request.GetCategory()), kAllPorts);
+            SendPacket(m_reports.GenVersion_0x45(state.Version(), request.GetCategory()), kAllPorts);
         return true;
     }
     case 0x1F02:
-        SendPacket(GenVersionDetail_0x4502(state.Version()), kAllPorts);
+        SendPacket(m_reports.GenVersionDetail_0x4502(state.Version()), kAllPorts);
         return true;
     case 0x21:
-        SendPacket(GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
+        SendPacket(m_reports.GenTimeOfWeek_0x41(*CTimeBase::GetInstance()), kAllPorts);
         return true;
     case 0x24: {
         const auto* selection = StoredRecord<SVSelectionRecord>(state, eStoredSvSelection);
@@ -61,7 +61,7 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
         if (!selection || !config || !fix)
             return false;
         const bool valid = fix->valid == 1;
-        SendPacket(GenSatSelection_0x6D(valid ? fix : nullptr,
+        SendPacket(m_reports.GenSatSelection_0x6D(valid ? fix : nullptr,
                                         valid ? nullptr : StoredRecord<NoFixRecord>(state, eStoredNoFix),
                                         valid ? nullptr : selection),
                    kAllPorts);
@@ -71,7 +71,7 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
     case 0x27:
         if (!m)
             return false;
-        SendPacket(GenSignalLevels_0x47(BytesOf(request).values[0], m), kAllPorts);
+        SendPacket(m_reports.GenSignalLevels_0x47(BytesOf(request).values[0], m), kAllPorts);
         return true;
     case 0x29:
     case 0x2901: {
@@ -80,21 +80,22 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
             StoredRecord<AlmanacHealthRecord>(state, gps ? eStoredGpsAlmanacHealth : eStoredQzssAlmanacHealth);
         if (!health)
             return false;
-        SendPacket(GenAlmanacHealth_0x49(*health, gps ? 0 : 4), kAllPorts);
+        SendPacket(m_reports.GenAlmanacHealth_0x49(*health, gps ? 0 : 4), kAllPorts);
         return true;
     }
     case 0x2C:
     case 0x2C01:
         if (!query || !config)
             return false;
-        SendPacket(request.GetId() == 0x2C ? GenOperatingParams_0x4C(*config) : GenSmartSettings_0x4C01(*config),
+        SendPacket(request.GetId() == 0x2C ? m_reports.GenOperatingParams_0x4C(*config)
+                                           : m_reports.GenSmartSettings_0x4C01(*config),
                    kAllPorts);
         return true;
     case 0x2C02: {
         const auto* features = StoredRecord<FeatureConfigRecord>(state, eStoredFeatureConfig);
         if (!query || !config || !features)
             return false;
-        SendPacket(GenFeatureSwitches_0x4C02(*features, *config), kAllPorts);
+        SendPacket(m_reports.GenFeatureSwitches_0x4C02(*features, *config), kAllPorts);
         return true;
     }
     case 0x2C10:
@@ -106,17 +107,17 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
         const auto* antenna = StoredRecord<AntennaConfigRecord>(state, eStoredAntennaConfig);
         if (!query || !antenna)
             return false;
-        SendPacket(GenAntennaSwitches_0x4C11(*antenna), kAllPorts);
+        SendPacket(m_reports.GenAntennaSwitches_0x4C11(*antenna), kAllPorts);
         return true;
     }
     case 0x2D: {
         const auto* fix = StoredRecord<FixRecord>(state, eStoredFullFix);
-        SendPacket(GenOscillatorOffset_0x4D(fix ? fix->clockDrift : 0.0f), kAllPorts);
+        SendPacket(m_reports.GenOscillatorOffset_0x4D(fix ? fix->clockDrift : 0.0f), kAllPorts);
         return true;
     }
     case 0x33:
         // Without power readings (or a free packet) there is nothing to answer with.
-        if (OLIXPacketOut* readings = GenHostReadings_0x53(Host())) {
+        if (OLIXPacketOut* readings = m_reports.GenHostReadings_0x53(Host())) {
             SendPacket(readings, kAllPorts);
             return true;
         }
@@ -148,19 +149,21 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
         if (port >= PortCount() || !fix)
             return false;
         const ZEMPPortOptions& options = *m_ports[port];
-        SendToPort(request.GetId() == 0x6B02 ? GenPositionStatsA_0x8B02(fix, options)
-                                             : GenPositionStatsB_0x8B03(fix, options),
+        SendToPort(request.GetId() == 0x6B02 ? m_reports.GenPositionStatsA_0x8B02(fix, options)
+                                             : m_reports.GenPositionStatsB_0x8B03(fix, options),
                    port);
         return true;
     }
     case 0x70:
-        SendPacket(GenSettingsEcho_0x70(state.Settings().options), kAllPorts);
+        SendPacket(m_reports.GenSettingsEcho_0x70(state.Settings().options), kAllPorts);
         return true;
     case 0x75:
     case 0x77:
         if (!query || !config)
             return false;
-        SendPacket(request.GetId() == 0x75 ? GenConfigEcho_0x76(*config) : GenConfigValue_0x78(*config), kAllPorts);
+        SendPacket(request.GetId() == 0x75 ? m_reports.GenConfigEcho_0x76(*config)
+                                           : m_reports.GenConfigValue_0x78(*config),
+                   kAllPorts);
         return true;
     case 0x7A07:
     case 0x7AC0:
@@ -171,15 +174,16 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
         const auto* dgps = StoredRecord<DGPSConfigRecord>(state, eStoredDgpsConfig);
         if (!query || !dgps)
             return false;
-        SendPacket(request.GetId() == 0x8E89 ? GenDGPSConfig_0x8F89(dgps) : GenSVList_0x8FA5(dgps), kAllPorts);
+        SendPacket(request.GetId() == 0x8E89 ? m_reports.GenDGPSConfig_0x8F89(dgps) : m_reports.GenSVList_0x8FA5(dgps),
+                   kAllPorts);
         return true;
     }
     case 0x8E9A: {
-        SendPacket(GenFixSummary_0x8F9A(StoredRecord<LastCorrectionRecord>(state, eStoredLastCorrection),
+        SendPacket(m_reports.GenFixSummary_0x8F9A(StoredRecord<LastCorrectionRecord>(state, eStoredLastCorrection),
                                         CurrentFixOf(state)),
                    kAllPorts);
         if (const auto* ext = StoredRecord<ExtCorrectionRecord>(state, eStoredExtCorrection); ext && ext->type != 0)
-            SendPacket(GenFixAux_0x8FB201(*ext), kAllPorts);
+            SendPacket(m_reports.GenFixAux_0x8FB201(*ext), kAllPorts);
         return true;
     }
     case 0x8EB100: {
@@ -197,7 +201,7 @@ bool CZEMPOutputHandler::AnswerRequest(CZEMPPacket& request, CReceiverState& sta
     case 0x8EB103:
         if (!query || !config)
             return false;
-        SendPacket(GenConfigReport_0x8FB103(*config), kAllPorts);
+        SendPacket(m_reports.GenConfigReport_0x8FB103(*config), kAllPorts);
         return true;
     case 0xBC:
         return AnswerPortConfig(request);

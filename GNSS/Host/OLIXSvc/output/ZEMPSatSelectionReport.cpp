@@ -1,6 +1,6 @@
 // Report 0x6D: the fix mode, the dilutions and the satellites used, from the fix or, without one,
 // from the module's latest no-fix time and satellite selection.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
@@ -80,7 +80,7 @@ SelectionValues FromModule(const NoFixRecord* noFix, const SVSelectionRecord* se
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatSelection_0x6D(const PositionFix* fix, const NoFixRecord* noFix,
+OLIXPacketOut* CZEMPReports::GenSatSelection_0x6D(const PositionFix* fix, const NoFixRecord* noFix,
                                                          const SVSelectionRecord* selection)
 {
     OLIXPacketOut* packet = BeginReport(0x6D);

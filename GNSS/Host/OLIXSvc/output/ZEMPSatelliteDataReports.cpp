@@ -1,6 +1,6 @@
 // Satellite masks (report 0x5901) and satellite system data (report 0x58): every data form begins with the operation 2, the data type
 // and a length byte that counts the bytes after it.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
@@ -23,7 +23,7 @@ constexpr uint8_t kQzssHealthType = 11;
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenSVMasks0x5901(const SVMaskRecord& masks)
+OLIXPacketOut* CZEMPReports::GenSVMasks0x5901(const SVMaskRecord& masks)
 {
     OLIXPacketOut* packet = BeginReport(0x5901);
     if (!packet)
@@ -41,7 +41,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSVMasks0x5901(const SVMaskRecord& masks)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataStatus_0x58(uint8_t statusCode, uint8_t dataType, uint8_t satellite)
+OLIXPacketOut* CZEMPReports::GenSatDataStatus_0x58(uint8_t statusCode, uint8_t dataType, uint8_t satellite)
 {
     OLIXPacketOut* packet = BeginReport(0x58);
     if (!packet)
@@ -51,7 +51,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatDataStatus_0x58(uint8_t statusCode, uin
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataIono_0x58(const IonoRecord& iono)
+OLIXPacketOut* CZEMPReports::GenSatDataIono_0x58(const IonoRecord& iono)
 {
     OLIXPacketOut* packet = BeginReport(0x58);
     if (!packet)
@@ -65,7 +65,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatDataIono_0x58(const IonoRecord& iono)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataUTC_0x58(const UTCParameters& utc)
+OLIXPacketOut* CZEMPReports::GenSatDataUTC_0x58(const UTCParameters& utc)
 {
     OLIXPacketOut* packet = BeginReport(0x58);
     if (!packet)
@@ -81,7 +81,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatDataUTC_0x58(const UTCParameters& utc)
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatDataHealth_0x58(uint8_t dataType, const AlmanacHealthRecord& almanacHealth,
+OLIXPacketOut* CZEMPReports::GenSatDataHealth_0x58(uint8_t dataType, const AlmanacHealthRecord& almanacHealth,
                                                          const HealthRecord& health)
 {
     if (dataType != kGpsHealthType && dataType != kQzssHealthType)

@@ -1,6 +1,6 @@
 // The satellite reports: where the measured satellites are, and the states of their signals by
 // system and signal group.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/output/ZEMPMeasurementFields.h"
 #include "Host/OLIXSvc/output/ZEMPSystemCodes.h"
@@ -58,7 +58,7 @@ SignalState GroupState(const ChannelBlock& entry, uint8_t group)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatReport_0x8FB100(uint8_t satellite, uint8_t reported, uint8_t blocks,
+OLIXPacketOut* CZEMPReports::GenSatReport_0x8FB100(uint8_t satellite, uint8_t reported, uint8_t blocks,
                                                          uint8_t, uint8_t selector, const MeasurementRecord* m)
 {
     OLIXPacketOut* packet = BeginReport(0x8FB100);
@@ -89,7 +89,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSatReport_0x8FB100(uint8_t satellite, uint
     return FinishReport(packet, true);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenSatReportDetail_0x8FB101(uint8_t satellite, uint8_t systemCount, uint8_t block,
+OLIXPacketOut* CZEMPReports::GenSatReportDetail_0x8FB101(uint8_t satellite, uint8_t systemCount, uint8_t block,
                                                                uint8_t system, uint8_t group,
                                                                const MeasurementRecord& m)
 {

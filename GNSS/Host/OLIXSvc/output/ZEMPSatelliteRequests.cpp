@@ -53,7 +53,7 @@ bool CZEMPOutputHandler::AnswerSatData(const CZEMPPacket& request, CReceiverStat
     if (!r || (r->operation != 1 && r->operation != 2))
         return false;
     if (r->operation == 2) {
-        SendPacket(GenSatDataStatus_0x58(kStatusDone, r->dataType, r->satellite), kAllPorts);
+        SendPacket(m_reports.GenSatDataStatus_0x58(kStatusDone, r->dataType, r->satellite), kAllPorts);
         return true;
     }
     OLIXPacketOut* answer = nullptr;
@@ -63,9 +63,9 @@ bool CZEMPOutputHandler::AnswerSatData(const CZEMPPacket& request, CReceiverStat
         const CSatellitePacketTable& table = data.ephemeris ? state.Ephemerides() : state.Almanacs();
         if (const COLIXPacketBase* stored = table.Get(data.moduleSystem, r->satellite)) {
             if (const auto* nav = data.ephemeris ? RecordOf<NavRecord>(*stored) : nullptr)
-                answer = GenSatDataEphemeris_0x58(r->dataType, *nav);
+                answer = m_reports.GenSatDataEphemeris_0x58(r->dataType, *nav);
             else if (const auto* almanac = data.ephemeris ? nullptr : RecordOf<AlmanacRecord>(*stored))
-                answer = GenSatDataAlmanac_0x58(r->dataType, *almanac);
+                answer = m_reports.GenSatDataAlmanac_0x58(r->dataType, *almanac);
         }
     }
     const auto* health = StoredRecord<HealthRecord>(state, eStoredHealth);
@@ -75,20 +75,21 @@ bool CZEMPOutputHandler::AnswerSatData(const CZEMPPacket& request, CReceiverStat
         if (const auto* almanacHealth = StoredRecord<AlmanacHealthRecord>(
                 state, r->dataType == 3 ? eStoredGpsAlmanacHealth : eStoredQzssAlmanacHealth);
             almanacHealth && health)
-            answer = GenSatDataHealth_0x58(r->dataType, *almanacHealth, *health);
+            answer = m_reports.GenSatDataHealth_0x58(r->dataType, *almanacHealth, *health);
         break;
     case 4:
         if (const auto* iono = StoredRecord<IonoRecord>(state, eStoredIono))
-            answer = GenSatDataIono_0x58(*iono);
+            answer = m_reports.GenSatDataIono_0x58(*iono);
         break;
     case 5:
         if (const auto* utc = StoredRecord<UTCParameters>(state, eStoredUtc))
-            answer = GenSatDataUTC_0x58(*utc);
+            answer = m_reports.GenSatDataUTC_0x58(*utc);
         break;
     default:
         break;
     }
-    SendPacket(answer ? answer : GenSatDataStatus_0x58(kStatusUnavailable, r->dataType, r->satellite), kAllPorts);
+    SendPacket(answer ? answer : m_reports.GenSatDataStatus_0x58(kStatusUnavailable, r->dataType, r->satellite),
+               kAllPorts);
     return true;
 }
 
@@ -103,7 +104,7 @@ void CZEMPOutputHandler::AnswerSVMasks(const CZEMPPacket& request, CReceiverStat
     auto send = [&](uint8_t system) {
         const COLIXPacketBase* stored = state.StoredSvMask(system);
         if (const auto* masks = stored ? RecordOf<SVMaskRecord>(*stored) : nullptr)
-            SendPacket(GenSVMasks0x5901(*masks), kAllPorts);
+            SendPacket(m_reports.GenSVMasks0x5901(*masks), kAllPorts);
     };
     if (r->systemCount == 1 && r->systems[0].system == 0) {
         for (uint8_t system : {zempsys::kGps, zempsys::kGlonass, zempsys::kSbas, zempsys::kQzss, zempsys::kGalileo,
@@ -140,7 +141,7 @@ bool CZEMPOutputHandler::AnswerSatStatus(const CZEMPPacket& request, CReceiverSt
             MarkEmpty(*empty, static_cast<uint8_t>(n), system);
             nav = empty.get();
         }
-        SendPacket(GenSatStatus_0x5B(*nav), kAllPorts);
+        SendPacket(m_reports.GenSatStatus_0x5B(*nav), kAllPorts);
     }
     return true;
 }

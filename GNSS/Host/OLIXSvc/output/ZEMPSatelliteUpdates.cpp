@@ -109,8 +109,8 @@ void CZEMPOutputHandler::SendSatDataUpdates(CReceiverState& state, bool fullFix)
             const NavRecord* nav = stored ? RecordOf<NavRecord>(*stored) : nullptr;
             if (!nav)
                 continue;
-            SendPacket(GenSatStatus_0x5B(*nav), kAllPorts);
-            SendPacket(GenSatDataEphemeris_0x58(0, *nav), kAllPorts);
+            SendPacket(m_reports.GenSatStatus_0x5B(*nav), kAllPorts);
+            SendPacket(m_reports.GenSatDataEphemeris_0x58(0, *nav), kAllPorts);
         }
     }
 }
@@ -142,7 +142,7 @@ void CZEMPOutputHandler::SendSatReports(uint8_t selector, uint8_t groupBits, uin
                 reported += counts[s.system];
         }
     }
-    SendPacket(GenSatReport_0x8FB100(satellite, reported, blocks, total, selector, m), kAllPorts);
+    SendPacket(m_reports.GenSatReport_0x8FB100(satellite, reported, blocks, total, selector, m), kAllPorts);
     if (!m)
         return;
     uint8_t block = 0;
@@ -151,7 +151,8 @@ void CZEMPOutputHandler::SendSatReports(uint8_t selector, uint8_t groupBits, uin
             continue;
         for (uint8_t g = 0; g < s.groupCount; ++g)
             if (Admits(selector, groupBits, s.system, s.groups[g]))
-                SendPacket(GenSatReportDetail_0x8FB101(satellite, counts[s.system], block++, s.system, s.groups[g], *m),
+                SendPacket(m_reports.GenSatReportDetail_0x8FB101(satellite, counts[s.system], block++, s.system,
+                                                                 s.groups[g], *m),
                            kAllPorts);
     }
 }
@@ -165,7 +166,7 @@ void CZEMPOutputHandler::SendSatTracking(uint8_t satellite, uint8_t system, cons
         const bool matches = satellite == 0 ? entry.satelliteNumber != 0
                                             : entry.satelliteNumber == satellite && entry.system == system;
         if (matches)
-            SendPacket(GenSatTracking_0x5C(i, m), kAllPorts);
+            SendPacket(m_reports.GenSatTracking_0x5C(i, m), kAllPorts);
     }
 }
 
@@ -185,18 +186,18 @@ void CZEMPOutputHandler::SendGNSSMeasurements(const MeasurementRecord* m, const 
         total += count;
         pages += (count + kSatellitesPerPage - 1) / kSatellitesPerPage;
     }
-    SendToPort(GenGNSSMeasHeader_0x6F20(m, static_cast<uint16_t>(fix->carriedValueE), options,
+    SendToPort(m_reports.GenGNSSMeasHeader_0x6F20(m, static_cast<uint16_t>(fix->carriedValueE), options,
                                         static_cast<uint8_t>(total), static_cast<uint8_t>(pages)),
                port);
     uint8_t states[MeasurementRecord::kClockEntries];
     for (uint32_t k = 0; k < MeasurementRecord::kClockEntries; ++k)
         states[k] = m->clockEntries[k].state;
     if (olixconv::CountActiveStates(states, static_cast<int8_t>(m->referenceClockSystem)) > 0)
-        SendToPort(GenGNSSMeasFooter_0x6F22(m), port);
+        SendToPort(m_reports.GenGNSSMeasFooter_0x6F22(m), port);
     constexpr uint8_t kPageOrder[] = {zempsys::kGps, zempsys::kGlonass, zempsys::kQzss,
                                       zempsys::kGalileo, zempsys::kBeidou, zempsys::kSbas};
     uint8_t page = 0;
     for (uint8_t system : kPageOrder)
         for (uint32_t first = 0; first < counts[system]; first += kSatellitesPerPage)
-            SendToPort(GenGNSSMeasBlock_0x6F21(m, options, page++, first, counts[system], system), port);
+            SendToPort(m_reports.GenGNSSMeasBlock_0x6F21(m, options, page++, first, counts[system], system), port);
 }

@@ -1,10 +1,11 @@
 // Answers about settings: the kept request bytes, configuration values, a port's NMEA and ZEMP
 // output options, and a port's serial settings and protocols.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPReports.h"
 
 #include "Host/OLIXSvc/comms/CommPortSettings.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/output/NMEAPortOptions.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/PacketKind.h"
 
@@ -32,7 +33,7 @@ uint8_t Within(uint32_t value, uint32_t low, uint32_t high)
 
 } // namespace
 
-OLIXPacketOut* CZEMPOutputHandler::GenSettingsEcho_0x70(const uint8_t (&bytes)[4])
+OLIXPacketOut* CZEMPReports::GenSettingsEcho_0x70(const uint8_t (&bytes)[4])
 {
     OLIXPacketOut* packet = BeginReport(0x70);
     if (!packet)
@@ -41,7 +42,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenSettingsEcho_0x70(const uint8_t (&bytes)[4
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenConfigEcho_0x76(const ConfigRecord& config)
+OLIXPacketOut* CZEMPReports::GenConfigEcho_0x76(const ConfigRecord& config)
 {
     OLIXPacketOut* packet = BeginReport(0x76);
     if (!packet)
@@ -50,7 +51,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenConfigEcho_0x76(const ConfigRecord& config
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenConfigValue_0x78(const ConfigRecord& config)
+OLIXPacketOut* CZEMPReports::GenConfigValue_0x78(const ConfigRecord& config)
 {
     OLIXPacketOut* packet = BeginReport(0x78);
     if (!packet)
@@ -59,7 +60,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenConfigValue_0x78(const ConfigRecord& confi
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenNMEAOptions_0x7B07(uint32_t port, const NMEAPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenNMEAOptions_0x7B07(uint32_t port, const NMEAPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7B07);
     if (!packet)
@@ -69,7 +70,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenNMEAOptions_0x7B07(uint32_t port, const NM
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenNMEAIntervalMask_0x7BC0(uint32_t port, const NMEAPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenNMEAIntervalMask_0x7BC0(uint32_t port, const NMEAPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7BC0);
     if (!packet)
@@ -81,7 +82,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenNMEAIntervalMask_0x7BC0(uint32_t port, con
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenNMEAFormatOptions_0x7BC6(uint32_t port, uint8_t selector,
+OLIXPacketOut* CZEMPReports::GenNMEAFormatOptions_0x7BC6(uint32_t port, uint8_t selector,
                                                               const NMEAPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7BC6);
@@ -99,7 +100,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenNMEAFormatOptions_0x7BC6(uint32_t port, ui
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenOutputRate_0x7D00(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenOutputRate_0x7D00(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7D00);
     if (!packet)
@@ -108,7 +109,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenOutputRate_0x7D00(const ZEMPPortOptions& o
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenAutoReportMasks_0x7D01(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenAutoReportMasks_0x7D01(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7D01);
     if (!packet)
@@ -118,7 +119,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenAutoReportMasks_0x7D01(const ZEMPPortOptio
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenOutputDecimation_0x7D02(const ZEMPPortOptions& options)
+OLIXPacketOut* CZEMPReports::GenOutputDecimation_0x7D02(const ZEMPPortOptions& options)
 {
     OLIXPacketOut* packet = BeginReport(0x7D02);
     if (!packet)
@@ -128,7 +129,7 @@ OLIXPacketOut* CZEMPOutputHandler::GenOutputDecimation_0x7D02(const ZEMPPortOpti
     return FinishReport(packet);
 }
 
-OLIXPacketOut* CZEMPOutputHandler::GenPortConfig_0xBC(uint32_t port, const CommPortSettings& settings,
+OLIXPacketOut* CZEMPReports::GenPortConfig_0xBC(uint32_t port, const CommPortSettings& settings,
                                                      uint32_t inputProtocol, uint32_t outputProtocol)
 {
     OLIXPacketOut* packet = BeginReport(0xBC);

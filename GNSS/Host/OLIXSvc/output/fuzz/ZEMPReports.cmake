@@ -2,6 +2,3 @@
 olix_add_fuzzer(fuzz_zemp_measurement_reports SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZEMPMeasurementReportsFuzz.cpp
   LIBS olix_output CORPUS ${CMAKE_CURRENT_LIST_DIR}/seeds/zemp_measurement_reports
   MAX_LEN 9100)
-if(TARGET fuzz_zemp_measurement_reports)
-  target_include_directories(fuzz_zemp_measurement_reports PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endif()

@@ -75,6 +75,16 @@ protected:
     {
         Deliver<NoFixRecord>(2, 0, [&](NoFixRecord& r) { r.timeOfWeek = ms; });
     }
+    // Port 0 without position and velocity reports of its own, and the configuration, selection
+    // and health that the fix summary reports need.
+    void SummaryOnPortZero()
+    {
+        m_handler->PortOptions(0).positionByte = 0;
+        m_handler->PortOptions(0).velocityByte = 0;
+        Config();
+        Selection();
+        Health(1);
+    }
     // A full fix that uses GPS satellite 7 with ephemeris issue `issue`.
     void FullFix(uint32_t ms, uint8_t issue)
     {

@@ -2,7 +2,6 @@
 // measurement reports, the health and configuration status, the fix summary reports on changes and
 // every 15th epoch, the configuration echoes, the ephemeris announcements, the almanacs and the power
 // readings.
-#include "MeasurementEpochs.h"
 #include "ZEMPAutoFixture.h"
 
 #include <gtest/gtest.h>
@@ -150,11 +149,7 @@ TEST_F(ZEMPAutoTest, FixSummaryReportsOnChangesAndEveryFifteenthEpoch)
 
 TEST_F(ZEMPAutoTest, OnlyTheSilentVersionRequestChangesTheFixSummary)
 {
-    m_handler->PortOptions(0).positionByte = 0;
-    m_handler->PortOptions(0).velocityByte = 0;
-    Config();
-    Selection();
-    Health(1);
+    SummaryOnPortZero();
     Epoch(1000);
     auto summarySent = [&](uint32_t ms) {
         Forget();
@@ -170,11 +165,7 @@ TEST_F(ZEMPAutoTest, OnlyTheSilentVersionRequestChangesTheFixSummary)
 
 TEST_F(ZEMPAutoTest, FixSummaryReportsInOrder)
 {
-    m_handler->PortOptions(0).positionByte = 0;
-    m_handler->PortOptions(0).velocityByte = 0;
-    Config();
-    Selection();
-    Health(1);
+    SummaryOnPortZero();
     Deliver<ExtCorrectionRecord>(21, 0, [](ExtCorrectionRecord& r) { r.type = 3; });
     Measurement(1000, 5);
     Forget();
@@ -290,46 +281,23 @@ TEST_F(ZEMPAutoTest, AltimeterReadingGoesWithRecentPositionEpochs)
     EXPECT_EQ(Ids(1), Newer({0x9C00, 0x9C00}));
 }
 
-// The satellite reports by system selector, signal group bits and satellite.
-TEST_F(ZEMPAutoTest, SatelliteReportsBySelectors)
+// Satellite reports due while no measurement is stored any more: the header alone, with zero counts.
+TEST_F(ZEMPAutoTest, SatelliteReportsWithoutAMeasurementAreTheHeaderAlone)
 {
-    auto m = zemptest::EmptyEpoch();
-    zemptest::PutSatellite(*m, 0, 5, 0, {{3, 0, 450, 1}});
-    zemptest::PutSatellite(*m, 1, 9, 0, {{3, 0, 450, 1}});
-    zemptest::PutSatellite(*m, 2, 133, 1, {{3, 0, 450, 1}});
-    zemptest::PutSatellite(*m, 3, 193, 4, {{3, 0, 450, 1}});
-    struct Row {
-        uint8_t selector, groups, satellite;
-        uint8_t reported, blocks;
-        std::vector<std::pair<uint8_t, uint8_t>> details; // ZEMP system code, group
-    };
-    const Row rows[] = {
-        {0, 0, 0, 4, 6, {{1, 1}, {1, 2}, {4, 1}, {5, 1}, {5, 2}, {5, 8}}},
-        {1, 0, 0, 2, 2, {{1, 1}, {1, 2}}},
-        {0, 2, 0, 0, 2, {{1, 2}, {5, 2}}},
-        {0, 0, 193, 1, 3, {{5, 1}, {5, 2}, {5, 8}}},
-        {3, 0, 0, 0, 0, {}},
-    };
-    for (const Row& row : rows) {
-        Forget();
-        m_handler->SendSatReports(row.selector, row.groups, row.satellite, m.get());
-        const auto& frames = m_ports.Sent(0);
-        ASSERT_EQ(frames.size(), 1 + row.details.size());
-        const auto head = zempcheck::DecodeReport(frames[0], 0x8FB100);
-        ASSERT_TRUE(head);
-        EXPECT_EQ(head->payload[0], row.reported);
-        EXPECT_EQ(head->payload[5], row.blocks);
-        for (size_t i = 0; i < row.details.size(); ++i) {
-            const auto detail = zempcheck::DecodeReport(frames[1 + i], 0x8FB101);
-            ASSERT_TRUE(detail);
-            EXPECT_EQ(detail->payload[0], i) << "block index";
-            EXPECT_EQ(detail->payload[6], row.details[i].first);
-            EXPECT_EQ(detail->payload[7], row.details[i].second);
-        }
-    }
+    SummaryOnPortZero();
+    Measurement(1000, 5);
+    Epoch(1000);
+    m_state->ReleaseAll();
+    Config();
+    Selection();
+    Health(1, 0); // a change of the summary
     Forget();
-    m_handler->SendSatReports(0, 0, 0, nullptr);
-    EXPECT_EQ(Ids(0), Newer({0x8FB100})) << "without a measurement: the header with zero counts";
+    Epoch(2000);
+    EXPECT_EQ(Ids(0), Newer({0x6D, 0x8F9A, 0x82, 0x46, 0x4B, 0x8FB100}));
+    const auto head = zempcheck::DecodeReport(m_ports.Sent(0).back(), 0x8FB100);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->payload[0], 0);
+    EXPECT_EQ(head->payload[5], 0);
 }
 
 } // namespace

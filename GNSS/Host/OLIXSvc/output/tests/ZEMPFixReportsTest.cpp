@@ -1,11 +1,11 @@
 // Position, velocity, I/O options and oscillator offset reports: golden payloads in both framings,
 // read back by the independent decoder.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "ZEMPGoldenCases.h"
 #include "ZEMPReportDecoder.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,7 @@ using zempcheck::DecodeFrame;
 
 TEST(ZEMPFixReports, GoldenPayloadsInBothFramings)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     auto fix = std::make_unique<PositionFix>();
     fix->ecefPosition[0] = 4000000.5;
     fix->ecefPosition[1] = -1000000.25;
@@ -51,31 +50,30 @@ TEST(ZEMPFixReports, GoldenPayloadsInBothFramings)
         return head;
     };
     const std::vector<ZEMPGoldenCase> cases = {
-        {"0x42", 0x42, [&] { return handler.GenPosECEF_0x42(fix.get()); },
+        {"0x42", 0x42, [&] { return reports->GenPosECEF_0x42(fix.get()); },
          with({0x4A, 0x74, 0x24, 0x02, 0xC9, 0x74, 0x24, 0x04, 0x4A, 0x92, 0x7C, 0x00})},
-        {"0x43", 0x43, [&] { return handler.GenVelECEF_0x43(fix.get()); },
+        {"0x43", 0x43, [&] { return reports->GenVelECEF_0x43(fix.get()); },
          with({0x3F, 0x00, 0x00, 0x00, 0xBF, 0xA0, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xBF, 0x40, 0x00, 0x00})},
-        {"0x4A ellipsoid", 0x4A, [&] { return handler.GenPosLLA_0x4A(fix.get(), options); },
+        {"0x4A ellipsoid", 0x4A, [&] { return reports->GenPosLLA_0x4A(fix.get(), options); },
          with({0x3F, 0x4C, 0xCC, 0xCD, 0xBF, 0xF3, 0x33, 0x33, 0x42, 0xF7, 0x00, 0x00, 0xBF, 0xC0, 0x00, 0x00})},
-        {"0x4A sea level", 0x4A, [&] { return handler.GenPosLLA_0x4A(fix.get(), mslOptions); },
+        {"0x4A sea level", 0x4A, [&] { return reports->GenPosLLA_0x4A(fix.get(), mslOptions); },
          with({0x3F, 0x4C, 0xCC, 0xCD, 0xBF, 0xF3, 0x33, 0x33, 0x42, 0xA0, 0x80, 0x00, 0xBF, 0xC0, 0x00, 0x00})},
-        {"0x56", 0x56, [&] { return handler.GenVelENU_0x56(fix.get()); },
+        {"0x56", 0x56, [&] { return reports->GenVelENU_0x56(fix.get()); },
          with({0x40, 0x40, 0x00, 0x00, 0x40, 0x80, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x00, 0xBF, 0x40, 0x00, 0x00})},
-        {"0x55", 0x55, [&] { return handler.GenIOOptions_0x55(io); }, {0x13, 0x02, 0x03, 0x10}},
-        {"0x4D", 0x4D, [&] { return handler.GenOscillatorOffset_0x4D(0.3f); }, {0x3F, 0xC9, 0xCB, 0x1A}},
+        {"0x55", 0x55, [&] { return reports->GenIOOptions_0x55(io); }, {0x13, 0x02, 0x03, 0x10}},
+        {"0x4D", 0x4D, [&] { return reports->GenOscillatorOffset_0x4D(0.3f); }, {0x3F, 0xC9, 0xCB, 0x1A}},
     };
-    CheckInBothFramings(handler, cases);
-    EXPECT_EQ(handler.GenPosECEF_0x42(nullptr), nullptr);
-    EXPECT_EQ(handler.GenVelECEF_0x43(nullptr), nullptr);
-    EXPECT_EQ(handler.GenPosLLA_0x4A(nullptr, options), nullptr);
-    EXPECT_EQ(handler.GenVelENU_0x56(nullptr), nullptr);
+    CheckInBothFramings(reports, cases);
+    EXPECT_EQ(reports->GenPosECEF_0x42(nullptr), nullptr);
+    EXPECT_EQ(reports->GenVelECEF_0x43(nullptr), nullptr);
+    EXPECT_EQ(reports->GenPosLLA_0x4A(nullptr, options), nullptr);
+    EXPECT_EQ(reports->GenVelENU_0x56(nullptr), nullptr);
 }
 
 TEST(ZEMPFixReports, FixTimeOutsideItsFieldIsClamped)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
-    handler.SetNewerFraming(false);
+    ZEMPReportsAlone reports;
+    reports.SetNewerFraming(false);
     auto fix = std::make_unique<PositionFix>();
     struct Case {
         double timeOfWeek;
@@ -85,7 +83,7 @@ TEST(ZEMPFixReports, FixTimeOutsideItsFieldIsClamped)
                           {-3.0e6, {0x80, 0x00, 0x00, 0x00}}, {std::nan(""), {0, 0, 0, 0}}};
     for (const Case& c : cases) {
         fix->timeOfWeek = c.timeOfWeek;
-        OLIXPacketOut* packet = handler.GenPosECEF_0x42(fix.get());
+        OLIXPacketOut* packet = reports->GenPosECEF_0x42(fix.get());
         ASSERT_NE(packet, nullptr);
         const auto report = DecodeFrame(Bytes(packet->GetData(), packet->GetData() + packet->GetLength()), 1, false);
         packet->References().Release();

@@ -1,9 +1,9 @@
 #pragma once
 // Golden report cases checked in the classic and the newer framing: the independent decoder must
 // accept each frame as the report (id, classic sum, size) and find the golden payload in it.
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "ZEMPReportDecoder.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ struct ZEMPGoldenCase {
     zempcheck::Bytes payload;
 };
 
-inline void CheckInBothFramings(CZEMPOutputHandler& handler, const std::vector<ZEMPGoldenCase>& cases)
+inline void CheckInBothFramings(ZEMPReportsAlone& reports, const std::vector<ZEMPGoldenCase>& cases)
 {
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
+        reports.SetNewerFraming(newer);
         for (const ZEMPGoldenCase& c : cases) {
             OLIXPacketOut* packet = c.build();
             ASSERT_NE(packet, nullptr) << c.name;

@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "ZEMPReportDecoder.h"
+#include "ZEMPReportsAlone.h"
 #include "ZEMPTestPorts.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST_F(ZEMPHandlerTest, PoolOfSixtyThenTheErrorLine)
     EXPECT_EQ(log.Count("CZEMPOutputHandler::GetFreePacket(): failed!"), 0u);
 
     handler->SetNewerFraming(false);
-    EXPECT_EQ(handler->GenWrappedNMEA_0x1A01(reinterpret_cast<const uint8_t*>("A\r\n"), 3), nullptr);
+    EXPECT_EQ(handler->GenVersion_0x45(ReceiverVersionBlock{}, 1), nullptr);
     OLIXPacketOut* none = held[0];
     EXPECT_FALSE(handler->GetFreePacket(none));
     EXPECT_EQ(none, nullptr);
@@ -163,10 +164,11 @@ TEST_F(ZEMPHandlerTest, FilteringPortTakesOnlyAllowedAutomaticReports)
 TEST_F(ZEMPHandlerTest, WrappedNMEALineInBothFramings)
 {
     const auto* line = reinterpret_cast<const uint8_t*>("A\r\n");
-    handler->SetNewerFraming(false);
-    handler->SendToPort(handler->GenWrappedNMEA_0x1A01(line, 3), 0);
-    handler->SetNewerFraming(true);
-    handler->SendToPort(handler->GenWrappedNMEA_0x1A01(line, 3), 0);
+    ZEMPReportsAlone reports;
+    reports.SetNewerFraming(false);
+    handler->SendToPort(reports->GenWrappedNMEA_0x1A01(line, 3), 0);
+    reports.SetNewerFraming(true);
+    handler->SendToPort(reports->GenWrappedNMEA_0x1A01(line, 3), 0);
     ASSERT_EQ(ports.Sent(0).size(), 2u);
     EXPECT_EQ(ports.Sent(0)[0], (Bytes{0x10, 0x1A, 0x01, 0x03, 0x41, 0x0D, 0x0A, 0x10, 0x03}));
     EXPECT_EQ(ports.Sent(0)[1], (Bytes{0x80, 0x1A, 0x01, 0x00, 0x08, 0x03, 0x41, 0x0D, 0x0A, 0x02, 0x7C, 0x80, 0x01}));

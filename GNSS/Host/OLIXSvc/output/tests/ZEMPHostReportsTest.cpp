@@ -2,12 +2,11 @@
 // readings, byte for byte in both framings as the independent decoder reads them.
 #include "Host/OLIXSvc/core/HostManager.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Platform/ManualClock.h"
 #include "support/TempDataRoot.h"
 #include "ZEMPPowerHost.h"
 #include "ZEMPReportPayload.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,7 @@ protected:
 
     olixtest::TempDataRoot root; // the leap seconds are saved in the registry
     plat::ManualClock clock;     // the time base may set the platform clock
-    ZEMPTestPorts ports{1};
-    CZEMPOutputHandler handler{&ports, nullptr};
+    ZEMPReportsAlone reports;
 };
 
 TEST_F(ZEMPHostReportsTest, GPSTimeWithWeekAndLeapSeconds)
@@ -45,8 +43,8 @@ TEST_F(ZEMPHostReportsTest, GPSTimeWithWeekAndLeapSeconds)
         Bytes expected{0x47, 0xF1, 0x20, 0x00, 0x08, 0xFC};
         expected.insert(expected.end(), c.leapField.begin(), c.leapField.end());
         for (bool newer : {false, true}) {
-            handler.SetNewerFraming(newer);
-            EXPECT_EQ(ReportPayload(handler.GenTimeOfWeek_0x41(timeBase), 0x41, 1), expected) << c.leapSeconds;
+            reports.SetNewerFraming(newer);
+            EXPECT_EQ(ReportPayload(reports->GenTimeOfWeek_0x41(timeBase), 0x41, 1), expected) << c.leapSeconds;
         }
     }
 }
@@ -57,8 +55,8 @@ TEST_F(ZEMPHostReportsTest, PowerReadingsInTheirPlaces)
     const Bytes expected{0x41, 0xCC, 0x00, 0x00, 0xC2, 0xF0, 0x00, 0x00, 0x42, 0x48, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x3F, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3E, 0xD1, 0xEB, 0x85, 0x00, 0x00, 0x01, 0x02};
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
-        EXPECT_EQ(ReportPayload(handler.GenHostReadings_0x53(host), 0x53, 1), expected);
+        reports.SetNewerFraming(newer);
+        EXPECT_EQ(ReportPayload(reports->GenHostReadings_0x53(host), 0x53, 1), expected);
     }
 }
 
@@ -66,10 +64,10 @@ TEST_F(ZEMPHostReportsTest, NoPowerReadingsNoReportAndNoPacketHeld)
 {
     PowerReadingsHost host;
     host.answers = false;
-    for (uint32_t i = 0; i < CZEMPOutputHandler::kPoolSize + 1; ++i)
-        ASSERT_EQ(handler.GenHostReadings_0x53(host), nullptr);
+    for (uint32_t i = 0; i < CZEMPPacketPool::kSize + 1; ++i)
+        ASSERT_EQ(reports->GenHostReadings_0x53(host), nullptr);
     OLIXPacketOut* packet = nullptr;
-    ASSERT_TRUE(handler.GetFreePacket(packet));
+    ASSERT_TRUE(reports.Pool().GetFreePacket(packet));
     packet->References().Release();
 }
 

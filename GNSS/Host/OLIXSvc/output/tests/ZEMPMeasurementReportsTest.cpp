@@ -1,11 +1,11 @@
 // The measurement reports, checked byte for byte or field by field with the independent decoder:
 // the classic records, the newer header, pages and clock states, signal levels and tracking.
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "MeasurementEpochs.h"
 #include "ZEMPReportDecoder.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class ZEMPMeasurementReportsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        options = &handler->PortOptions(0);
+        options->Reset();
         options->measurementMode = 1;
     }
     // The frame as sent, and its payload as the decoder reads it (the test fails when it does not).
@@ -43,17 +43,16 @@ protected:
         return report ? report->payload : Bytes{};
     }
 
-    ZEMPTestPorts ports{2};
-    std::unique_ptr<CZEMPOutputHandler> handler = std::make_unique<CZEMPOutputHandler>(&ports, nullptr);
-    ZEMPPortOptions* options = nullptr;
+    ZEMPReportsAlone reports;
+    std::unique_ptr<ZEMPPortOptions> options = std::make_unique<ZEMPPortOptions>();
     std::unique_ptr<MeasurementRecord> epoch = EmptyEpoch();
 };
 
 TEST_F(ZEMPMeasurementReportsTest, ClassicRecordWithoutSatellitesByteExact)
 {
-    handler->SetNewerFraming(false);
+    reports.SetNewerFraming(false);
     Bytes frame;
-    Take(handler->GenMeasRecord_0x6F01(epoch.get(), *options), 2, true, &frame);
+    Take(reports->GenMeasRecord_0x6F01(epoch.get(), *options), 2, true, &frame);
     EXPECT_EQ(frame, (Bytes{0x10, 0x6F, 0x01, 0x02, 0x00, 0x17, 0x41, 0xB4, 0x99, 0x70, 0xFA, 0x00, 0x00, 0x00, 0xBF,
                             0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A, 0x00, 0x08, 0x21, 0x03, 0x08, 0x4D, 0x10, 0x03}));
 }
@@ -69,22 +68,22 @@ TEST_F(ZEMPMeasurementReportsTest, NoReportWithoutACompleteEpochOrAMode)
         epoch->timeStatus = c.status;
         options->measurementMode = c.mode;
         const MeasurementRecord* m = c.present ? epoch.get() : nullptr;
-        EXPECT_EQ(handler->GenMeasRecord_0x6F01(m, *options), nullptr);
-        EXPECT_EQ(handler->GenMeasAux_0x6F10(m, *options), nullptr);
-        EXPECT_EQ(handler->GenGNSSMeasHeader_0x6F20(m, 0, *options, 1, 1), nullptr);
-        EXPECT_EQ(handler->GenGNSSMeasBlock_0x6F21(m, *options, 0, 0, 1, 0), nullptr);
+        EXPECT_EQ(reports->GenMeasRecord_0x6F01(m, *options), nullptr);
+        EXPECT_EQ(reports->GenMeasAux_0x6F10(m, *options), nullptr);
+        EXPECT_EQ(reports->GenGNSSMeasHeader_0x6F20(m, 0, *options, 1, 1), nullptr);
+        EXPECT_EQ(reports->GenGNSSMeasBlock_0x6F21(m, *options, 0, 0, 1, 0), nullptr);
         if (!c.present || c.status != 5) {
-            EXPECT_EQ(handler->GenGNSSMeasFooter_0x6F22(m), nullptr);
+            EXPECT_EQ(reports->GenGNSSMeasFooter_0x6F22(m), nullptr);
         }
     }
     epoch->timeStatus = 5;
     options->measurementMode = 0;
-    Take(handler->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true); // the footer needs no mode
+    Take(reports->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true); // the footer needs no mode
 }
 
 TEST_F(ZEMPMeasurementReportsTest, ClassicRecordsCarryTheChangeFlagsAcrossEpochs)
 {
-    handler->SetNewerFraming(false);
+    reports.SetNewerFraming(false);
     // Entry 3: L1 C/A with phase lock (0x02) and flags 0x0C and 0x14 set, L2E tracked (0x01) lacking 0x04.
     PutSatellite(*epoch, 3, 12, 0, {{3, 0x02 | 0x0C | 0x10, 452, 100}, {6, 0x01 | 0x02, 300, 200}});
     // Entry 5: L1 C/A only. Entry 8: L1 C/A without the 0x02 flag is left out.
@@ -102,7 +101,7 @@ TEST_F(ZEMPMeasurementReportsTest, ClassicRecordsCarryTheChangeFlagsAcrossEpochs
     for (size_t e = 0; e < std::size(epochs); ++e) {
         if (e == 2)
             epoch->channels[3].signals[1].counter = 201;
-        const Bytes payload = Take(handler->GenMeasRecord_0x6F01(epoch.get(), *options), 2, true);
+        const Bytes payload = Take(reports->GenMeasRecord_0x6F01(epoch.get(), *options), 2, true);
         FieldReader r(payload);
         EXPECT_EQ(r.U8(), 2);
         EXPECT_EQ(r.U16(), 27 * 2 + 23);
@@ -129,7 +128,7 @@ TEST_F(ZEMPMeasurementReportsTest, ClassicRecordsCarryTheChangeFlagsAcrossEpochs
         EXPECT_EQ(r.U8(), 3);
         EXPECT_EQ(r.Left(), 0u);
 
-        const Bytes aux = Take(handler->GenMeasAux_0x6F10(epoch.get(), *options), 2, true);
+        const Bytes aux = Take(reports->GenMeasAux_0x6F10(epoch.get(), *options), 2, true);
         FieldReader a(aux);
         EXPECT_EQ(a.F64(), 345600000.0);
         EXPECT_EQ(a.F64(), -(29979.2458 * kMsPerMetre));
@@ -150,13 +149,13 @@ TEST_F(ZEMPMeasurementReportsTest, HeaderInBothFramings)
     epoch->referenceClockSystem = 0;
     const Bytes withWord{0x09, 0x29, 0x14, 0x99, 0x70, 0x00, 0x3D, 0xCC, 0xCC, 0xCD, 0x07, 0x02, 0x30, 0x34};
     for (bool newer : {true, false}) {
-        handler->SetNewerFraming(newer);
-        EXPECT_EQ(Take(handler->GenGNSSMeasHeader_0x6F20(epoch.get(), 0x1234, *options, 7, 2), 2, true), withWord);
+        reports.SetNewerFraming(newer);
+        EXPECT_EQ(Take(reports->GenGNSSMeasHeader_0x6F20(epoch.get(), 0x1234, *options, 7, 2), 2, true), withWord);
     }
     epoch->referenceClockSystem = 2; // the only active clock is the reference
     Bytes plain(withWord.begin(), withWord.end() - 1);
     plain.back() = 0x00;
-    EXPECT_EQ(Take(handler->GenGNSSMeasHeader_0x6F20(epoch.get(), 0, *options, 7, 2), 2, true), plain);
+    EXPECT_EQ(Take(reports->GenGNSSMeasHeader_0x6F20(epoch.get(), 0, *options, 7, 2), 2, true), plain);
 }
 
 TEST_F(ZEMPMeasurementReportsTest, FooterListsTheActiveClocksButTheReference)
@@ -179,10 +178,10 @@ TEST_F(ZEMPMeasurementReportsTest, FooterListsTheActiveClocksButTheReference)
     };
     for (const Case& c : cases) {
         epoch->referenceClockSystem = static_cast<uint8_t>(c.reference);
-        EXPECT_EQ(Take(handler->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true), c.payload) << int(c.reference);
+        EXPECT_EQ(Take(reports->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true), c.payload) << int(c.reference);
     }
     epoch->referenceClockSystem = 4;
-    EXPECT_EQ(Take(handler->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true)[0], 255);
+    EXPECT_EQ(Take(reports->GenGNSSMeasFooter_0x6F22(epoch.get()), 2, true)[0], 255);
 }
 
 TEST_F(ZEMPMeasurementReportsTest, PageOfAGlonassSatelliteFieldByField)
@@ -201,7 +200,7 @@ TEST_F(ZEMPMeasurementReportsTest, PageOfAGlonassSatelliteFieldByField)
     for (int e = 0; e < 3; ++e) {
         if (e == 2)
             entry.signals[1].counter = 2001;
-        const Bytes payload = Take(handler->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 3, 0, 1, 2), 2, true);
+        const Bytes payload = Take(reports->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 3, 0, 1, 2), 2, true);
         FieldReader r(payload);
         EXPECT_EQ(r.U16(), payload.size() - 2);
         EXPECT_EQ(r.U8(), 3);
@@ -251,7 +250,7 @@ TEST_F(ZEMPMeasurementReportsTest, PageLengthByteAndSelectionOfSatellites)
     // Two carried signals with record 0 among them: length byte 65 for a 63-byte block.
     PutSatellite(*epoch, 0, 3, 0, {{3, 0x80, 400, 1}, {7, 0, 300, 2, 1}, {9, 0, 300, 3, 1}});
     epoch->channels[0].secondMap[7] = 6;
-    Bytes payload = Take(handler->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 0, 0, 1, 0), 2, true);
+    Bytes payload = Take(reports->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 0, 0, 1, 0), 2, true);
     ASSERT_GT(payload.size(), 12u);
     EXPECT_EQ(payload[8], 65);
     EXPECT_EQ(payload[11], 0) << "a GPS satellite carries its entry index";
@@ -266,7 +265,7 @@ TEST_F(ZEMPMeasurementReportsTest, PageLengthByteAndSelectionOfSatellites)
             e.pageSends = 0;
     }
     epoch->channels[1].signals[0].pageSendable = 0; // not sent: the first GPS satellite is entry 3
-    payload = Take(handler->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 1, 10, 14, 0), 2, true);
+    payload = Take(reports->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 1, 10, 14, 0), 2, true);
     FieldReader r(payload);
     r.Take(7);
     ASSERT_EQ(r.U8(), 4);
@@ -284,7 +283,7 @@ TEST_F(ZEMPMeasurementReportsTest, ModeTwoSendsNoRangeAndSaysSo)
     LogCapture log;
     options->measurementMode = 2;
     PutSatellite(*epoch, 0, 3, 0, {{3, 0x80, 400, 1}, {6, 0x02, 300, 2}});
-    const Bytes payload = Take(handler->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 0, 0, 1, 0), 2, true);
+    const Bytes payload = Take(reports->GenGNSSMeasBlock_0x6F21(epoch.get(), *options, 0, 0, 1, 0), 2, true);
     EXPECT_EQ(log.Count("CZEMPOutputHandler::GenGNSSMeasBlock_0x6F21() - Invalid m_6F_Flag!"), 2u);
     FieldReader r(payload);
     r.Take(8 + 10 + 4);
@@ -320,28 +319,28 @@ TEST_F(ZEMPMeasurementReportsTest, SignalLevelsAndTracking)
         {true, 0, cat({{3, 5, 2}, f(45.5f), {9, 0}, f(-40.0f), {11, 0}, f(0.0f)})},
     };
     for (const Case& c : cases) {
-        handler->SetNewerFraming(c.newer);
-        EXPECT_EQ(Take(handler->GenSignalLevels_0x47(c.selector, epoch.get()), 1, false), c.payload) << c.selector;
+        reports.SetNewerFraming(c.newer);
+        EXPECT_EQ(Take(reports->GenSignalLevels_0x47(c.selector, epoch.get()), 1, false), c.payload) << c.selector;
     }
-    EXPECT_EQ(handler->GenSignalLevels_0x47(2, epoch.get()), nullptr);
+    EXPECT_EQ(reports->GenSignalLevels_0x47(2, epoch.get()), nullptr);
 
-    handler->SetNewerFraming(false);
-    const Bytes tracked = Take(handler->GenSatTracking_0x5C(0, epoch.get()), 1, false);
+    reports.SetNewerFraming(false);
+    const Bytes tracked = Take(reports->GenSatTracking_0x5C(0, epoch.get()), 1, false);
     EXPECT_EQ(tracked, cat({{5, 0, 1, 1}, f(45.5f), f(345600.0f), f(0.5f), f(3.5f), {0, 0, 0, 1}}));
-    const Bytes untracked = Take(handler->GenSatTracking_0x5C(7, epoch.get()), 1, false);
+    const Bytes untracked = Take(reports->GenSatTracking_0x5C(7, epoch.get()), 1, false);
     EXPECT_EQ(untracked, cat({{11, 56, 0, 1}, f(0.0f), f(345600.0f), f(0.5f), f(3.5f), {0, 0, 0, 1}}));
-    handler->SetNewerFraming(true);
-    EXPECT_EQ(Take(handler->GenSatTracking_0x5C(2, epoch.get()), 1, false)[3], 2) << "tracked by flag 0x01";
-    EXPECT_EQ(handler->GenSatTracking_0x5C(44, epoch.get()), nullptr);
+    reports.SetNewerFraming(true);
+    EXPECT_EQ(Take(reports->GenSatTracking_0x5C(2, epoch.get()), 1, false)[3], 2) << "tracked by flag 0x01";
+    EXPECT_EQ(reports->GenSatTracking_0x5C(44, epoch.get()), nullptr);
 }
 
 TEST_F(ZEMPMeasurementReportsTest, OutputSettings)
 {
     options->measurementMode = 3;
     options->measurementInterval = 300500;
-    handler->SetNewerFraming(false);
-    EXPECT_EQ(Take(handler->GenMeasOutputMode_0x6E01(*options), 2, false), (Bytes{3, 300 & 0xFF}));
-    EXPECT_EQ(Take(handler->GenMeasOutputInterval_0x6E05(*options), 2, false), (Bytes{3, 0x00, 0x04, 0x95, 0xD4}));
+    reports.SetNewerFraming(false);
+    EXPECT_EQ(Take(reports->GenMeasOutputMode_0x6E01(*options), 2, false), (Bytes{3, 300 & 0xFF}));
+    EXPECT_EQ(Take(reports->GenMeasOutputInterval_0x6E05(*options), 2, false), (Bytes{3, 0x00, 0x04, 0x95, 0xD4}));
 }
 
 } // namespace

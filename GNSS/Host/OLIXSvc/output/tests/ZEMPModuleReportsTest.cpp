@@ -4,13 +4,12 @@
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "ZEMPAlmanacRecord.h"
 #include "ZEMPReportDecoder.h"
 #include "ZEMPReportPayload.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +71,7 @@ protected:
     }
     Bytes Payload(OLIXPacketOut* packet, uint32_t id, int idBytes) { return ReportPayload(packet, id, idBytes); }
 
-    ZEMPTestPorts ports{1};
-    CZEMPOutputHandler handler{&ports, nullptr};
+    ZEMPReportsAlone reports;
     AlmanacRecord almanac{};
     AlmanacHealthRecord health{};
     UTCParameters utc{};
@@ -105,29 +103,29 @@ TEST_F(ZEMPModuleReportsTest, GoldenPayloadsInBothFramings)
         Bytes payload;
     };
     const Case cases[] = {
-        {0x40, 1, [&] { return handler.GenAlmanac_0x40(almanac); }, almanacPayload},
-        {0x48, 1, [&] { return handler.GenGPSMessage_0x48(message); }, messageBytes},
-        {0x49, 1, [&] { return handler.GenAlmanacHealth_0x49(health, 0); }, gpsHealth},
-        {0x4901, 2, [&] { return handler.GenAlmanacHealth_0x49(health, 4); }, {1, 2, 3, 4, 5}},
-        {0x4F, 1, [&] { return handler.GenUTCParams_0x4F(utc); },
+        {0x40, 1, [&] { return reports->GenAlmanac_0x40(almanac); }, almanacPayload},
+        {0x48, 1, [&] { return reports->GenGPSMessage_0x48(message); }, messageBytes},
+        {0x49, 1, [&] { return reports->GenAlmanacHealth_0x49(health, 0); }, gpsHealth},
+        {0x4901, 2, [&] { return reports->GenAlmanacHealth_0x49(health, 4); }, {1, 2, 3, 4, 5}},
+        {0x4F, 1, [&] { return reports->GenUTCParams_0x4F(utc); },
          {0x3E, 0x19, 0xC5, 0x11, 0xDC, 0x3A, 0x41, 0xDF, 0xA1, 0xB2, 0xC3, 0xD4, 0x00,
           0x12, 0x48, 0xF6, 0x00, 0x00, 0x08, 0xFC, 0x08, 0xFD, 0x00, 0x07, 0x00, 0x13}},
-        {0x4C, 1, [&] { return handler.GenOperatingParams_0x4C(config); },
+        {0x4C, 1, [&] { return reports->GenOperatingParams_0x4C(config); },
          {0x04, 0x3E, 0x32, 0xB8, 0xC2, 0x42, 0x0C, 0x00, 0x00, 0x40, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-        {0x4C01, 2, [&] { return handler.GenSmartSettings_0x4C01(config); }, {0x40, 0x20, 0x00, 0x00}},
-        {0x4C02, 2, [&] { return handler.GenFeatureSwitches_0x4C02(features, config); }, {1, 0, 3, 9, 0, 0, 0, 0}},
-        {0x4C10, 2, [&] { return handler.GenConfigStatus_0x4C10(status); },
+        {0x4C01, 2, [&] { return reports->GenSmartSettings_0x4C01(config); }, {0x40, 0x20, 0x00, 0x00}},
+        {0x4C02, 2, [&] { return reports->GenFeatureSwitches_0x4C02(features, config); }, {1, 0, 3, 9, 0, 0, 0, 0}},
+        {0x4C10, 2, [&] { return reports->GenConfigStatus_0x4C10(status); },
          {0x56, 0x78, 0xFF, 0xFE, 0x00, 0x01, 0x80, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x4C11, 2, [&] { return handler.GenAntennaSwitches_0x4C11(antenna); },
+        {0x4C11, 2, [&] { return reports->GenAntennaSwitches_0x4C11(antenna); },
          {0xFF, 0xFD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x46, 1, [&] { return handler.GenHealth_0x46(5, 6); }, {5, 6}},
-        {0x4B, 1, [&] { return handler.GenReceiverStatus_0x4B(0x1234, 7); }, {0x34, 7, 0}},
-        {0x4502, 2, [&] { return handler.GenVersionDetail_0x4502(version); },
+        {0x46, 1, [&] { return reports->GenHealth_0x46(5, 6); }, {5, 6}},
+        {0x4B, 1, [&] { return reports->GenReceiverStatus_0x4B(0x1234, 7); }, {0x34, 7, 0}},
+        {0x4502, 2, [&] { return reports->GenVersionDetail_0x4502(version); },
          {3, 7, 1, 2, 0, 0, 0x12, 0x34, 2, 16, 0x07, 0xE9, 4, 2, 0, 0, 0, 0x9A, 11, 30, 0x07, 0xEA,
           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
+        reports.SetNewerFraming(newer);
         for (const Case& c : cases)
             EXPECT_EQ(Payload(c.build(), c.id, c.idBytes), c.payload) << std::hex << c.id << (newer ? " newer" : "");
     }
@@ -160,14 +158,14 @@ TEST_F(ZEMPModuleReportsTest, SatelliteDataForms)
         Bytes payload;
     };
     const Case cases[] = {
-        {"status", [&] { return handler.GenSatDataStatus_0x58(3, 2, 33); }, {3, 2, 33}},
-        {"iono", [&] { return handler.GenSatDataIono_0x58(iono); }, ionoPayload},
-        {"utc", [&] { return handler.GenSatDataUTC_0x58(utc); }, utcPayload},
-        {"gps health", [&] { return handler.GenSatDataHealth_0x58(3, health, status); }, gpsHealth},
-        {"qzss health", [&] { return handler.GenSatDataHealth_0x58(11, health, status); }, qzssHealth},
+        {"status", [&] { return reports->GenSatDataStatus_0x58(3, 2, 33); }, {3, 2, 33}},
+        {"iono", [&] { return reports->GenSatDataIono_0x58(iono); }, ionoPayload},
+        {"utc", [&] { return reports->GenSatDataUTC_0x58(utc); }, utcPayload},
+        {"gps health", [&] { return reports->GenSatDataHealth_0x58(3, health, status); }, gpsHealth},
+        {"qzss health", [&] { return reports->GenSatDataHealth_0x58(11, health, status); }, qzssHealth},
     };
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
+        reports.SetNewerFraming(newer);
         for (const Case& c : cases) {
             const Bytes payload = Payload(c.build(), 0x58, 1);
             EXPECT_EQ(payload, c.payload) << c.name;
@@ -176,7 +174,7 @@ TEST_F(ZEMPModuleReportsTest, SatelliteDataForms)
             }
         }
     }
-    EXPECT_EQ(handler.GenSatDataHealth_0x58(4, health, status), nullptr);
+    EXPECT_EQ(reports->GenSatDataHealth_0x58(4, health, status), nullptr);
 }
 
 TEST_F(ZEMPModuleReportsTest, SatelliteMasksBySystem)
@@ -195,40 +193,40 @@ TEST_F(ZEMPModuleReportsTest, SatelliteMasksBySystem)
     for (int i = 0; i < SVMaskRecord::kMaxMasks; ++i)
         masks.masks[i] = static_cast<uint8_t>(i % 2 == 0);
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
+        reports.SetNewerFraming(newer);
         for (const Case& c : cases) {
             LogCapture log;
             masks.system = c.system;
             masks.count = c.count;
-            EXPECT_EQ(Payload(handler.GenSVMasks0x5901(masks), 0x5901, 2), c.payload) << int(c.system);
+            EXPECT_EQ(Payload(reports->GenSVMasks0x5901(masks), 0x5901, 2), c.payload) << int(c.system);
             EXPECT_EQ(log.Count("GenSVMasks0x5901() - Unknown sat type!"), c.logged ? 1u : 0u) << int(c.system);
         }
     }
     masks.system = 0;
     masks.count = 255;
-    const Bytes all = Payload(handler.GenSVMasks0x5901(masks), 0x5901, 2);
+    const Bytes all = Payload(reports->GenSVMasks0x5901(masks), 0x5901, 2);
     ASSERT_EQ(all.size(), 3u + 39);
     EXPECT_EQ(all[2], 39) << "never more masks than the record holds";
 }
 
 TEST_F(ZEMPModuleReportsTest, AlmanacIdBySystemAndInvalidAlmanac)
 {
-    handler.SetNewerFraming(false);
+    reports.SetNewerFraming(false);
     const std::pair<uint8_t, uint32_t> systems[] = {{0, 0x40}, {4, 0x4001}, {3, 0x4002}, {5, 0x4003}};
     for (const auto& [system, id] : systems) {
         almanac.systemIndex = system;
-        EXPECT_EQ(Payload(handler.GenAlmanac_0x40(almanac), id, id > 0xFF ? 2 : 1).size(), 39u) << int(system);
+        EXPECT_EQ(Payload(reports->GenAlmanac_0x40(almanac), id, id > 0xFF ? 2 : 1).size(), 39u) << int(system);
     }
     for (uint8_t system : {1, 2, 6, 255}) {
         almanac.systemIndex = system;
-        EXPECT_EQ(handler.GenAlmanac_0x40(almanac), nullptr) << int(system);
+        EXPECT_EQ(reports->GenAlmanac_0x40(almanac), nullptr) << int(system);
     }
     almanac.systemIndex = 0;
     almanac.kepler.almanacTimeValue = -1.0f;
     Bytes expected{0x07, 0xBF, 0x80, 0x00, 0x00, 0x00, 0x00};
     expected.resize(39, 0);
-    EXPECT_EQ(Payload(handler.GenAlmanac_0x40(almanac), 0x40, 1), expected);
-    EXPECT_EQ(handler.GenAlmanacHealth_0x49(health, 1), nullptr);
+    EXPECT_EQ(Payload(reports->GenAlmanac_0x40(almanac), 0x40, 1), expected);
+    EXPECT_EQ(reports->GenAlmanacHealth_0x49(health, 1), nullptr);
 }
 
 } // namespace

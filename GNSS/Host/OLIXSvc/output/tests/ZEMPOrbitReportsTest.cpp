@@ -2,11 +2,10 @@
 // in the order of the report tables, from records whose fields all differ, so that a field taken
 // from the wrong place or sent in the wrong order shows.
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "ZEMPAlmanacRecord.h"
 #include "ZEMPReportDecoder.h"
 #include "ZEMPReportPayload.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +99,7 @@ protected:
     }
     Bytes Report58(OLIXPacketOut* packet) { return ReportPayload(packet, 0x58, 1); }
 
-    ZEMPTestPorts ports{1};
-    CZEMPOutputHandler handler{&ports, nullptr};
+    ZEMPReportsAlone reports;
     AlmanacRecord almanac{};
     NavRecord nav{};
 };
@@ -110,9 +108,9 @@ TEST_F(ZEMPOrbitReportsTest, KeplerAlmanacFormByDataType)
 {
     const std::pair<uint8_t, uint8_t> types[] = {{2, 20}, {20, 20}, {9, 9}, {14, 14}, {18, 18}};
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
+        reports.SetNewerFraming(newer);
         for (const auto& [asked, sent] : types) {
-            const Bytes payload = Report58(handler.GenSatDataAlmanac_0x58(asked, almanac));
+            const Bytes payload = Report58(reports->GenSatDataAlmanac_0x58(asked, almanac));
             ASSERT_EQ(payload.size(), 109u) << int(asked);
             FieldReader r(payload);
             const KeplerAlmanac& k = almanac.kepler;
@@ -135,7 +133,7 @@ TEST_F(ZEMPOrbitReportsTest, NegativeAlmanacTimeGivesMinusOneAndZeros)
 {
     for (float time : {-1.0f, -0.5f}) {
         almanac.kepler.almanacTimeValue = time;
-        const Bytes payload = Report58(handler.GenSatDataAlmanac_0x58(20, almanac));
+        const Bytes payload = Report58(reports->GenSatDataAlmanac_0x58(20, almanac));
         ASSERT_EQ(payload.size(), 109u);
         FieldReader r(payload);
         r.Take(12);
@@ -143,7 +141,7 @@ TEST_F(ZEMPOrbitReportsTest, NegativeAlmanacTimeGivesMinusOneAndZeros)
         EXPECT_EQ(r.Take(89), Bytes(89, 0));
     }
     almanac.kepler.almanacTimeValue = 0.0f; // not negative: the values are sent
-    const Bytes payload = Report58(handler.GenSatDataAlmanac_0x58(20, almanac));
+    const Bytes payload = Report58(reports->GenSatDataAlmanac_0x58(20, almanac));
     FieldReader r(payload);
     r.Take(12);
     EXPECT_EQ(r.F64(), 0.0);
@@ -164,7 +162,7 @@ TEST_F(ZEMPOrbitReportsTest, GlonassAndSbasAlmanacFormsAndUnknownType)
     sb.byte56 = 0x56;
     sb.byte57 = 0x57;
 
-    const Bytes payload = Report58(handler.GenSatDataAlmanac_0x58(7, almanac));
+    const Bytes payload = Report58(reports->GenSatDataAlmanac_0x58(7, almanac));
     ASSERT_EQ(payload.size(), 74u);
     FieldReader g(payload);
     for (uint8_t byte : {2, 7, 7, 70})
@@ -174,18 +172,18 @@ TEST_F(ZEMPOrbitReportsTest, GlonassAndSbasAlmanacFormsAndUnknownType)
     EXPECT_EQ(g.U16(), 0x6666);
     EXPECT_EQ(g.Take(4), (Bytes{0x68, 0x69, 0x70, 0xFD}));
 
-    ExpectSbasForm(Report58(handler.GenSatDataAlmanac_0x58(12, almanac)), 12, 7, sb.values2, 0x50505050, 0x5454,
+    ExpectSbasForm(Report58(reports->GenSatDataAlmanac_0x58(12, almanac)), 12, 7, sb.values2, 0x50505050, 0x5454,
                    {0x56, 0x57}); // 60 bytes
 
     for (uint8_t type : {0, 1, 3, 8, 21, 255})
-        EXPECT_EQ(Report58(handler.GenSatDataAlmanac_0x58(type, almanac)), Bytes{2}) << int(type);
+        EXPECT_EQ(Report58(reports->GenSatDataAlmanac_0x58(type, almanac)), Bytes{2}) << int(type);
 }
 
 TEST_F(ZEMPOrbitReportsTest, KeplerEphemerisFormFollowsTheOrbitRecord)
 {
     for (bool newer : {false, true}) {
-        handler.SetNewerFraming(newer);
-        const Bytes payload = Report58(handler.GenSatDataEphemeris_0x58(0, nav));
+        reports.SetNewerFraming(newer);
+        const Bytes payload = Report58(reports->GenSatDataEphemeris_0x58(0, nav));
         ASSERT_EQ(payload.size(), 181u);
         FieldReader r(payload);
         const GpsEphemeris& g = nav.gps;
@@ -224,7 +222,7 @@ TEST_F(ZEMPOrbitReportsTest, EphemerisTypeAndFlagsBySystem)
     for (const Case& c : cases) {
         nav.systemIndex = c.system;
         nav.gps.clockValue10 = Bits(c.beiDouValue);
-        const Bytes payload = Report58(handler.GenSatDataEphemeris_0x58(c.asked, nav));
+        const Bytes payload = Report58(reports->GenSatDataEphemeris_0x58(c.asked, nav));
         ASSERT_EQ(payload.size(), 181u) << int(c.system) << " " << int(c.asked);
         EXPECT_EQ(payload[1], c.sent);
         FieldReader r(payload);
@@ -232,10 +230,10 @@ TEST_F(ZEMPOrbitReportsTest, EphemerisTypeAndFlagsBySystem)
         EXPECT_EQ(r.U32(), c.flags) << int(c.system) << " " << int(c.asked);
     }
     nav.systemIndex = 6;
-    EXPECT_EQ(Report58(handler.GenSatDataEphemeris_0x58(0, nav)), Bytes{2});
+    EXPECT_EQ(Report58(reports->GenSatDataEphemeris_0x58(0, nav)), Bytes{2});
     nav.systemIndex = 0;
     for (uint8_t type : {1, 7, 12, 20, 255})
-        EXPECT_EQ(Report58(handler.GenSatDataEphemeris_0x58(type, nav)), Bytes{2}) << int(type);
+        EXPECT_EQ(Report58(reports->GenSatDataEphemeris_0x58(type, nav)), Bytes{2}) << int(type);
 }
 
 TEST_F(ZEMPOrbitReportsTest, SbasAndGlonassEphemerisForms)
@@ -248,7 +246,7 @@ TEST_F(ZEMPOrbitReportsTest, SbasAndGlonassEphemerisForms)
     sb.byte96 = 0x96;
     sb.byte97 = 0x97;
     nav.systemIndex = 1;
-    ExpectSbasForm(Report58(handler.GenSatDataEphemeris_0x58(0, nav)), 13, 9, sb.values2, 0x90909090, 0x9494,
+    ExpectSbasForm(Report58(reports->GenSatDataEphemeris_0x58(0, nav)), 13, 9, sb.values2, 0x90909090, 0x9494,
                    {0x96, 0x97}); // 100 bytes
 
     GlonassEphemeris& gl = nav.glonass;
@@ -266,7 +264,7 @@ TEST_F(ZEMPOrbitReportsTest, SbasAndGlonassEphemerisForms)
     for (uint8_t i = 0; i < 13; ++i)
         gl.bytes148[i] = static_cast<uint8_t>(0xA0 + i);
     nav.systemIndex = 2;
-    const Bytes payload = Report58(handler.GenSatDataEphemeris_0x58(0, nav));
+    const Bytes payload = Report58(reports->GenSatDataEphemeris_0x58(0, nav));
     ASSERT_EQ(payload.size(), 162u);
     FieldReader g(payload);
     for (uint8_t byte : {2, 8, 9, 158})
@@ -300,7 +298,7 @@ TEST_F(ZEMPOrbitReportsTest, GalileoEphemerisForm)
     e.value216 = -6.5e-10;
     e.byte224 = 0xE0;
     nav.systemIndex = 3;
-    const Bytes payload = Report58(handler.GenSatDataEphemeris_0x58(0, nav));
+    const Bytes payload = Report58(reports->GenSatDataEphemeris_0x58(0, nav));
     ASSERT_EQ(payload.size(), 186u);
     FieldReader r(payload);
     for (uint8_t byte : {2, 15, 9, 182, 3})
@@ -351,20 +349,20 @@ TEST_F(ZEMPOrbitReportsTest, EphemerisStatusBlockBySystemAndFraming)
         {1, false, {}}, {2, false, {}}, {3, false, {}}, {6, true, {}},
     };
     for (const Case& c : cases) {
-        handler.SetNewerFraming(c.newer);
+        reports.SetNewerFraming(c.newer);
         nav.systemIndex = c.system;
         Bytes expected{9};
         if (c.newer)
             expected.push_back(c.system);
         const Bytes& block = c.block.empty() ? empty : c.block;
         expected.insert(expected.end(), block.begin(), block.end());
-        EXPECT_EQ(ReportPayload(handler.GenSatStatus_0x5B(nav), 0x5B, 1), expected) << int(c.system) << c.newer;
+        EXPECT_EQ(ReportPayload(reports->GenSatStatus_0x5B(nav), 0x5B, 1), expected) << int(c.system) << c.newer;
     }
 }
 
 TEST_F(ZEMPOrbitReportsTest, EphemerisStatusConditionsFailToTheEmptyBlock)
 {
-    handler.SetNewerFraming(true);
+    reports.SetNewerFraming(true);
     const Bytes empty{0xBF, 0x80, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     struct Case {
         const char* name;
@@ -384,7 +382,7 @@ TEST_F(ZEMPOrbitReportsTest, EphemerisStatusConditionsFailToTheEmptyBlock)
         nav.systemIndex = c.system;
         Bytes expected{9, c.system};
         expected.insert(expected.end(), empty.begin(), empty.end());
-        EXPECT_EQ(ReportPayload(handler.GenSatStatus_0x5B(nav), 0x5B, 1), expected) << c.name;
+        EXPECT_EQ(ReportPayload(reports->GenSatStatus_0x5B(nav), 0x5B, 1), expected) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 #include "Platform/PathMapper.h"
 #include "Host/OLIXSvc/output/ZEMPSystemCodes.h"
+#include "MeasurementEpochs.h"
 #include "SampleFrames.h"
 #include "ZEMPAutoFixture.h"
 
@@ -223,6 +224,56 @@ TEST_F(ZEMPRequestTest, SatelliteReportsOncePerMeasurementEpoch)
     Forget();
     EXPECT_TRUE(Ask(0x8EB100, {1, 1, 0, 0, 0}));
     EXPECT_EQ(Ids(0), Newer({0x8FB100, 0x8FB101}));
+}
+
+// The satellite reports by system selector, signal group bits and satellite, one request per
+// measurement epoch.
+TEST_F(ZEMPRequestTest, SatelliteReportsBySelectors)
+{
+    auto m = zemptest::EmptyEpoch();
+    zemptest::PutSatellite(*m, 0, 5, 0, {{3, 0, 450, 1}});
+    zemptest::PutSatellite(*m, 1, 9, 0, {{3, 0, 450, 1}});
+    zemptest::PutSatellite(*m, 2, 133, 1, {{3, 0, 450, 1}});
+    zemptest::PutSatellite(*m, 3, 193, 4, {{3, 0, 450, 1}});
+    struct Row {
+        uint8_t selector, groups, satellite;
+        uint8_t reported, blocks;
+        std::vector<std::pair<uint8_t, uint8_t>> details; // ZEMP system code, group
+    };
+    const Row rows[] = {
+        {0, 0, 0, 4, 6, {{1, 1}, {1, 2}, {4, 1}, {5, 1}, {5, 2}, {5, 8}}},
+        {1, 0, 0, 2, 2, {{1, 1}, {1, 2}}},
+        {0, 2, 0, 0, 2, {{1, 2}, {5, 2}}},
+        {0, 0, 193, 1, 3, {{5, 1}, {5, 2}, {5, 8}}},
+        {3, 0, 0, 0, 0, {}},
+    };
+    Config();
+    uint32_t ms = 1000;
+    for (const Row& row : rows) {
+        Deliver<MeasurementRecord>(4, 1, [&](MeasurementRecord& r) {
+            r = *m;
+            r.timeOfWeek = ms;
+            r.channelCount = 4; // the four entries travel in the frame
+            for (int i = 0; i < 4; ++i)
+                r.channels[i].carried = true;
+        });
+        ms += 1000;
+        Forget();
+        ASSERT_TRUE(Ask(0x8EB100, {row.selector, row.groups, row.satellite, 0, 0}));
+        const auto& frames = m_ports.Sent(0);
+        ASSERT_EQ(frames.size(), 1 + row.details.size());
+        const auto head = zempcheck::DecodeReport(frames[0], 0x8FB100);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->payload[0], row.reported);
+        EXPECT_EQ(head->payload[5], row.blocks);
+        for (size_t i = 0; i < row.details.size(); ++i) {
+            const auto detail = zempcheck::DecodeReport(frames[1 + i], 0x8FB101);
+            ASSERT_TRUE(detail);
+            EXPECT_EQ(detail->payload[0], i) << "block index";
+            EXPECT_EQ(detail->payload[6], row.details[i].first);
+            EXPECT_EQ(detail->payload[7], row.details[i].second);
+        }
+    }
 }
 
 TEST_F(ZEMPRequestTest, PortConfigurationAndNMEAOptionAnswersNameTheirPort)

@@ -2,10 +2,9 @@
 // the module's no-fix time and satellite selection standing in for a missing fix.
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "ZEMPReportPayload.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +32,16 @@ protected:
     }
     Bytes Payload(const PositionFix* f, const NoFixRecord* noFix = nullptr, const SVSelectionRecord* selection = nullptr)
     {
-        return ReportPayload(handler.GenSatSelection_0x6D(f, noFix, selection), 0x6D, 1);
+        return ReportPayload(reports->GenSatSelection_0x6D(f, noFix, selection), 0x6D, 1);
     }
 
-    ZEMPTestPorts ports{1};
-    CZEMPOutputHandler handler{&ports, nullptr};
+    ZEMPReportsAlone reports;
     PositionFix fix;
 };
 
 TEST_F(ZEMPSatSelectionReportTest, ClassicCombinesCountAndFlags)
 {
-    handler.SetNewerFraming(false);
+    reports.SetNewerFraming(false);
     fix.usedCount = 17; // 17 x 16 + 4 + 8 = 0x11C
     for (uint8_t i = 0; i < 17; ++i)
         fix.usedNumbers[i] = static_cast<uint8_t>(i + 1);
@@ -66,7 +64,7 @@ TEST_F(ZEMPSatSelectionReportTest, ClassicCombinesCountAndFlags)
 
 TEST_F(ZEMPSatSelectionReportTest, NewerFormFromTheFix)
 {
-    handler.SetNewerFraming(true);
+    reports.SetNewerFraming(true);
     fix.baroAided = 1;
     fix.fixType = 4;
     fix.source = eFixSourceOvara;
@@ -80,7 +78,7 @@ TEST_F(ZEMPSatSelectionReportTest, NewerFormFromTheFix)
 
 TEST_F(ZEMPSatSelectionReportTest, FixCodeAndSolutionMode)
 {
-    handler.SetNewerFraming(true);
+    reports.SetNewerFraming(true);
     struct Case {
         uint32_t fixType, source, quality;
         uint8_t precise, code, mode;
@@ -122,7 +120,7 @@ TEST_F(ZEMPSatSelectionReportTest, WithoutFixTheModuleRecordsStandIn)
     selection.dilution3 = 3.5f;
     selection.dilution4 = 4.5f;
 
-    handler.SetNewerFraming(true);
+    reports.SetNewerFraming(true);
     Bytes expected{0x01, 0x02, 0x03, 0x04, 0xF0, 0, 0, 3};
     expected.insert(expected.end(), kDilutions.begin(), kDilutions.end());
     expected.insert(expected.end(), {7, 0, 8, 3, 9, 5});
@@ -132,7 +130,7 @@ TEST_F(ZEMPSatSelectionReportTest, WithoutFixTheModuleRecordsStandIn)
     timeOnly.resize(24, 0);
     EXPECT_EQ(Payload(nullptr, &noFix), timeOnly);
 
-    handler.SetNewerFraming(false);
+    reports.SetNewerFraming(false);
     expected = {0x30};
     expected.insert(expected.end(), kDilutions.begin(), kDilutions.end());
     expected.insert(expected.end(), {7, 8, 9});

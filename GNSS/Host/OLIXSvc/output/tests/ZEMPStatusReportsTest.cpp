@@ -5,7 +5,7 @@
 #include "Host/OLIXSvc/module-protocol/ConfigPayloads.h"
 #include "Host/OLIXSvc/module-protocol/StatusPayloads.h"
 #include "Host/OLIXSvc/output/NMEAPortOptions.h"
-#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
+#include "Host/OLIXSvc/output/ZEMPPortOptions.h"
 #include "Host/OLIXSvc/receiver/PositionFix.h"
 #include "Host/OLIXSvc/receiver/ReceiverState.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
@@ -13,7 +13,7 @@
 #include "MeasurementEpochs.h"
 #include "ZEMPGoldenCases.h"
 #include "ZEMPReportDecoder.h"
-#include "ZEMPTestPorts.h"
+#include "ZEMPReportsAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,7 @@ std::unique_ptr<PositionFix> StatisticsFix()
 
 TEST(ZEMPStatusReports, SettingsAnswers)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     const uint8_t kept[4] = {1, 2, 3, 4};
     auto config = std::make_unique<ConfigRecord>();
     std::memset(config.get(), 0, sizeof *config);
@@ -87,49 +86,47 @@ TEST(ZEMPStatusReports, SettingsAnswers)
     zemp.periodMultiplier = static_cast<uint32_t>(-2);
     zemp.offsetMultiplier = 1;
     const std::vector<ZEMPGoldenCase> cases = {
-        {"0x70", 0x70, [&] { return handler.GenSettingsEcho_0x70(kept); }, {1, 2, 3, 4}},
-        {"0x76 off", 0x76, [&] { return handler.GenConfigEcho_0x76(*config); }, {1}},
-        {"0x76 on", 0x76, [&] { return handler.GenConfigEcho_0x76(*switched); }, {2}},
-        {"0x78", 0x78, [&] { return handler.GenConfigValue_0x78(*config); }, {0xFF, 0xFE}},
-        {"0x7B07", 0x7B07, [&] { return handler.GenNMEAOptions_0x7B07(3, nmea); }, {3, 0x21, 0, 0}},
-        {"0x7BC0", 0x7BC0, [&] { return handler.GenNMEAIntervalMask_0x7BC0(1, nmea); }, {1, 5, 0, 0, 0, 0xBF}},
-        {"0x7BC6 GGA", 0x7BC6, [&] { return handler.GenNMEAFormatOptions_0x7BC6(2, 0, nmea); }, {2, 0, 2, 6}},
-        {"0x7BC6 VTG speed", 0x7BC6, [&] { return handler.GenNMEAFormatOptions_0x7BC6(2, 3, nmea); }, {2, 3, 1}},
-        {"0x7BC6 RMC", 0x7BC6, [&] { return handler.GenNMEAFormatOptions_0x7BC6(2, 4, nmea); }, {2, 4, 2, 6, 1}},
-        {"0x7BC6 unknown", 0x7BC6, [&] { return handler.GenNMEAFormatOptions_0x7BC6(2, 5, nmea); }, {2, 5}},
-        {"0x7D00", 0x7D00, [&] { return handler.GenOutputRate_0x7D00(zemp); }, {5}},
-        {"0x7D01", 0x7D01, [&] { return handler.GenAutoReportMasks_0x7D01(zemp); }, {0x34, 0x09}},
-        {"0x7D02", 0x7D02, [&] { return handler.GenOutputDecimation_0x7D02(zemp); }, {0xFF, 0xFE, 0x00, 0x01}},
+        {"0x70", 0x70, [&] { return reports->GenSettingsEcho_0x70(kept); }, {1, 2, 3, 4}},
+        {"0x76 off", 0x76, [&] { return reports->GenConfigEcho_0x76(*config); }, {1}},
+        {"0x76 on", 0x76, [&] { return reports->GenConfigEcho_0x76(*switched); }, {2}},
+        {"0x78", 0x78, [&] { return reports->GenConfigValue_0x78(*config); }, {0xFF, 0xFE}},
+        {"0x7B07", 0x7B07, [&] { return reports->GenNMEAOptions_0x7B07(3, nmea); }, {3, 0x21, 0, 0}},
+        {"0x7BC0", 0x7BC0, [&] { return reports->GenNMEAIntervalMask_0x7BC0(1, nmea); }, {1, 5, 0, 0, 0, 0xBF}},
+        {"0x7BC6 GGA", 0x7BC6, [&] { return reports->GenNMEAFormatOptions_0x7BC6(2, 0, nmea); }, {2, 0, 2, 6}},
+        {"0x7BC6 VTG speed", 0x7BC6, [&] { return reports->GenNMEAFormatOptions_0x7BC6(2, 3, nmea); }, {2, 3, 1}},
+        {"0x7BC6 RMC", 0x7BC6, [&] { return reports->GenNMEAFormatOptions_0x7BC6(2, 4, nmea); }, {2, 4, 2, 6, 1}},
+        {"0x7BC6 unknown", 0x7BC6, [&] { return reports->GenNMEAFormatOptions_0x7BC6(2, 5, nmea); }, {2, 5}},
+        {"0x7D00", 0x7D00, [&] { return reports->GenOutputRate_0x7D00(zemp); }, {5}},
+        {"0x7D01", 0x7D01, [&] { return reports->GenAutoReportMasks_0x7D01(zemp); }, {0x34, 0x09}},
+        {"0x7D02", 0x7D02, [&] { return reports->GenOutputDecimation_0x7D02(zemp); }, {0xFF, 0xFE, 0x00, 0x01}},
     };
-    CheckInBothFramings(handler, cases);
+    CheckInBothFramings(reports, cases);
 }
 
 TEST(ZEMPStatusReports, PortConfigurationCodes)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     const CommPortSettings outOfRange{0, 13, 3, 2, 1, 4};
     const CommPortSettings odd{0, 6, 5, 3, 2, 3};
     const CommPortSettings plain{0, 12, 0, 0, 0, 8};
     const std::vector<ZEMPGoldenCase> cases = {
-        {"detect for ZEMP", 0xBC, [&] { return handler.GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolZEMP); },
+        {"detect for ZEMP", 0xBC, [&] { return reports->GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolZEMP); },
          {2, 0, 0, 3, 2, 1, 4, 2, 2, 0}},
-        {"detect for NMEA", 0xBC, [&] { return handler.GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolNMEA); },
+        {"detect for NMEA", 0xBC, [&] { return reports->GenPortConfig_0xBC(2, outOfRange, eProtocolDetect, eProtocolNMEA); },
          {2, 0, 0, 3, 2, 1, 4, 0, 4, 0}},
-        {"codes out of range", 0xBC, [&] { return handler.GenPortConfig_0xBC(1, odd, eProtocolRTCM, eProtocolZARK); },
+        {"codes out of range", 0xBC, [&] { return reports->GenPortConfig_0xBC(1, odd, eProtocolRTCM, eProtocolZARK); },
          {1, 6, 6, 0, 0, 0, 0, 8, 1, 0}},
-        {"DCOL and CMR", 0xBC, [&] { return handler.GenPortConfig_0xBC(0, plain, eProtocolDCOL, eProtocolCMR); },
+        {"DCOL and CMR", 0xBC, [&] { return reports->GenPortConfig_0xBC(0, plain, eProtocolDCOL, eProtocolCMR); },
          {0, 12, 12, 0, 0, 0, 8, 16, 64, 0}},
-        {"no protocol", 0xBC, [&] { return handler.GenPortConfig_0xBC(0, plain, eProtocolNone, eProtocolOLIX); },
+        {"no protocol", 0xBC, [&] { return reports->GenPortConfig_0xBC(0, plain, eProtocolNone, eProtocolOLIX); },
          {0, 12, 12, 0, 0, 0, 8, 0, 0, 0}},
     };
-    CheckInBothFramings(handler, cases);
+    CheckInBothFramings(reports, cases);
 }
 
 TEST(ZEMPStatusReports, FixStatisticsAndDoublePrecision)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     auto fix = StatisticsFix();
     ZEMPPortOptions ellipsoid;
     ellipsoid.statisticsA = 1;
@@ -139,27 +136,27 @@ TEST(ZEMPStatusReports, FixStatisticsAndDoublePrecision)
     const Bytes clock{0xBF, 0xF8, 0, 0, 0, 0, 0, 0};
     const Bytes tail{0x3C, 0x8E, 0xFA, 0x35, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
     const std::vector<ZEMPGoldenCase> cases = {
-        {"0x83", 0x83, [&] { return handler.GenPosECEFDouble_0x83(fix.get()); },
+        {"0x83", 0x83, [&] { return reports->GenPosECEFDouble_0x83(fix.get()); },
          Cat({{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, {0xC0, 0, 0, 0, 0, 0, 0, 0}, {0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, clock, ms})},
-        {"0x84 ellipsoid", 0x84, [&] { return handler.GenPosLLADouble_0x84(fix.get(), ellipsoid); },
+        {"0x84 ellipsoid", 0x84, [&] { return reports->GenPosLLADouble_0x84(fix.get(), ellipsoid); },
          Cat({{0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, {0xBF, 0xD0, 0, 0, 0, 0, 0, 0}, {0x40, 0x59, 0, 0, 0, 0, 0, 0}, clock, ms})},
-        {"0x84 sea level", 0x84, [&] { return handler.GenPosLLADouble_0x84(fix.get(), seaLevel); },
+        {"0x84 sea level", 0x84, [&] { return reports->GenPosLLADouble_0x84(fix.get(), seaLevel); },
          Cat({{0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, {0xBF, 0xD0, 0, 0, 0, 0, 0, 0}, {0x40, 0x50, 0, 0, 0, 0, 0, 0}, clock, ms})},
-        {"0x8B00", 0x8B00, [&] { return handler.GenStatsSwitchA_0x8B00(ellipsoid); }, {1, 0, 0, 0, 0}},
-        {"0x8B01", 0x8B01, [&] { return handler.GenStatsSwitchB_0x8B01(ellipsoid); }, {0, 0, 0, 0, 0}},
-        {"0x8B02", 0x8B02, [&] { return handler.GenPositionStatsA_0x8B02(fix.get(), ellipsoid); },
+        {"0x8B00", 0x8B00, [&] { return reports->GenStatsSwitchA_0x8B00(ellipsoid); }, {1, 0, 0, 0, 0}},
+        {"0x8B01", 0x8B01, [&] { return reports->GenStatsSwitchB_0x8B01(ellipsoid); }, {0, 0, 0, 0, 0}},
+        {"0x8B02", 0x8B02, [&] { return reports->GenPositionStatsA_0x8B02(fix.get(), ellipsoid); },
          Cat({ms, {1, 0x40, 0, 0, 0}, {0x3F, 0xC0, 0, 0, 0x3F, 0, 0, 0, 0xBE, 0x80, 0, 0, 0x40, 0x40, 0, 0},
               {1, 0x40, 0x80, 0, 0, 0x3F, 0x80, 0, 0, 0x3F, 0x40, 0, 0}, tail})},
-        {"0x8B03", 0x8B03, [&] { return handler.GenPositionStatsB_0x8B03(fix.get(), ellipsoid); },
+        {"0x8B03", 0x8B03, [&] { return reports->GenPositionStatsB_0x8B03(fix.get(), ellipsoid); },
          Cat({ms, {1, 0x40, 0, 0, 0},
               {0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, 0x40, 0x80, 0, 0, 0x40, 0xA0, 0, 0, 0x40, 0xC0, 0, 0},
               tail})},
     };
-    CheckInBothFramings(handler, cases);
-    EXPECT_EQ(handler.GenPosECEFDouble_0x83(nullptr), nullptr);
-    EXPECT_EQ(handler.GenPosLLADouble_0x84(nullptr, ellipsoid), nullptr);
-    EXPECT_EQ(handler.GenPositionStatsA_0x8B02(nullptr, ellipsoid), nullptr);
-    EXPECT_EQ(handler.GenPositionStatsB_0x8B03(nullptr, ellipsoid), nullptr);
+    CheckInBothFramings(reports, cases);
+    EXPECT_EQ(reports->GenPosECEFDouble_0x83(nullptr), nullptr);
+    EXPECT_EQ(reports->GenPosLLADouble_0x84(nullptr, ellipsoid), nullptr);
+    EXPECT_EQ(reports->GenPositionStatsA_0x8B02(nullptr, ellipsoid), nullptr);
+    EXPECT_EQ(reports->GenPositionStatsB_0x8B03(nullptr, ellipsoid), nullptr);
 }
 
 // The fixes each differential mode is told apart by.
@@ -180,9 +177,8 @@ struct FixKinds {
 
 TEST(ZEMPStatusReports, DifferentialModeCodeByModeAndFix)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
-    handler.SetNewerFraming(false);
+    ZEMPReportsAlone reports;
+    reports.SetNewerFraming(false);
     auto kinds = std::make_unique<FixKinds>();
     struct Row {
         const PositionFix* fix;
@@ -197,7 +193,7 @@ TEST(ZEMPStatusReports, DifferentialModeCodeByModeAndFix)
         {&kinds->usable, 6, 0}, {&kinds->precise, 6, 6},
     };
     for (const Row& row : rows) {
-        OLIXPacketOut* packet = handler.GenDGPSMode_0x82(row.fix, row.mode, 0x1234);
+        OLIXPacketOut* packet = reports->GenDGPSMode_0x82(row.fix, row.mode, 0x1234);
         ASSERT_NE(packet, nullptr);
         const auto report =
             zempcheck::DecodeReport(Bytes(packet->GetData(), packet->GetData() + packet->GetLength()), 0x82);
@@ -209,8 +205,7 @@ TEST(ZEMPStatusReports, DifferentialModeCodeByModeAndFix)
 
 TEST(ZEMPStatusReports, CorrectionStateByFixType)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     auto fix = StatisticsFix();
     auto kinds = std::make_unique<FixKinds>();
     PositionFix preciseFix = kinds->precise;
@@ -232,30 +227,29 @@ TEST(ZEMPStatusReports, CorrectionStateByFixType)
     const Bytes noStation{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes zeros(7, 0);
     const std::vector<ZEMPGoldenCase> cases = {
-        {"station, subtype 3", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&bySubtype, fix.get()); },
+        {"station, subtype 3", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&bySubtype, fix.get()); },
          Cat({{0, 2}, head, {1, 0x49, 0}, zeros})},
-        {"station, type 1", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&byType, fix.get()); },
+        {"station, type 1", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&byType, fix.get()); },
          Cat({{0, 2}, head, {1, 0x11, 0}, zeros})},
-        {"station without LastCorr", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(nullptr, fix.get()); },
+        {"station without LastCorr", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(nullptr, fix.get()); },
          Cat({{0, 2}, head, {0, 0, 0}, zeros})},
-        {"SBAS", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&bySubtype, &sbas); },
+        {"SBAS", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&bySubtype, &sbas); },
          Cat({{0, 5}, head, {0, 0, 0}, zeros})},
-        {"autonomous", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&bySubtype, &autonomous); },
+        {"autonomous", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&bySubtype, &autonomous); },
          Cat({{0xFF, 0xFF}, head, {0, 0, 0}, zeros})},
-        {"precise RTK", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&carrier, &preciseFix); },
+        {"precise RTK", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&carrier, &preciseFix); },
          Cat({{0, 7}, noStation, {1, 0xC2, 1}, zeros})},
-        {"fixed RTK, not precise", 0x8F9A, [&] { return handler.GenFixSummary_0x8F9A(&bySubtype, &floatFix); },
+        {"fixed RTK, not precise", 0x8F9A, [&] { return reports->GenFixSummary_0x8F9A(&bySubtype, &floatFix); },
          Cat({{0, 6}, noStation, {1, 0x49, 0}, zeros})},
     };
     // The RTK rows carry no station (-1) and no age.
-    CheckInBothFramings(handler, cases);
-    EXPECT_EQ(handler.GenFixSummary_0x8F9A(&bySubtype, nullptr), nullptr);
+    CheckInBothFramings(reports, cases);
+    EXPECT_EQ(reports->GenFixSummary_0x8F9A(&bySubtype, nullptr), nullptr);
 }
 
 TEST(ZEMPStatusReports, ConfigurationAndModuleReports)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     DGPSConfigRecord dgps{};
     dgps.source = 3;
     dgps.byte10 = 0xFF;
@@ -294,27 +288,26 @@ TEST(ZEMPStatusReports, ConfigurationAndModuleReports)
         return payload;
     };
     const std::vector<ZEMPGoldenCase> cases = {
-        {"0x8F89 source 3", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&dgps); }, dgpsConfig(2)},
-        {"0x8F89 source 4", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&beacon); }, dgpsConfig(3)},
-        {"0x8F89 other", 0x8F89, [&] { return handler.GenDGPSConfig_0x8F89(&other); }, dgpsConfig(4)},
-        {"0x8FA500", 0x8FA500, [&] { return handler.GenSVList_0x8FA5(&dgps); }, svList},
-        {"0x8FB201", 0x8FB201, [&] { return handler.GenFixAux_0x8FB201(ext); },
+        {"0x8F89 source 3", 0x8F89, [&] { return reports->GenDGPSConfig_0x8F89(&dgps); }, dgpsConfig(2)},
+        {"0x8F89 source 4", 0x8F89, [&] { return reports->GenDGPSConfig_0x8F89(&beacon); }, dgpsConfig(3)},
+        {"0x8F89 other", 0x8F89, [&] { return reports->GenDGPSConfig_0x8F89(&other); }, dgpsConfig(4)},
+        {"0x8FA500", 0x8FA500, [&] { return reports->GenSVList_0x8FA5(&dgps); }, svList},
+        {"0x8FB201", 0x8FB201, [&] { return reports->GenFixAux_0x8FB201(ext); },
          {1, 2, 3, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0x13, 0, 0, 0, 7, 0, 0, 0, 8, 0x09, 0x10, 0x11, 0x12}},
-        {"0x8FB102", 0x8FB102, [&] { return handler.GenModuleReport_0x8FB102(rf); }, {2, 1, 1, 0xAA, 0, 1, 2, 1, 0}},
-        {"0x8FB103", 0x8FB103, [&] { return handler.GenConfigReport_0x8FB103(*config); },
+        {"0x8FB102", 0x8FB102, [&] { return reports->GenModuleReport_0x8FB102(rf); }, {2, 1, 1, 0xAA, 0, 1, 2, 1, 0}},
+        {"0x8FB103", 0x8FB103, [&] { return reports->GenConfigReport_0x8FB103(*config); },
          {5, 1, 0x05, 3, 0x02, 2, 0x01, 5, 0x0C, 6, 0x00}},
-        {"0x9C00", 0x9C00, [&] { return handler.GenAuxFix_0x9C00(1000, altimeter); },
+        {"0x9C00", 0x9C00, [&] { return reports->GenAuxFix_0x9C00(1000, altimeter); },
          {0, 0, 0x03, 0xE8, 0x47, 0xC5, 0xE6, 0x80, 0x41, 0x48, 0, 0, 0x40, 0, 0, 0, 0x3F, 0x80, 0, 0, 1}},
     };
-    CheckInBothFramings(handler, cases);
-    EXPECT_EQ(handler.GenDGPSConfig_0x8F89(nullptr), nullptr);
-    EXPECT_EQ(handler.GenSVList_0x8FA5(nullptr), nullptr);
+    CheckInBothFramings(reports, cases);
+    EXPECT_EQ(reports->GenDGPSConfig_0x8F89(nullptr), nullptr);
+    EXPECT_EQ(reports->GenSVList_0x8FA5(nullptr), nullptr);
 }
 
 TEST(ZEMPStatusReports, SatellitePositionsAndSignalStates)
 {
-    ZEMPTestPorts ports(1);
-    CZEMPOutputHandler handler(&ports, nullptr);
+    ZEMPReportsAlone reports;
     auto m = zemptest::EmptyEpoch();
     // GPS 5: first signal valid at 45.0 dB-Hz; second signal flagged 0x06 at 30.0.
     zemptest::PutSatellite(*m, 0, 5, 0, {{3, 0, 450, 1, 1}, {6, 0x06, 300, 2, 0}});
@@ -332,30 +325,30 @@ TEST(ZEMPStatusReports, SatellitePositionsAndSignalStates)
     const Bytes galileo{5, 11, 2, 1, 0x3F, 0, 0, 0, 0x40, 0x60, 0, 0, 0, 0};
     const Bytes unknown{7, 9, 0, 1, 0x3F, 0, 0, 0, 0x40, 0x60, 0, 0, 0, 0};
     const std::vector<ZEMPGoldenCase> cases = {
-        {"all", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 3, 2, 4, 0, m.get()); },
+        {"all", 0x8FB100, [&] { return reports->GenSatReport_0x8FB100(0, 3, 2, 4, 0, m.get()); },
          Cat({{3}, time, {2, 0, 0}, gps, sbasRow, galileo, unknown})},
-        {"SBAS selector", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 1, 1, 4, 4, m.get()); },
+        {"SBAS selector", 0x8FB100, [&] { return reports->GenSatReport_0x8FB100(0, 1, 1, 4, 4, m.get()); },
          Cat({{1}, time, {1, 0, 0}, sbasRow})},
-        {"one satellite", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(11, 1, 1, 1, 0, m.get()); },
+        {"one satellite", 0x8FB100, [&] { return reports->GenSatReport_0x8FB100(11, 1, 1, 1, 0, m.get()); },
          Cat({{1}, time, {1, 0, 0}, galileo})},
-        {"no blocks", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 3, 0, 4, 0, m.get()); },
+        {"no blocks", 0x8FB100, [&] { return reports->GenSatReport_0x8FB100(0, 3, 0, 4, 0, m.get()); },
          Cat({{3}, time, {0, 0, 0}})},
-        {"no measurement", 0x8FB100, [&] { return handler.GenSatReport_0x8FB100(0, 0, 0, 0, 0, nullptr); },
+        {"no measurement", 0x8FB100, [&] { return reports->GenSatReport_0x8FB100(0, 0, 0, 0, 0, nullptr); },
          {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"GPS group 1", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 0, 0, 1, *m); },
+        {"GPS group 1", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 0, 0, 1, *m); },
          Cat({{0, 1}, time, {1, 1, 0}, {0, 5, 0x01, 0xC2, 1, 0}})},
-        {"GPS group 2", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 1, 0, 2, *m); },
+        {"GPS group 2", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 1, 0, 2, *m); },
          Cat({{1, 1}, time, {1, 2, 0}, {0, 5, 0x01, 0x2C, 6, 0}})},
-        {"GPS group 8 without SAIF", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 2, 0, 8, *m); },
+        {"GPS group 8 without SAIF", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 2, 0, 8, *m); },
          Cat({{2, 1}, time, {1, 8, 0}, {0, 5, 0, 0, 0, 0}})},
-        {"SBAS group 1", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 3, 1, 1, *m); },
+        {"SBAS group 1", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 3, 1, 1, *m); },
          Cat({{3, 1}, time, {4, 1, 0}, {2, 133, 0x01, 0x7C, 4, 0}})},
-        {"Galileo without signal", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 4, 3, 1, *m); },
+        {"Galileo without signal", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 4, 3, 1, *m); },
          Cat({{4, 1}, time, {2, 1, 0}, {5, 11, 0, 0, 0, 0}})},
-        {"undefined system", 0x8FB101, [&] { return handler.GenSatReportDetail_0x8FB101(0, 1, 5, 7, 1, *m); },
+        {"undefined system", 0x8FB101, [&] { return reports->GenSatReportDetail_0x8FB101(0, 1, 5, 7, 1, *m); },
          Cat({{5, 1}, time, {1, 0}, {7, 9, 0, 0, 0, 0}})},
     };
-    CheckInBothFramings(handler, cases);
+    CheckInBothFramings(reports, cases);
 }
 
 } // namespace

@@ -2,9 +2,6 @@
 olix_add_bench(bench_zemp_measurement
   SOURCES ${PROJECT_SOURCE_DIR}/bench/output/ZEMPMeasurementBench.cpp
   LIBS olix_output)
-if(TARGET bench_zemp_measurement)
-  target_include_directories(bench_zemp_measurement PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endif()
 
 # The automatic reports of one 10 Hz epoch for four client ports.
 olix_add_bench(bench_zemp_automatic
