@@ -4,6 +4,7 @@
 #include "Platform/PathMapper.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -39,6 +40,24 @@ inline void WriteDataFile(const char* platformPath, const std::vector<uint8_t>& 
 {
     std::ofstream(*plat::MapPath(platformPath), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A second name (a hard link) for the file as it is now, and the bytes under it. A save that writes
+// a whole new file and renames it over the old one leaves them alone; a save in place changes them.
+inline std::filesystem::path SecondName(const char* platformPath)
+{
+    return plat::MapPath(platformPath)->string() + ".second-name";
+}
+
+inline void LinkSecondName(const char* platformPath)
+{
+    std::filesystem::create_hard_link(*plat::MapPath(platformPath), SecondName(platformPath));
+}
+
+inline std::vector<uint8_t> SecondNameBytes(const char* platformPath)
+{
+    std::ifstream in(SecondName(platformPath), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace olixtest

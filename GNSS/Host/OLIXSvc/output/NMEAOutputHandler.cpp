@@ -307,7 +307,7 @@ bool CNMEAOutputHandler::SaveOptions()
     CLogFile* file = m_Files->CreateFile(eFileBinaryWrite);
     if (!file)
         return false;
-    const bool written = file->Open(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
+    const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
                          file->WriteBinary(writer->Data(), writer->Length());
     m_Files->ReleaseFile(file);
     return written;

@@ -30,7 +30,8 @@ uint32_t CZEMPOutputHandler::SaveOptions()
     if (!file)
         return 0;
     const bool written =
-        file->Open(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) && file->WriteBinary(data, length);
+        file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
+        file->WriteBinary(data, length);
     m_files->ReleaseFile(file);
     return written ? 1 : 0;
 }

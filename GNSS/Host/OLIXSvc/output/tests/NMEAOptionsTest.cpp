@@ -122,6 +122,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, NMEAOptionsFileTest,
         FileCase{"empty", Bytes{}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// A kill during a save leaves the old options or the new ones, never a cut file: a save writes a
+// whole new file and renames it over the old one.
+TEST_F(NMEAOptionsTest, ASaveReplacesTheFileWhole)
+{
+    MakeHandler();
+    SettleFiles();
+    const Bytes before = FileBytes();
+    olixtest::LinkSecondName(kOptionsPath);
+    MakeHandler();
+    auto request = Request(0x7AC0, {255, 5, 0x00, 0x00, 0x04, 0x21}, 3);
+    EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
+    SettleFiles();
+    EXPECT_NE(FileBytes(), before);
+    EXPECT_EQ(olixtest::SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
 TEST_F(NMEAOptionsTest, A176ByteFileIsTaken)
 {
     WriteFile(Changed(176));

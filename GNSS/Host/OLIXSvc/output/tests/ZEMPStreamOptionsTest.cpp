@@ -140,6 +140,22 @@ TEST_F(ZEMPStreamOptionsTest, SavedOptionsComeBackByteExactWithoutASave)
     EXPECT_EQ(FileBytes(), saved);
 }
 
+// A kill during a save leaves the old options or the new ones, never a cut file: a save writes a
+// whole new file and renames it over the old one.
+TEST_F(ZEMPStreamOptionsTest, ASaveReplacesTheFileWhole)
+{
+    StartAndSettle(8);
+    const Bytes before = FileBytes();
+    olixtest::LinkSecondName(kOptionsPath);
+    StartAndSettle(8, [](CZEMPOutputHandler& h) {
+        h.PortOptions(2).outputRate = 5;
+        EXPECT_EQ(h.SaveOptions(), 1u);
+    });
+    EXPECT_NE(FileBytes(), before);
+    EXPECT_EQ(FileBytes().size(), before.size());
+    EXPECT_EQ(olixtest::SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
 TEST_F(ZEMPStreamOptionsTest, ShortLongOrDamagedFilesAreRefusedAndRewritten)
 {
     Bytes changed = Defaults(8);
