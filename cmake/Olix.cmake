@@ -32,12 +32,14 @@ endif()
 set_property(GLOBAL PROPERTY OLIX_CONCURRENCY_TESTS "")
 set_property(GLOBAL PROPERTY OLIX_FUZZERS "")
 
-# olix_add_test(NAME SOURCES src... [LIBS lib...] [CONCURRENCY] [TIMEOUT seconds])
+# olix_add_test(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [DEFINITIONS def...]
+#               [DEPENDS target...] [CONCURRENCY] [TIMEOUT seconds])
 # A GoogleTest executable whose cases ctest runs one process each, so that every case may take
-# its own temporary data root. CONCURRENCY marks it for the ThreadSanitizer run. TIMEOUT (300 s
-# unless given) is for cases that run the whole service many times over.
+# its own temporary data root. INCLUDES and DEFINITIONS are its own; DEPENDS names the programs it
+# runs, built before it. CONCURRENCY marks it for the ThreadSanitizer run. TIMEOUT (300 s unless
+# given) is for cases that run the whole service many times over.
 function(olix_add_test name)
-  cmake_parse_arguments(T "CONCURRENCY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY" "TIMEOUT" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -46,6 +48,11 @@ function(olix_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} olix_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   set(labels unit)
   if(T_CONCURRENCY)
     set(labels concurrency)

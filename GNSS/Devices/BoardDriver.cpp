@@ -152,8 +152,7 @@ struct BoardDriver::Channel {
     // later. The terminal can only be emptied whole, so younger bytes in it go too.
     void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
-        while (!marks.empty() && marks.front().end <= taken)
-            marks.pop_front();
+        ForgetTakenMarks();
         uint64_t staleEnd = taken;
         for (const Mark& mark : marks) {
             if (nowNs - mark.atNs + tickNs <= maxAgeNs)
@@ -168,6 +167,12 @@ struct BoardDriver::Channel {
             written = staleEnd;
         }
         taken = written;
+        ForgetTakenMarks();
+    }
+
+    // Forgets the marks of the writes that were taken whole.
+    void ForgetTakenMarks()
+    {
         while (!marks.empty() && marks.front().end <= taken)
             marks.pop_front();
     }
@@ -297,7 +302,8 @@ uint32_t BoardDriver::PendingOutput(int channel)
 {
     Channel& c = *m_channels[channel - 1];
     std::lock_guard<std::mutex> guard(c.lock);
-    c.Service(plat::SteadyNanoseconds(), MaxOutputAgeNs(), TickNs(MaxOutputAgeNs()));
+    const uint64_t maxAgeNs = MaxOutputAgeNs();
+    c.Service(plat::SteadyNanoseconds(), maxAgeNs, TickNs(maxAgeNs));
     return static_cast<uint32_t>(c.accepted - c.taken);
 }
 

@@ -2,11 +2,27 @@
 
 #include "Platform/DataRoot.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace plat {
+
+bool ParseProgramNumber(std::string_view text, uint32_t max, uint32_t& value)
+{
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint64_t parsed = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || parsed > max)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
 
 int TakeProgramOptions(int& argc, char** argv, const char* program, const char* usage, int failureCode,
                        RootUse use)

@@ -7,7 +7,6 @@
 #include "Platform/MessageQueue.h"
 #include "Platform/Wait.h"
 
-#include <charconv>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
@@ -42,21 +41,6 @@ const char kUsage[] =
     "      existing named queue without waiting; exit 1 when the queue is full\n"
     "\n"
     "Numbers are decimal or 0x hexadecimal. Exit 2 on any other failure.\n";
-
-bool ParseNumber(std::string_view text, uint32_t max, uint32_t& value)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    uint64_t parsed = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || parsed > max)
-        return false;
-    value = static_cast<uint32_t>(parsed);
-    return true;
-}
 
 int Fail(const char* what, std::string_view name)
 {
@@ -95,7 +79,7 @@ int SendBreak(std::string_view line)
 int Wait(std::string_view name, std::string_view milliseconds)
 {
     uint32_t ms = 0;
-    if (!ParseNumber(milliseconds, plat::INFINITE, ms))
+    if (!plat::ParseProgramNumber(milliseconds, plat::INFINITE, ms))
         return Usage();
     plat::Handle event = plat::CreateEvent(false, false, name);
     if (!event)
@@ -112,7 +96,7 @@ int Wait(std::string_view name, std::string_view milliseconds)
 int Data(std::string_view name, const char* value)
 {
     uint32_t data = 0;
-    if (value && !ParseNumber(value, 0xFFFFFFFFu, data))
+    if (value && !plat::ParseProgramNumber(value, 0xFFFFFFFFu, data))
         return Usage();
     plat::Handle event = plat::OpenEvent(name);
     if (!event)
@@ -136,7 +120,7 @@ int Post(std::string_view name, char** bytes, int count)
     std::vector<uint8_t> record(info.maxMessageSize, 0);
     for (int i = 0; i < count; ++i) {
         uint32_t byte = 0;
-        if (!ParseNumber(bytes[i], 0xFF, byte))
+        if (!plat::ParseProgramNumber(bytes[i], 0xFF, byte))
             return Usage();
         record[i] = static_cast<uint8_t>(byte);
     }

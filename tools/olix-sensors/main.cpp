@@ -5,9 +5,7 @@
 #include "Sensor/Senslink/Senslink.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -34,17 +32,6 @@ const char* const kSensorNames[kSensorCount] = {
     "magnetic field", "gyroscope", "accelerometer", "rotation vector", "raw magnetic field",
     "raw gyroscope", "raw accelerometer", "range", "magnetic dip",
 };
-
-bool ParseNumber(std::string_view text, uint32_t& value)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
 
 // The client functions of the library, bound by name.
 struct Client {
@@ -93,7 +80,7 @@ int main(int argc, char** argv)
         return kFailed;
     }
     for (int i = 1; i < argc; ++i) {
-        if (!ParseNumber(argv[i], numbers[i - 1])) {
+        if (!plat::ParseProgramNumber(argv[i], UINT32_MAX, numbers[i - 1])) {
             std::fprintf(stderr, "olix-sensors: not a number: %s\n", argv[i]);
             return kFailed;
         }

@@ -7,6 +7,7 @@ olix_add_test(platform_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/RegistryProcessTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClockTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FormatTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProgramOptionsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LittleEndianTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LibraryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceTest.cpp

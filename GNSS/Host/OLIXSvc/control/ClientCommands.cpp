@@ -75,6 +75,13 @@ uint8_t Bit(uint8_t value, int bit) { return static_cast<uint8_t>((value >> bit)
 
 } // namespace
 
+template <auto apply>
+bool CClientCommands::OnSetForm(const CZEMPPacket& request, const Stored& stored)
+{
+    const auto* fields = SetFormFields<decltype(FieldsOf(apply))>(request);
+    return fields && (this->*apply)(*fields, stored);
+}
+
 const CClientCommands::Row CClientCommands::kRows[] = {
     {0x1E, Row::eNothing, {}, nullptr, &C::HardReset},
     {0x1F, Row::eNothing, {}, nullptr, &C::RequestVersion},
@@ -86,25 +93,26 @@ const CClientCommands::Row CClientCommands::kRows[] = {
     {0x3F, Row::eNothing, {}, nullptr, &C::CarryOutItem},
     {0x62, Row::eConfig, {AskDgpsConfig(0x6204), AskConfig(0x6204)}, nullptr, &C::SetDGPSMode},
     {0x6E, Row::eNothing, {}, nullptr, &C::Accept},
-    {0x70, Row::eNothing, {}, nullptr, &C::SetOptions},
-    {0x75, Row::eConfig, {}, nullptr, &C::SetDynamics},
-    {0x77, Row::eConfig, {}, nullptr, &C::SetCorrectionAgeLimit},
+    {0x70, Row::eNothing, {}, nullptr, &C::OnSetForm<&C::SetOptions>},
+    {0x75, Row::eConfig, {}, nullptr, &C::OnSetForm<&C::SetDynamics>},
+    {0x77, Row::eConfig, {}, nullptr, &C::OnSetForm<&C::SetCorrectionAgeLimit>},
     {0xBC, Row::eNothing, {}, nullptr, &C::SetClientPortSettings},
     {0x1A00, Row::eNothing, {}, nullptr, &C::QueueWrappedCorrections},
-    {0x2C01, Row::eConfig, {AskConfig(0x2C01)}, "ZEMP smart settings params (0x2C01) without valid config.", &C::SetSmartSetting},
+    {0x2C01, Row::eConfig, {AskConfig(0x2C01)}, "ZEMP smart settings params (0x2C01) without valid config.",
+        &C::OnSetForm<&C::SetSmartSetting>},
     {0x2C02, Row::eConfig | Row::eFeatures, {AskFor(kRequestFeatureConfig), AskConfig(0x2C02)},
-        "ZEMP feature config switches (0x2C02) without valid config.", &C::SwitchFeatures},
+        "ZEMP feature config switches (0x2C02) without valid config.", &C::OnSetForm<&C::SwitchFeatures>},
     {0x2C11, Row::eAntenna, {AskFor(kRequestAntennaConfig)}, "ZEMP antenna config switches (0x2C11) without valid config.",
-        &C::SetAntennaValue},
-    {0x3901, Row::eNothing, {}, nullptr, &C::SetSatelliteMasks},
-    {0x7C00, Row::eConfig, {}, nullptr, &C::HandleZEMP7C00},
+        &C::OnSetForm<&C::SetAntennaValue>},
+    {0x3901, Row::eNothing, {}, nullptr, &C::OnSetForm<&C::SetSatelliteMasks>},
+    {0x7C00, Row::eConfig, {}, nullptr, &C::OnSetForm<&C::HandleZEMP7C00>},
     {0x7C01, Row::eNothing, {}, nullptr, &C::Accept},
     {0x7C02, Row::eNothing, {}, nullptr, &C::Accept},
     {0x7C03, Row::eNothing, {}, nullptr, &C::Accept},
-    {0x8E89, Row::eDgps, {}, nullptr, &C::SetDGPSConfiguration},
-    {0x8EA500, Row::eDgps, {}, nullptr, &C::SelectSbas},
+    {0x8E89, Row::eDgps, {}, nullptr, &C::OnSetForm<&C::SetDGPSConfiguration>},
+    {0x8EA500, Row::eDgps, {}, nullptr, &C::OnSetForm<&C::SelectSbas>},
     {0x8EB102, Row::eConfig, {AskFor(kRequestModuleReport)}, nullptr, &C::SetModuleReports},
-    {0x8EB103, Row::eConfig, {}, nullptr, &C::ApplyConfigSwitches},
+    {0x8EB103, Row::eConfig, {}, nullptr, &C::OnSetForm<&C::ApplyConfigSwitches>},
 };
 
 CClientCommands::CClientCommands(CReceiverState& state, COLIXOutputHandler& sender, CCommInterface& comm,
@@ -157,6 +165,18 @@ void CClientCommands::Ask(const ModuleAsk& ask)
     case ModuleAsk::eRequest: m_sender.SendRequest(ModulePort(), static_cast<uint8_t>(ask.value)); break;
     case ModuleAsk::eNone: break;
     }
+}
+
+void CClientCommands::SendCheckedConfig(CConfigPacket& config, uint32_t reason, uint8_t form)
+{
+    ValidateConfig(config);
+    m_sender.SendConfig(ModulePort(), config, reason, form);
+}
+
+void CClientCommands::SendCheckedDgpsConfig(const Stored& stored, uint32_t reason)
+{
+    ValidateDGPSConfig(*stored.dgps, stored.config);
+    m_sender.SendDGPSConfig(ModulePort(), *stored.dgps, reason);
 }
 
 uint32_t CClientCommands::ModulePort() const { return m_comm.GetModulePortIndex(); }
@@ -235,21 +255,15 @@ bool CClientCommands::RequestMissingHealth(const CZEMPPacket& request, const Sto
 
 bool CClientCommands::Accept(const CZEMPPacket&, const Stored&) { return true; }
 
-bool CClientCommands::SetOptions(const CZEMPPacket& request, const Stored&)
+bool CClientCommands::SetOptions(const ZEMPByteValues& bytes, const Stored&)
 {
-    const auto* bytes = SetFormFields<ZEMPByteValues>(request);
-    if (!bytes)
-        return false;
-    std::copy(bytes->values, bytes->values + 4, m_state.Settings().options);
+    std::copy(bytes.values, bytes.values + 4, m_state.Settings().options);
     return true;
 }
 
-bool CClientCommands::SetDynamics(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SetDynamics(const ZEMPByteValues& bytes, const Stored& stored)
 {
-    const auto* bytes = SetFormFields<ZEMPByteValues>(request);
-    if (!bytes)
-        return false;
-    const uint8_t choice = bytes->values[0] & 0x0F;
+    const uint8_t choice = bytes.values[0] & 0x0F;
     if (choice == 1 || choice == 2)
         stored.config->GetRecord().Byte<65>() = choice == 1 ? 0 : 1;
     LogConfiguration("ZEMP 0x75 OLIX 107", stored.config->GetRecord());
@@ -257,14 +271,11 @@ bool CClientCommands::SetDynamics(const CZEMPPacket& request, const Stored& stor
     return true;
 }
 
-bool CClientCommands::SetCorrectionAgeLimit(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SetCorrectionAgeLimit(const ZEMPWordValues& words, const Stored& stored)
 {
-    const auto* words = SetFormFields<ZEMPWordValues>(request);
-    if (!words)
-        return false;
     ConfigRecord& record = stored.config->GetRecord();
     for (int16_t& limit : record.correctionAgeLimits)
-        limit = static_cast<int16_t>(words->values[0]);
+        limit = static_cast<int16_t>(words.values[0]);
     if (m_forwarder)
         (void)m_forwarder->NotifySettings({-1.0, -1.0, static_cast<float>(record.correctionAgeLimits[0]), -1, -1, 0x04});
     m_sender.SendConfig(ModulePort(), *stored.config, 0x77, kMiniForm);
@@ -294,25 +305,18 @@ bool CClientCommands::QueueWrappedCorrections(const CZEMPPacket& request, const 
     return true;
 }
 
-bool CClientCommands::SetSmartSetting(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SetSmartSetting(const ZEMPLongValue& value, const Stored& stored)
 {
-    const auto* value = SetFormFields<ZEMPLongValue>(request);
-    if (!value)
-        return false;
-    stored.config->GetRecord().floatSetting4 = std::bit_cast<float>(value->value);
-    ValidateConfig(*stored.config);
-    m_sender.SendConfig(ModulePort(), *stored.config, 0x2C01, kFullForm);
+    stored.config->GetRecord().floatSetting4 = std::bit_cast<float>(value.value);
+    SendCheckedConfig(*stored.config, 0x2C01, kFullForm);
     return true;
 }
 
-bool CClientCommands::SwitchFeatures(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SwitchFeatures(const ZEMPFeatureSwitches& fields, const Stored& stored)
 {
-    const auto* fields = SetFormFields<ZEMPFeatureSwitches>(request);
-    if (!fields)
-        return false;
     CConfigPacket& config = *stored.config;
     CFeatureConfigPacket& features = *stored.features;
-    const uint8_t* switches = fields->switches;
+    const uint8_t* switches = fields.switches;
     if (switches[0] != kUnchanged) {
         SwitchParameterSet(ModulePort(), switches[0]);
         features.GetRecord().egpsSwitch = switches[0];
@@ -323,20 +327,16 @@ bool CClientCommands::SwitchFeatures(const CZEMPPacket& request, const Stored& s
         config.GetRecord().Byte<92>() = switches[2];
     if (switches[3] != kUnchanged)
         config.GetRecord().Byte<317>() = config.GetRecord().Byte<318>() = switches[3];
-    ValidateConfig(config);
-    m_sender.SendConfig(ModulePort(), config, 0x2C02, kMiniForm);
+    SendCheckedConfig(config, 0x2C02, kMiniForm);
     ValidateFeatureConfig(features);
     m_sender.SendFeatureConfig(ModulePort(), features, 0x2C02);
     return true;
 }
 
-bool CClientCommands::SetAntennaValue(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SetAntennaValue(const ZEMPWordAndBytes& value, const Stored& stored)
 {
-    const auto* value = SetFormFields<ZEMPWordAndBytes>(request);
-    if (!value)
-        return false;
     AntennaConfigRecord& record = stored.antenna->GetRecord();
-    record.antennaValue = static_cast<int16_t>(value->value);
+    record.antennaValue = static_cast<int16_t>(value.value);
     if (record.antennaValue > 3)
         record.antennaByte = 2;
     if (record.antennaValue < 0 || record.antennaValue > kMaxAntennaValue)
@@ -345,12 +345,9 @@ bool CClientCommands::SetAntennaValue(const CZEMPPacket& request, const Stored& 
     return true;
 }
 
-bool CClientCommands::HandleZEMP7C00(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::HandleZEMP7C00(const ZEMPByteValues& bytes, const Stored& stored)
 {
-    const auto* bytes = SetFormFields<ZEMPByteValues>(request);
-    if (!bytes)
-        return false;
-    const uint8_t choice = bytes->values[0];
+    const uint8_t choice = bytes.values[0];
     if (choice == 1 || choice == 2 || choice == 5) {
         stored.config->GetRecord().Byte<64>() = 2;
         stored.config->GetRecord().Byte<63>() = 1;
@@ -374,8 +371,7 @@ bool CClientCommands::SetDGPSMode(const CZEMPPacket& request, const Stored& stor
     const int32_t station = fields->hasStation ? static_cast<int16_t>(fields->station) : -1;
     if (fields->hasStation && stored.dgps) {
         stored.dgps->GetRecord().stationId = static_cast<int16_t>(fields->station);
-        ValidateDGPSConfig(*stored.dgps, stored.config);
-        m_sender.SendDGPSConfig(ModulePort(), *stored.dgps, 0x6204);
+        SendCheckedDgpsConfig(stored, 0x6204);
     }
     if (m_fixes) {
         CorrectionInfo info;
@@ -522,15 +518,12 @@ bool CClientCommands::ApplyPortSettings(const CZEMPPacket& request, const ZEMPPo
     return true;
 }
 
-bool CClientCommands::SetSatelliteMasks(const CZEMPPacket& request, const Stored&)
+bool CClientCommands::SetSatelliteMasks(const ZEMPSVMaskRequest& masks, const Stored&)
 {
-    const auto* masks = SetFormFields<ZEMPSVMaskRequest>(request);
-    if (!masks)
-        return false;
     bool applied = false;
-    const uint32_t count = std::min<uint32_t>(masks->systemCount, ZEMPSVMaskRequest::kMaxSystems);
+    const uint32_t count = std::min<uint32_t>(masks.systemCount, ZEMPSVMaskRequest::kMaxSystems);
     for (uint32_t k = 0; k < count; ++k) {
-        const ZEMPSVMaskRequest::System& entry = masks->systems[k];
+        const ZEMPSVMaskRequest::System& entry = masks.systems[k];
         ClientSystem system;
         if (!ClientSystemOf(entry.system, system))
             continue;
@@ -548,25 +541,18 @@ bool CClientCommands::SetSatelliteMasks(const CZEMPPacket& request, const Stored
     return applied;
 }
 
-bool CClientCommands::SetDGPSConfiguration(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SetDGPSConfiguration(const ZEMPDGPSConfig& fields, const Stored& stored)
 {
-    const auto* fields = SetFormFields<ZEMPDGPSConfig>(request);
-    if (!fields)
-        return false;
     static constexpr uint8_t kSources[] = {1, 2, 3, 4, 0};
     DGPSConfigRecord& record = stored.dgps->GetRecord();
-    record.source = fields->mode < std::size(kSources) ? kSources[fields->mode] : 3;
-    record.byte10 = Bit(fields->flags, 0) | Bit(fields->flags, 1);
-    ValidateDGPSConfig(*stored.dgps, stored.config);
-    m_sender.SendDGPSConfig(ModulePort(), *stored.dgps, 0x8E89);
+    record.source = fields.mode < std::size(kSources) ? kSources[fields.mode] : 3;
+    record.byte10 = Bit(fields.flags, 0) | Bit(fields.flags, 1);
+    SendCheckedDgpsConfig(stored, 0x8E89);
     return true;
 }
 
-bool CClientCommands::SelectSbas(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::SelectSbas(const ZEMPSVList& list, const Stored& stored)
 {
-    const auto* list = SetFormFields<ZEMPSVList>(request);
-    if (!list)
-        return false;
     DGPSConfigRecord& record = stored.dgps->GetRecord();
     // DGPS configuration byte n, for n from 11 to 51.
     auto byteAt = [&record](int n) -> uint8_t& {
@@ -574,9 +560,9 @@ bool CClientCommands::SelectSbas(const CZEMPPacket& request, const Stored& store
     };
     static constexpr std::initializer_list<int> kGroups[] = {
         {}, {29, 26, 24}, {17, 15, 11}, {28, 20}, {29, 18}, {32, 31, 16}};
-    const uint32_t count = std::min<uint32_t>(list->count, ZEMPSVList::kMaxPairs);
+    const uint32_t count = std::min<uint32_t>(list.count, ZEMPSVList::kMaxPairs);
     for (uint32_t k = 0; k < count; ++k) {
-        const uint8_t selector = list->satellites[k], value = list->values[k];
+        const uint8_t selector = list.satellites[k], value = list.values[k];
         if (selector == 0) {
             for (int n = 11; n <= 51; ++n)
                 byteAt(n) = value;
@@ -589,8 +575,7 @@ bool CClientCommands::SelectSbas(const CZEMPPacket& request, const Stored& store
             byteAt(selector - 109) = value;
         }
     }
-    ValidateDGPSConfig(*stored.dgps, stored.config);
-    m_sender.SendDGPSConfig(ModulePort(), *stored.dgps, 0x8EA500);
+    SendCheckedDgpsConfig(stored, 0x8EA500);
     return true;
 }
 
@@ -613,22 +598,18 @@ bool CClientCommands::SetModuleReports(const CZEMPPacket& request, const Stored&
             record.Byte<107>() = on ? 7 : 0;
         }
     }
-    ValidateConfig(*stored.config);
-    m_sender.SendConfig(ModulePort(), *stored.config, 0x8EB102, kFullForm);
+    SendCheckedConfig(*stored.config, 0x8EB102, kFullForm);
     return true;
 }
 
-bool CClientCommands::ApplyConfigSwitches(const CZEMPPacket& request, const Stored& stored)
+bool CClientCommands::ApplyConfigSwitches(const ZEMPConfigReport& switches, const Stored& stored)
 {
-    const auto* switches = SetFormFields<ZEMPConfigReport>(request);
-    if (!switches)
-        return false;
     ConfigRecord& record = stored.config->GetRecord();
     // The request carries at most seven pairs, whatever its count says.
-    const uint32_t count = std::min<uint32_t>(switches->count, ZEMPConfigReport::kMaxPairs);
+    const uint32_t count = std::min<uint32_t>(switches.count, ZEMPConfigReport::kMaxPairs);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t value = switches->second[i];
-        switch (switches->first[i]) {
+        const uint8_t value = switches.second[i];
+        switch (switches.first[i]) {
         case 1:
             record.Byte<103>() = Bit(value, 0);
             record.Byte<106>() = Bit(value, 1);
@@ -654,7 +635,6 @@ bool CClientCommands::ApplyConfigSwitches(const CZEMPPacket& request, const Stor
             break;
         }
     }
-    ValidateConfig(*stored.config);
-    m_sender.SendConfig(ModulePort(), *stored.config, 0x8EB103, kFullForm);
+    SendCheckedConfig(*stored.config, 0x8EB103, kFullForm);
     return true;
 }

@@ -82,20 +82,28 @@ private:
     bool CarryOutItem(const CZEMPPacket& request, const Stored& stored);
     bool SetDGPSMode(const CZEMPPacket& request, const Stored& stored);
     bool Accept(const CZEMPPacket& request, const Stored& stored);
-    bool SetOptions(const CZEMPPacket& request, const Stored& stored);
-    bool SetDynamics(const CZEMPPacket& request, const Stored& stored);
-    bool SetCorrectionAgeLimit(const CZEMPPacket& request, const Stored& stored);
     bool SetClientPortSettings(const CZEMPPacket& request, const Stored& stored);
     bool QueueWrappedCorrections(const CZEMPPacket& request, const Stored& stored);
-    bool SetSmartSetting(const CZEMPPacket& request, const Stored& stored);
-    bool SwitchFeatures(const CZEMPPacket& request, const Stored& stored);
-    bool SetAntennaValue(const CZEMPPacket& request, const Stored& stored);
-    bool SetSatelliteMasks(const CZEMPPacket& request, const Stored& stored);
-    bool HandleZEMP7C00(const CZEMPPacket& request, const Stored& stored);
-    bool SetDGPSConfiguration(const CZEMPPacket& request, const Stored& stored);
-    bool SelectSbas(const CZEMPPacket& request, const Stored& stored);
     bool SetModuleReports(const CZEMPPacket& request, const Stored& stored);
-    bool ApplyConfigSwitches(const CZEMPPacket& request, const Stored& stored);
+    // Handlers of commands that act only in their set form, reached through OnSetForm.
+    bool SetOptions(const ZEMPByteValues& bytes, const Stored& stored);
+    bool SetDynamics(const ZEMPByteValues& bytes, const Stored& stored);
+    bool SetCorrectionAgeLimit(const ZEMPWordValues& words, const Stored& stored);
+    bool SetSmartSetting(const ZEMPLongValue& value, const Stored& stored);
+    bool SwitchFeatures(const ZEMPFeatureSwitches& fields, const Stored& stored);
+    bool SetAntennaValue(const ZEMPWordAndBytes& value, const Stored& stored);
+    bool SetSatelliteMasks(const ZEMPSVMaskRequest& masks, const Stored& stored);
+    bool HandleZEMP7C00(const ZEMPByteValues& bytes, const Stored& stored);
+    bool SetDGPSConfiguration(const ZEMPDGPSConfig& fields, const Stored& stored);
+    bool SelectSbas(const ZEMPSVList& list, const Stored& stored);
+    bool ApplyConfigSwitches(const ZEMPConfigReport& switches, const Stored& stored);
+
+    // Runs `apply` on the fields of a set-form request; a query or another layout is not handled.
+    template <auto apply>
+    bool OnSetForm(const CZEMPPacket& request, const Stored& stored);
+    // Declared only, for its type: the fields a set-form handler takes.
+    template <class Fields>
+    static Fields FieldsOf(bool (CClientCommands::*)(const Fields&, const Stored&));
 
     // Steps the handlers share.
     void SwitchParameterSet(uint32_t port, uint8_t value);
@@ -103,6 +111,9 @@ private:
     void SwitchClientDatLog(const ZEMPItemRequest& item);
     // False when the port is out of the client's reach or a setting is out of range (nothing changes).
     bool ApplyPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields);
+    // Send the edited configuration once the module's rules have checked it.
+    void SendCheckedConfig(CConfigPacket& config, uint32_t reason, uint8_t form);
+    void SendCheckedDgpsConfig(const Stored& stored, uint32_t reason);
     uint32_t ModulePort() const;
 
     CReceiverState& m_state;

@@ -43,6 +43,16 @@ void TakeNothing(CPacketManager& manager)
     EXPECT_FALSE(manager.GetPacket(packet, 1));
 }
 
+// Every module packet and client request is back in its pool.
+bool ModuleAndClientPoolsFree(CPacketManager& manager)
+{
+    bool free = true;
+    manager.OLIXPool().ForEach([&](COLIXPacketBase& p) { free = free && p.IsFree(); });
+    for (uint32_t i = 0; i < CPacketManager::ZEMPPool::kCount; ++i)
+        free = free && manager.GetZEMPPool().At(i).IsFree();
+    return free;
+}
+
 TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
 {
     TempDataRoot root;
@@ -84,11 +94,7 @@ TEST(PacketPathConcurrency, DecodersAndOneConsumerLoseNothingAndShareNothing)
     EXPECT_GT(queued, 0);
     EXPECT_EQ(consumed, queued);
     EXPECT_FALSE(doubled);
-    bool free = true;
-    manager->OLIXPool().ForEach([&](COLIXPacketBase& p) { free = free && p.IsFree(); });
-    for (uint32_t i = 0; i < CPacketManager::ZEMPPool::kCount; ++i)
-        free = free && manager->GetZEMPPool().At(i).IsFree();
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(ModuleAndClientPoolsFree(*manager));
 }
 
 TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndTheirBudgetAndRecover)
@@ -274,11 +280,7 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
         return true;
     };
     EXPECT_TRUE(WaitFor(everyDropLogged)) << LogText(log);
-    bool free = true;
-    manager->OLIXPool().ForEach([&](COLIXPacketBase& p) { free = free && p.IsFree(); });
-    for (uint32_t i = 0; i < CPacketManager::ZEMPPool::kCount; ++i)
-        free = free && manager->GetZEMPPool().At(i).IsFree();
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(ModuleAndClientPoolsFree(*manager));
     plat::ClearIntervals();
 }
 

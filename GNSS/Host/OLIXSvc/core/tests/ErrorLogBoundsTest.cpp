@@ -9,14 +9,13 @@
 #include "Platform/ManualClock.h"
 
 #include "LogCapture.h"
+#include "LogFilesRoot.h"
 #include "LogTestSupport.h"
-#include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,37 +23,19 @@
 namespace {
 
 namespace fs = std::filesystem;
-using logtest::CrLfLines;
-using logtest::ReadFile;
 
-// A data root with Config.txt, the service's log files and a manual clock for the time base.
-class LogFiles {
+// The log files with the main log on, and a manual clock for the time base.
+class LogFiles : public logtest::LogFilesRoot {
 public:
-    explicit LogFiles(const std::string& config)
+    explicit LogFiles(const std::string& config) : LogFilesRoot("LOG_FILE_ENABLE = 1\n" + config)
     {
         CTimeBase::DeleteInstance();
         (void)CTimeBase::GetInstance(); // counts from the manual clock's start
-        fs::create_directories(Folder());
-        std::ofstream(Folder() / "Config.txt", std::ios::binary) << "LOG_FILE_ENABLE = 1\n" << config;
     }
     ~LogFiles()
     {
-        Finish();
-        CConfigManager::DeleteInstance();
+        Finish(); // the writer reads the time base until it has ended
         CTimeBase::DeleteInstance();
-    }
-    void Start()
-    {
-        manager = std::make_unique<CFileManager>();
-        logs = OpenServiceLogs(*manager);
-    }
-    // The end of a run: the files are detached and everything queued reaches the disk.
-    void Finish()
-    {
-        if (!manager)
-            return;
-        CloseServiceLogs(*manager, logs);
-        manager.reset();
     }
     // The error log has a pool of four records: a burst larger than that loses lines, so each line
     // waits until the writer gave every record back.
@@ -73,24 +54,17 @@ public:
         const auto& pool = manager->GetReservedTextPool();
         ASSERT_TRUE(logtest::WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
     }
-    fs::path Folder() const { return root.Path() / "Windows" / "OLIXData"; }
-    fs::path LogDir() const { return Folder() / "Log"; }
     // The messages of a log file's lines that carry "tag", without their date and seconds fields.
     std::vector<std::string> Messages(const std::string& file) const
     {
         static const std::regex fields(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  )?\d{4}\.\d{3} )");
         std::vector<std::string> out;
-        for (const std::string& line : CrLfLines(ReadFile(LogDir() / file))) {
-            if (line.find("tag") != std::string::npos)
-                out.push_back(std::regex_replace(line, fields, "", std::regex_constants::format_first_only));
-        }
+        for (const std::string& line : Tagged(file, "tag"))
+            out.push_back(std::regex_replace(line, fields, "", std::regex_constants::format_first_only));
         return out;
     }
 
-    olixtest::TempDataRoot root;
     plat::ManualClock clock;
-    std::unique_ptr<CFileManager> manager;
-    ServiceLogs logs;
 };
 
 struct Step {

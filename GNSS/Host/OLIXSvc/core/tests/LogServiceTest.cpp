@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/core/TimeBase.h"
 
 #include "LogCapture.h"
+#include "LogFilesRoot.h"
 #include "LogTestSupport.h"
 #include "support/TempDataRoot.h"
 
@@ -22,45 +23,10 @@ namespace fs = std::filesystem;
 using logtest::CrLfLines;
 using logtest::ReadFile;
 
-// A data root with Config.txt, the service's file manager and its log files.
-class LogFixture {
+// The log files open from the start.
+class LogFixture : public logtest::LogFilesRoot {
 public:
-    explicit LogFixture(const std::string& config)
-    {
-        fs::path folder = root.Path() / "Windows" / "OLIXData";
-        fs::create_directories(folder);
-        std::ofstream(folder / "Config.txt", std::ios::binary) << config;
-        manager = std::make_unique<CFileManager>();
-        logs = OpenServiceLogs(*manager);
-    }
-    ~LogFixture()
-    {
-        Finish();
-        CConfigManager::DeleteInstance();
-    }
-    // Lets the writer carry out everything queued, then ends it.
-    void Finish()
-    {
-        if (!manager)
-            return;
-        CloseServiceLogs(*manager, logs);
-        manager.reset();
-    }
-    fs::path LogDir() const { return root.Path() / "Windows" / "OLIXData" / "Log"; }
-    // The lines of one file that carry `tag`.
-    std::vector<std::string> Tagged(const std::string& file, const std::string& tag) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : CrLfLines(ReadFile(LogDir() / file))) {
-            if (line.find(tag) != std::string::npos)
-                out.push_back(line);
-        }
-        return out;
-    }
-
-    olixtest::TempDataRoot root;
-    std::unique_ptr<CFileManager> manager;
-    ServiceLogs logs;
+    explicit LogFixture(const std::string& config) : LogFilesRoot(config) { Start(); }
 };
 
 const std::regex kElapsed(R"(\d{4}\.\d{3} )");
@@ -193,22 +159,17 @@ TEST(LogService, LongLinesAreCutAndKeepTheirLineEnd)
 
 TEST(LogService, MainLogAppendsWhenTheTestToolIsPresent)
 {
-    olixtest::TempDataRoot root;
-    fs::path log = root.Path() / "Windows" / "OLIXData" / "Log";
-    fs::create_directories(log);
-    std::ofstream(root.Path() / "Windows" / "OLIXData" / "Config.txt") << "LOG_FILE_ENABLE = 1\n";
+    logtest::LogFilesRoot f("LOG_FILE_ENABLE = 1\n");
+    fs::create_directories(f.LogDir());
     for (bool tool : {false, true}) {
         if (tool)
-            std::ofstream(root.Path() / "Windows" / "Quellbench.exe") << "x";
-        std::ofstream(log / "Log_0_0.txt", std::ios::binary) << "earlier\r\n";
-        auto manager = std::make_unique<CFileManager>();
-        ServiceLogs logs = OpenServiceLogs(*manager);
+            std::ofstream(f.root.Path() / "Windows" / "Quellbench.exe") << "x";
+        std::ofstream(f.LogDir() / "Log_0_0.txt", std::ios::binary) << "earlier\r\n";
+        f.Start();
         CReporter::LogInfo("tag now");
-        CloseServiceLogs(*manager, logs);
-        manager.reset();
-        EXPECT_EQ(ReadFile(log / "Log_0_0.txt").rfind("earlier\r\n", 0) == 0, tool);
+        f.Finish();
+        EXPECT_EQ(ReadFile(f.LogDir() / "Log_0_0.txt").rfind("earlier\r\n", 0) == 0, tool);
     }
-    CConfigManager::DeleteInstance();
 }
 
 TEST(LogService, LostCopiesAreReportedOnceAfterDraining)

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -71,31 +73,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, StoreFileModes,
                                            ModeCase{"r+", "cd"}, ModeCase{"a", "oldabcd"},
                                            ModeCase{"ab", "oldabcd"}, ModeCase{"a+", "oldabcd"}));
 
-// What one "a" write of "N" makes of each state that the file "x", its temporary "x.tmp" and its
-// previous copy "x.old" can be left in (a replace cut short, or a failed step).
-struct RecoveryCase {
+// A state that the file "x", its temporary "x.tmp" and its previous copy "x.old" can be left in (a
+// replace cut short, or a failed step); null where a file is missing.
+struct Leftovers {
     const char* file;
     const char* temporary;
     const char* previous;
+
+    // Each file's name and content.
+    std::array<std::pair<const char*, const char*>, 3> Files() const
+    {
+        return {{{"x", file}, {"x.tmp", temporary}, {"x.old", previous}}};
+    }
+};
+
+void PrintTo(const Leftovers& left, std::ostream* out)
+{
+    for (auto [name, content] : left.Files())
+        *out << name << '=' << (content ? content : "-") << ' ';
+}
+
+// A store holding the leftovers of the case it runs.
+template <class Case>
+class StoreFileLeftovers : public StoreFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        for (auto [name, content] : this->GetParam().left.Files()) {
+            if (content)
+                Put(name, content);
+        }
+    }
+};
+
+// What one "a" write of "N" makes of each state.
+struct RecoveryCase {
+    Leftovers left;
     const char* expectedFile;
     const char* expectedTemporary;
 };
 
-void PrintTo(const RecoveryCase& c, std::ostream* out)
-{
-    for (auto [name, content] : {std::pair{"x", c.file}, {"x.tmp", c.temporary}, {"x.old", c.previous}})
-        *out << name << '=' << (content ? content : "-") << ' ';
-}
+void PrintTo(const RecoveryCase& c, std::ostream* out) { PrintTo(c.left, out); }
 
-class StoreFileRecovery : public StoreFixture, public ::testing::WithParamInterface<RecoveryCase> {};
+using StoreFileRecovery = StoreFileLeftovers<RecoveryCase>;
 
 TEST_P(StoreFileRecovery, NextWriteFinishesTheInterruptedReplaceFirst)
 {
     const RecoveryCase& c = GetParam();
-    for (auto [name, content] : {std::pair{"x", c.file}, {"x.tmp", c.temporary}, {"x.old", c.previous}}) {
-        if (content)
-            Put(name, content);
-    }
     CFileObject* file = OpenPooledFile("x", "a", 0);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(WriteText(file, "N"));
@@ -107,42 +131,33 @@ TEST_P(StoreFileRecovery, NextWriteFinishesTheInterruptedReplaceFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     States, StoreFileRecovery,
-    ::testing::Values(RecoveryCase{nullptr, nullptr, nullptr, "N", nullptr},
-                      RecoveryCase{"A", nullptr, nullptr, "AN", "A"},
-                      RecoveryCase{nullptr, "T", nullptr, "N", nullptr},
-                      RecoveryCase{"A", "T", nullptr, "AN", "A"},
+    ::testing::Values(RecoveryCase{{nullptr, nullptr, nullptr}, "N", nullptr},
+                      RecoveryCase{{"A", nullptr, nullptr}, "AN", "A"},
+                      RecoveryCase{{nullptr, "T", nullptr}, "N", nullptr},
+                      RecoveryCase{{"A", "T", nullptr}, "AN", "A"},
                       // only the previous copy is left: it is the last content, and is kept
-                      RecoveryCase{nullptr, nullptr, "O", "ON", "O"},
+                      RecoveryCase{{nullptr, nullptr, "O"}, "ON", "O"},
                       // cut after the new content went in, before the previous copy became the temporary
-                      RecoveryCase{"AB", nullptr, "A", "ABN", "AB"},
+                      RecoveryCase{{"AB", nullptr, "A"}, "ABN", "AB"},
                       // cut between moving the file aside and putting the temporary in its place
-                      RecoveryCase{nullptr, "AB", "A", "ABN", "AB"},
+                      RecoveryCase{{nullptr, "AB", "A"}, "ABN", "AB"},
                       // cut before the file was moved aside: the previous copy is stale
-                      RecoveryCase{"A", "AB", "O", "AN", "A"}));
+                      RecoveryCase{{"A", "AB", "O"}, "AN", "A"}));
 
 // What an open for reading finds in each state a replace can be cut in: the file's content as the
 // next write would have recovered it, never nothing while a whole copy is there.
 struct ReadRecoveryCase {
-    const char* file;
-    const char* temporary;
-    const char* previous;
+    Leftovers left;
     const char* read; // null: the file does not open
 };
 
-void PrintTo(const ReadRecoveryCase& c, std::ostream* out)
-{
-    PrintTo(RecoveryCase{c.file, c.temporary, c.previous, c.read, nullptr}, out);
-}
+void PrintTo(const ReadRecoveryCase& c, std::ostream* out) { PrintTo(c.left, out); }
 
-class StoreFileReadRecovery : public StoreFixture, public ::testing::WithParamInterface<ReadRecoveryCase> {};
+using StoreFileReadRecovery = StoreFileLeftovers<ReadRecoveryCase>;
 
 TEST_P(StoreFileReadRecovery, ReadingFinishesTheInterruptedReplaceFirst)
 {
     const ReadRecoveryCase& c = GetParam();
-    for (auto [name, content] : {std::pair{"x", c.file}, {"x.tmp", c.temporary}, {"x.old", c.previous}}) {
-        if (content)
-            Put(name, content);
-    }
     CFileObject* file = OpenPooledFile("x", "rb", 0);
     ASSERT_EQ(file != nullptr, c.read != nullptr);
     if (!file)
@@ -155,15 +170,15 @@ TEST_P(StoreFileReadRecovery, ReadingFinishesTheInterruptedReplaceFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     States, StoreFileReadRecovery,
-    ::testing::Values(ReadRecoveryCase{nullptr, nullptr, nullptr, nullptr},
-                      ReadRecoveryCase{"A", nullptr, nullptr, "A"},
+    ::testing::Values(ReadRecoveryCase{{nullptr, nullptr, nullptr}, nullptr},
+                      ReadRecoveryCase{{"A", nullptr, nullptr}, "A"},
                       // a first write cut before its rename: there was no file yet
-                      ReadRecoveryCase{nullptr, "T", nullptr, nullptr},
-                      ReadRecoveryCase{nullptr, nullptr, "O", "O"},
-                      ReadRecoveryCase{"AB", nullptr, "A", "AB"},
+                      ReadRecoveryCase{{nullptr, "T", nullptr}, nullptr},
+                      ReadRecoveryCase{{nullptr, nullptr, "O"}, "O"},
+                      ReadRecoveryCase{{"AB", nullptr, "A"}, "AB"},
                       // cut between moving the file aside and putting the new content in its place
-                      ReadRecoveryCase{nullptr, "AB", "A", "AB"},
-                      ReadRecoveryCase{"A", "AB", "O", "A"}));
+                      ReadRecoveryCase{{nullptr, "AB", "A"}, "AB"},
+                      ReadRecoveryCase{{"A", "AB", "O"}, "A"}));
 
 TEST_F(StoreFile, ReadsOnFromThePositionAndSeesTheEnd)
 {

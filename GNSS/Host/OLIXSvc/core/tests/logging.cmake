@@ -1,10 +1,8 @@
 # Tests of the log service, the configuration file, the file objects and the file writer.
 olix_add_test(config_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigTest.cpp
-  LIBS olix_core)
-if(TARGET config_tests)
-  target_compile_definitions(config_tests PRIVATE OLIX_CORE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
-endif()
+  LIBS olix_core
+  DEFINITIONS OLIX_CORE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 
 olix_add_test(log_service_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogServiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ErrorLogBoundsTest.cpp
@@ -12,10 +10,8 @@ olix_add_test(log_service_tests
 
 olix_add_test(record_file_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordFileTest.cpp
-  LIBS olix_core)
-if(TARGET record_file_tests)
-  target_compile_definitions(record_file_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
-endif()
+  LIBS olix_core
+  DEFINITIONS OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
 
 olix_add_test(file_writer_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileWriterTest.cpp
@@ -29,10 +25,8 @@ olix_add_test(log_concurrency_tests
 
 olix_add_test(record_file_kill_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordFileKillTest.cpp
-  LIBS olix_core)
-if(TARGET record_file_kill_tests)
-  target_compile_definitions(record_file_kill_tests PRIVATE OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
-endif()
+  LIBS olix_core
+  DEFINITIONS OLIX_CORE_TEST_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}")
 
 olix_add_test(seconds_field_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecondsFieldTest.cpp

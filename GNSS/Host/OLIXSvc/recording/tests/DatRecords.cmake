@@ -1,21 +1,16 @@
 # ".dat" records: frame, body codecs, pool, and the file read back by a reader of its own.
+# The tests of whole records check them against the same golden ones.
+set(OLIX_DAT_GOLDEN_RECORDS ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp)
+
 olix_add_test(recording_dat_record_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/DatRecordTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
-  LIBS olix_recording)
-if(TARGET recording_dat_record_tests)
-  target_include_directories(recording_dat_record_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../core/tests)
-endif()
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatRecordTest.cpp ${OLIX_DAT_GOLDEN_RECORDS}
+  LIBS olix_recording
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/../../core/tests)
 
 olix_add_test(recording_dat_file_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/DatFileReadBackTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
-  LIBS olix_recording)
-if(TARGET recording_dat_file_tests)
-  target_compile_definitions(recording_dat_file_tests PRIVATE DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py")
-endif()
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatFileReadBackTest.cpp ${OLIX_DAT_GOLDEN_RECORDS}
+  LIBS olix_recording
+  DEFINITIONS DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py")
 
 olix_add_test(recording_dat_conversion_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatConversionTest.cpp
@@ -35,23 +30,17 @@ olix_add_test(recording_dat_logger_tests
 olix_add_test(recording_dat_service_run_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DatServiceRunTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
+    ${OLIX_DAT_GOLDEN_RECORDS}
     ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
-  LIBS olix_recording olix_platform)
-if(TARGET recording_dat_service_run_tests)
-  target_compile_definitions(recording_dat_service_run_tests PRIVATE
+  LIBS olix_recording olix_platform
+  DEFINITIONS
     RXLAUNCH="$<TARGET_FILE:Rxlaunch>" SERVICE_LIBRARY="$<TARGET_FILE:OLIXSvc>"
-    DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py" OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>")
-  add_dependencies(recording_dat_service_run_tests Rxlaunch OLIXSvc olix-dat)
-endif()
+    DAT_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/dat_reader.py" OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>"
+  DEPENDS Rxlaunch OLIXSvc olix-dat)
 
 # A recording that meets a full disk mid-record, read back by the listing tool.
 olix_add_test(recording_dat_write_failure_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/DatWriteFailureTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DatGoldenRecords.cpp
-  LIBS olix_recording)
-if(TARGET recording_dat_write_failure_tests)
-  target_compile_definitions(recording_dat_write_failure_tests PRIVATE OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>")
-  add_dependencies(recording_dat_write_failure_tests olix-dat)
-endif()
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatWriteFailureTest.cpp ${OLIX_DAT_GOLDEN_RECORDS}
+  LIBS olix_recording
+  DEFINITIONS OLIX_DAT_TOOL="$<TARGET_FILE:olix-dat>"
+  DEPENDS olix-dat)
