@@ -1,13 +1,8 @@
-// The module's start-up sequence: run on every packet from the module port until the receiver
-// runs. It downloads the last position, time and configuration, makes sure the module has
-// ionosphere, UTC and almanac-health data, asks for every satellite's almanac (sending saved ones
-// the module lacks) and ephemeris, one request per module packet, and then announces the receiver.
-//
 // A request walk asks for its next satellite only once the command sender has had the answer to its
 // previous request (packets of the same id that the module sends on its own do not count), and
 // moves its cursor only when the request was queued: a module that volunteers ephemerides cannot
 // make the walk run ahead, fill the command sender's packets and lose requests.
-#include "Host/OLIXSvc/control/ReceiverStateManager.h"
+#include "Host/OLIXSvc/control/ModuleStartup.h"
 
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
@@ -19,10 +14,14 @@
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/PlatformPackets.h"
 #include "Host/OLIXSvc/module-protocol/SatelliteNames.h"
+#include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/ModuleConfigRules.h"
+#include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 #include "Host/OLIXSvc/receiver/PositionFixManager.h"
 #include "Host/OLIXSvc/receiver/ReceiverState.h"
 #include "Host/OLIXSvc/wire/TextFormat.h"
+
+#include <utility>
 
 namespace {
 
@@ -118,14 +117,28 @@ int32_t SelectionModeOf(uint8_t dgpsMode)
 
 } // namespace
 
-void CReceiverStateManager::SetHostState(HostStateGNSS state)
+CModuleStartup::CModuleStartup(CReceiverState& state, COLIXOutputHandler& sender, CCommInterface& comm,
+    CHostManager& host, CZEMPOutputHandler& zemp, CCorrectionSink* forwarder, CPositionFixManager* fixes,
+    std::function<void()> dropDeferred)
+    : m_state(state)
+    , m_sender(sender)
+    , m_comm(comm)
+    , m_host(host)
+    , m_zemp(zemp)
+    , m_forwarder(forwarder)
+    , m_fixes(fixes)
+    , m_dropDeferred(std::move(dropDeferred))
+{
+}
+
+void CModuleStartup::SetHostState(HostStateGNSS state)
 {
     m_HostState_GNSS = state;
     if (const char* name = HostStateName(state))
         CReporter::LogInfo("Startup: m_HostState_GNSS = %s", name);
 }
 
-bool CReceiverStateManager::StartupStateMachine(COLIXPacketBase& packet)
+bool CModuleStartup::StartupStateMachine(COLIXPacketBase& packet)
 {
     const bool current = m_sender.CheckResponse(packet);
     const uint32_t port = packet.GetSourcePort();
@@ -184,12 +197,12 @@ bool CReceiverStateManager::StartupStateMachine(COLIXPacketBase& packet)
     return current;
 }
 
-void CReceiverStateManager::DownloadStartupData(uint32_t port)
+void CModuleStartup::DownloadStartupData(uint32_t port)
 {
     m_sender.SendStartupMode(port, 1);
-    DropDeferred();
+    m_dropDeferred();
 
-    CFixPacket* lastFix = dynamic_cast<CFixPacket*>(m_state->RetrieveOLIXPacket("FullFix"));
+    CFixPacket* lastFix = dynamic_cast<CFixPacket*>(m_state.RetrieveOLIXPacket("FullFix"));
     if (lastFix)
         CReporter::LogInfo("Startup: Retrieved last known position");
     uint16_t week = 0;
@@ -207,42 +220,42 @@ void CReceiverStateManager::DownloadStartupData(uint32_t port)
     SetHostState(eREQUESTED_CFG);
 }
 
-void CReceiverStateManager::SendConfiguration(uint32_t port)
+void CModuleStartup::SendConfiguration(uint32_t port)
 {
-    CConfigPacket* config = RetrieveAs<CConfigPacket>(*m_state, "Cfg");
+    CConfigPacket* config = RetrieveAs<CConfigPacket>(m_state, "Cfg");
     if (config) {
         // The saved setting is not trusted: the module always starts with this value.
         config->GetRecord().floatSetting4 = kSavedConfigSetting4;
         CReporter::LogInfo("Startup: Sending Saved GPSCfg");
     } else {
-        CModuleConfigDefaults defaults(m_comm->GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
+        CModuleConfigDefaults defaults(m_comm.GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
         config = defaults.MakeDefaultConfig();
         CReporter::LogInfo("Startup: Sending Default GPSCfg");
     }
     if (config) {
         ValidateConfig(*config);
-        m_state->StorePacket(*config);
+        m_state.StorePacket(*config);
         m_sender.SendConfig(port, *config, 0, kFullForm);
         config->Release();
     }
     m_sender.SendRequest(port, kRequestHealth);
 }
 
-void CReceiverStateManager::SendDGPSConfiguration(uint32_t port)
+void CModuleStartup::SendDGPSConfiguration(uint32_t port)
 {
-    CDGPSConfigPacket* dgps = RetrieveAs<CDGPSConfigPacket>(*m_state, "DGPSCfg");
+    CDGPSConfigPacket* dgps = RetrieveAs<CDGPSConfigPacket>(m_state, "DGPSCfg");
     if (dgps) {
         CReporter::LogInfo("Startup: Sending Saved DGPSCfg");
     } else {
-        CModuleConfigDefaults defaults(m_comm->GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
+        CModuleConfigDefaults defaults(m_comm.GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
         dgps = defaults.MakeDefaultDGPSConfig();
         CReporter::LogInfo("Startup: Sending Default DGPSCfg");
     }
     if (!dgps)
         return;
-    auto* config = dynamic_cast<CConfigPacket*>(m_state->Stored(eStoredConfig));
+    auto* config = dynamic_cast<CConfigPacket*>(m_state.Stored(eStoredConfig));
     ValidateDGPSConfig(*dgps, config);
-    m_state->StorePacket(*dgps);
+    m_state.StorePacket(*dgps);
     m_sender.SendDGPSConfig(port, *dgps, 0);
     const int16_t station = dgps->GetRecord().stationId;
     dgps->Release();
@@ -259,7 +272,7 @@ void CReceiverStateManager::SendDGPSConfiguration(uint32_t port)
     info.wordB = static_cast<uint32_t>(static_cast<int32_t>(station));
     info.mask = CorrectionInfo::kWordB;
     if (mode >= 0) {
-        m_state->Settings().dgpsMode = static_cast<uint8_t>(mode);
+        m_state.Settings().dgpsMode = static_cast<uint8_t>(mode);
         info.mode = static_cast<uint32_t>(mode);
         info.mask |= CorrectionInfo::kMode;
     }
@@ -269,13 +282,13 @@ void CReceiverStateManager::SendDGPSConfiguration(uint32_t port)
         (void)m_fixes->SetCorrectionInfo(info);
 }
 
-void CReceiverStateManager::SendFeatureConfiguration(uint32_t port)
+void CModuleStartup::SendFeatureConfiguration(uint32_t port)
 {
-    CFeatureConfigPacket* features = RetrieveAs<CFeatureConfigPacket>(*m_state, "FeatureCfg");
+    CFeatureConfigPacket* features = RetrieveAs<CFeatureConfigPacket>(m_state, "FeatureCfg");
     if (features) {
         CReporter::LogInfo("Startup: Sending Saved FeatureCfg");
     } else {
-        features = TakeNew<CFeatureConfigPacket>(m_comm->GetPacketManager().OLIXPool(), kFeatureConfigId);
+        features = TakeNew<CFeatureConfigPacket>(m_comm.GetPacketManager().OLIXPool(), kFeatureConfigId);
         if (features) {
             features->GetRecord().egpsSwitch = 0;
             features->GetRecord().barometerSwitch = 1;
@@ -285,18 +298,18 @@ void CReceiverStateManager::SendFeatureConfiguration(uint32_t port)
     if (!features)
         return;
     ValidateFeatureConfig(*features);
-    m_state->StorePacket(*features);
+    m_state.StorePacket(*features);
     m_sender.SendFeatureConfig(port, *features, 0);
     features->Release();
 }
 
-void CReceiverStateManager::SendAntennaConfiguration(uint32_t port)
+void CModuleStartup::SendAntennaConfiguration(uint32_t port)
 {
-    CAntennaConfigPacket* antenna = RetrieveAs<CAntennaConfigPacket>(*m_state, "AntCfg");
+    CAntennaConfigPacket* antenna = RetrieveAs<CAntennaConfigPacket>(m_state, "AntCfg");
     if (antenna) {
         CReporter::LogInfo("Startup: Sending Saved AntennaCfg");
     } else {
-        antenna = TakeNew<CAntennaConfigPacket>(m_comm->GetPacketManager().OLIXPool(), kAntennaConfigId);
+        antenna = TakeNew<CAntennaConfigPacket>(m_comm.GetPacketManager().OLIXPool(), kAntennaConfigId);
         if (antenna) {
             antenna->GetRecord().antennaValue = 0;
             antenna->GetRecord().antennaByte = kDefaultAntennaByte;
@@ -310,18 +323,18 @@ void CReceiverStateManager::SendAntennaConfiguration(uint32_t port)
         record.antennaValue = 0;
     if (record.antennaByte > kMaxAntennaByte)
         record.antennaByte = kDefaultAntennaByte;
-    m_state->StorePacket(*antenna);
+    m_state.StorePacket(*antenna);
     m_sender.SendAntennaConfig(port, *antenna, 0);
     antenna->Release();
 }
 
-void CReceiverStateManager::SendSatelliteMasks(uint32_t port)
+void CModuleStartup::SendSatelliteMasks(uint32_t port)
 {
-    CModuleConfigDefaults defaults(m_comm->GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
+    CModuleConfigDefaults defaults(m_comm.GetPacketManager().OLIXPool(), ModuleConfigSettings::FromConfigManager());
     for (uint32_t system = 0; system < kSystemCount; ++system) {
         char name[16];
         (void)FormatText(name, sizeof name, "SVMasks%c", GetSystemLetter(system));
-        CSVMaskPacket* mask = RetrieveAs<CSVMaskPacket>(*m_state, name);
+        CSVMaskPacket* mask = RetrieveAs<CSVMaskPacket>(m_state, name);
         if (mask) {
             CReporter::LogInfo("Startup: Sending Saved SVMask %d", static_cast<int>(system));
         } else {
@@ -331,20 +344,20 @@ void CReceiverStateManager::SendSatelliteMasks(uint32_t port)
         if (!mask)
             continue;
         ValidateSVMask(*mask, system);
-        m_state->StorePacket(*mask);
+        m_state.StorePacket(*mask);
         m_sender.SendSVMask(port, *mask);
         mask->Release();
     }
 }
 
-void CReceiverStateManager::SendSavedIfMissing(COLIXPacketBase& packet, uint32_t port, uint32_t state)
+void CModuleStartup::SendSavedIfMissing(COLIXPacketBase& packet, uint32_t port, uint32_t state)
 {
     const uint32_t id = packet.GetId();
     if (state == eREQUESTED_IONO) {
-        if (id == kIonoId || m_state->Stored(eStoredIono))
+        if (id == kIonoId || m_state.Stored(eStoredIono))
             return;
-        if (auto* iono = RetrieveAs<CIonoPacket>(*m_state, "Ion")) {
-            m_state->StorePacket(*iono);
+        if (auto* iono = RetrieveAs<CIonoPacket>(m_state, "Ion")) {
+            m_state.StorePacket(*iono);
             CReporter::LogInfo("Startup: Sending Iono");
             m_sender.SendIono(port, *iono);
             if (m_forwarder)
@@ -352,22 +365,22 @@ void CReceiverStateManager::SendSavedIfMissing(COLIXPacketBase& packet, uint32_t
             iono->Release();
         }
     } else if (state == eREQUESTED_UTC) {
-        if (id == kUtcId || m_state->Stored(eStoredUtc))
+        if (id == kUtcId || m_state.Stored(eStoredUtc))
             return;
         // Storing it also updates the leap seconds of the time base.
-        if (auto* utc = RetrieveAs<CUTCPacket>(*m_state, "UTC")) {
-            m_state->StorePacket(*utc);
+        if (auto* utc = RetrieveAs<CUTCPacket>(m_state, "UTC")) {
+            m_state.StorePacket(*utc);
             CReporter::LogInfo("Startup: Sending UTC");
             m_sender.SendUTC(port, *utc);
             utc->Release();
         }
     } else if (state == eREQUESTED_ALH) {
-        if (id == kAlmanacHealthId || m_state->Stored(eStoredGpsAlmanacHealth))
+        if (id == kAlmanacHealthId || m_state.Stored(eStoredGpsAlmanacHealth))
             return;
         char name[8];
         (void)FormatText(name, sizeof name, "Alh%c", GetSystemLetter(0));
-        if (auto* health = RetrieveAs<CAlmanacHealthPacket>(*m_state, name)) {
-            m_state->StorePacket(*health);
+        if (auto* health = RetrieveAs<CAlmanacHealthPacket>(m_state, name)) {
+            m_state.StorePacket(*health);
             CReporter::LogInfo("Startup: Sending GPS ALH");
             m_sender.SendAlmanacHealth(port, *health);
             health->Release();
@@ -375,19 +388,19 @@ void CReceiverStateManager::SendSavedIfMissing(COLIXPacketBase& packet, uint32_t
     }
 }
 
-void CReceiverStateManager::SendSavedAlmanac(uint32_t port)
+void CModuleStartup::SendSavedAlmanac(uint32_t port)
 {
     bool sent = false;
     while (!sent) {
-        if (!m_state->Almanacs().GetByNamingSystem(m_cursorSystem, m_cursorSatellite)) {
+        if (!m_state.Almanacs().GetByNamingSystem(m_cursorSystem, m_cursorSatellite)) {
             char satellite[8];
             FormatSVName(m_cursorSystem, m_cursorSatellite, satellite);
             char name[16];
             (void)FormatText(name, sizeof name, "Alm%s", satellite);
-            if (auto* almanac = RetrieveAs<CAlmanacPacket>(*m_state, name)) {
+            if (auto* almanac = RetrieveAs<CAlmanacPacket>(m_state, name)) {
                 sent = m_sender.SendAlmanac(port, *almanac);
                 if (sent)
-                    m_state->StorePacket(*almanac);
+                    m_state.StorePacket(*almanac);
                 almanac->Release();
                 if (!sent)
                     return; // not stored: the same satellite again on the next module packet
@@ -403,7 +416,7 @@ void CReceiverStateManager::SendSavedAlmanac(uint32_t port)
     }
 }
 
-void CReceiverStateManager::RequestNextAlmanac(uint32_t port)
+void CModuleStartup::RequestNextAlmanac(uint32_t port)
 {
     if (m_sender.IsResponseUnanswered(kAlmanacId))
         return;
@@ -419,7 +432,7 @@ void CReceiverStateManager::RequestNextAlmanac(uint32_t port)
     }
 }
 
-void CReceiverStateManager::RequestNextNav(uint32_t port)
+void CModuleStartup::RequestNextNav(uint32_t port)
 {
     if (m_sender.IsResponseUnanswered(kNavId))
         return;
@@ -432,31 +445,31 @@ void CReceiverStateManager::RequestNextNav(uint32_t port)
         FinishStartup(port);
 }
 
-void CReceiverStateManager::FinishStartup(uint32_t port)
+void CModuleStartup::FinishStartup(uint32_t port)
 {
     m_cursorSystem = 0;
     m_cursorSatellite = 0;
     SetHostState(eSTARTUP_COMPLETE);
     m_sender.SendStartupMode(port, 0);
     // A client that asked for the version meanwhile has had its answer.
-    if (m_state->Settings().versionRequestFlags[0] != 0)
+    if (m_state.Settings().versionRequestFlags[0] != 0)
         return;
-    for (uint32_t client = 0; client < m_comm->GetPortCount(); ++client) {
-        if (OLIXPacketOut* version = m_zemp.GenVersion_0x45(m_state->Version(), kVersionQueryForm))
+    for (uint32_t client = 0; client < m_comm.GetPortCount(); ++client) {
+        if (OLIXPacketOut* version = m_zemp.GenVersion_0x45(m_state.Version(), kVersionQueryForm))
             (void)m_zemp.SendToPort(version, client);
     }
 }
 
-bool CReceiverStateManager::SystemSupported(uint32_t system) const
+bool CModuleStartup::SystemSupported(uint32_t system) const
 {
     const uint32_t bit = kWalk[system].supportBit;
     if (bit == 0)
         return true;
-    const auto* platform = dynamic_cast<const CPlatformPacket*>(m_state->Stored(eStoredPlatform));
+    const auto* platform = dynamic_cast<const CPlatformPacket*>(m_state.Stored(eStoredPlatform));
     return platform && (platform->GetRecord().capabilities & bit) != 0;
 }
 
-bool CReceiverStateManager::GetNextSV(uint8_t& system, uint8_t& satellite)
+bool CModuleStartup::GetNextSV(uint8_t& system, uint8_t& satellite)
 {
     ++satellite;
     for (;;) {

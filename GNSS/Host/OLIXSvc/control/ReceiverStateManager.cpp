@@ -88,6 +88,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_clientDatLog(static_cast<CDatLogger*>(files->CreateFile(eFileDat)))
     , m_commands(*m_state, m_sender, *comm, m_refusals, forwarder, fixes, m_clientDatLog,
           [this](bool clearState) { ResetReceiver(clearState); })
+    , m_startup(*m_state, m_sender, *comm, m_host, m_zemp, forwarder, fixes, [this] { DropDeferred(); })
 {
     std::strcpy(m_Name, "ReceiverStateManager");
     m_Priority = 5;
@@ -159,7 +160,7 @@ void CReceiverStateManager::Run()
         (void)m_autoDatLog->OpenRecording(settings->m_DatFileDir.Value(), nullptr);
     while (!m_bStop) {
         TakeRequests();
-        if (m_HostState_GNSS == eRUNNING)
+        if (m_startup.Running())
             ReplayOneDeferred();
         CPacket* packet = nullptr;
         if (!m_comm->GetPacket(packet, kReceiveWaitMs)) {
@@ -180,7 +181,7 @@ void CReceiverStateManager::OnReceiveTimeout()
     // A quiet second ends a run of repeated refusals: their count is logged now.
     m_refusals.Flush();
     m_nmea.FlushRefusals();
-    if (m_HostState_GNSS != eREQUEST_PLATFORM)
+    if (m_startup.HostState() != eREQUEST_PLATFORM)
         m_sender.SendRequest(m_comm->GetModulePortIndex(), kKeepAliveRequest);
 }
 
@@ -254,7 +255,7 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
 {
     if (m_trace || packet.GetId() == kDebugStringId)
         LogModulePacket(packet);
-    if (packet.GetSourcePort() == m_comm->GetModulePortIndex() && StartupStateMachine(packet))
+    if (packet.GetSourcePort() == m_comm->GetModulePortIndex() && m_startup.StartupStateMachine(packet))
         m_state->StorePacket(packet);
 
     switch (packet.GetId()) {
@@ -293,7 +294,7 @@ void CReceiverStateManager::HandleOLIXPacket(COLIXPacketBase& packet)
 
     if (m_forwarder)
         m_forwarder->OnModulePacket(packet);
-    if (m_HostState_GNSS == eRUNNING) {
+    if (m_startup.Running()) {
         m_zemp.HandleOLIXPacket(&packet, m_state.get());
         m_nmea.HandleOLIXPacket(&packet, m_state.get(), &m_zemp);
     } else if (packet.GetId() == kHealthId) {
@@ -401,7 +402,7 @@ void CReceiverStateManager::DeferOrHandleZEMP(CZEMPPacket& request)
     const uint32_t port = request.GetSourcePort();
     if (m_comm->GetInputProtocol(port) == eProtocolDetect)
         (void)m_comm->SetOutputProtocol(port, eProtocolZEMP);
-    if (m_HostState_GNSS == eRUNNING || IsAnsweredDuringStartup(request.GetId())) {
+    if (m_startup.Running() || IsAnsweredDuringStartup(request.GetId())) {
         HandleZEMPPacket(request);
         return;
     }
@@ -458,7 +459,7 @@ PortStatusFacts CReceiverStateManager::StatusFacts() const
 
 void CReceiverStateManager::FeedDatLoggers(CPacket& packet)
 {
-    if (m_HostState_GNSS != eRUNNING)
+    if (!m_startup.Running())
         return;
     for (CDatLogger* logger : {m_clientDatLog, m_autoDatLog}) {
         if (logger && logger->IsOpen())
@@ -478,7 +479,7 @@ void CReceiverStateManager::ResetReceiver(bool clearState)
     m_sender.SendResetCommand(m_comm->GetModulePortIndex());
     m_state->ReleaseAll();
     m_firstPacketDone = 0;
-    m_HostState_GNSS = eREQUEST_PLATFORM;
+    m_startup.Restart();
     (void)m_host.RequestReceiverReset(clearState);
 }
 

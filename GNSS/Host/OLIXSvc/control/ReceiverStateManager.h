@@ -1,14 +1,15 @@
 #pragma once
 // The one consumer of the receive queue while the receiver runs in host mode. Its thread
 // "ReceiverStateManager" takes every packet the ports and the fix manager queue, keeps the module's
-// packets in the receiver state, takes the module through its start-up sequence, logs the module's
-// diagnostics, forwards corrections, publishes each selected fix to the output handlers, the LED
-// and the last known position, and feeds the ".dat" loggers. Everything it owns runs in that
-// thread; other threads reach it only through the receive queue and the requests below, which the
-// thread carries out itself.
+// packets in the receiver state, takes the module through its start-up sequence (`CModuleStartup`,
+// which it owns), logs the module's diagnostics, forwards corrections, publishes each selected fix
+// to the output handlers, the LED and the last known position, and feeds the ".dat" loggers.
+// Everything it owns runs in that thread; other threads reach it only through the receive queue
+// and the requests below, which the thread carries out itself.
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"
 #include "Host/OLIXSvc/comms/BreakManager.h"
 #include "Host/OLIXSvc/control/ClientCommands.h"
+#include "Host/OLIXSvc/control/ModuleStartup.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
@@ -26,28 +27,11 @@ class CCorrectionSink;
 class CDatLogger;
 class CFileManager;
 class CHostManager;
-class CConfigPacket;
-class CDGPSConfigPacket;
-class CFeatureConfigPacket;
 class CPacket;
 class CPositionFixManager;
 class CPositionFixPacket;
 class CReceiverState;
 class CZEMPPacket;
-
-// The start-up state of the module (7 is never entered).
-enum HostStateGNSS : uint32_t {
-    eREQUEST_PLATFORM = 0,
-    eREQUESTED_CFG = 1,
-    eREQUESTED_IONO = 2,
-    eREQUESTED_ALH = 3,
-    eREQUEST_ALM = 4,
-    eREQUESTED_ALM = 5,
-    eREQUEST_NAV = 6,
-    eREQUESTED_UTC = 8,
-    eSTARTUP_COMPLETE = 9,
-    eRUNNING = 10,
-};
 
 class CReceiverStateManager final : public CThreadedClass {
 public:
@@ -77,7 +61,7 @@ public:
     // Hands the stored ephemerides and ionosphere to the correction link; in the manager's thread.
     void ReplayStoredPackets();
 
-    uint32_t HostState() const { return m_HostState_GNSS.load(); }
+    uint32_t HostState() const { return m_startup.HostState(); }
     COLIXOutputHandler& CommandSender() { return m_sender; }
 
     // A client's request carried out and answered, as the thread does with each one it takes once
@@ -85,9 +69,6 @@ public:
     // that thread still waits for the go flag.
     void HandleZEMPPacket(CZEMPPacket& request);
     CReceiverState& State() { return *m_state; }
-
-    // Advances the satellite cursor; true when the walk passed the last system.
-    bool GetNextSV(uint8_t& system, uint8_t& satellite);
 
 private:
     // The thread's own work, in the manager's thread.
@@ -117,22 +98,6 @@ private:
     void UpdateAltimeter(COLIXPacketBase* fullFix);
     void TakeFixQuality(const COLIXPacketBase& fullFix);
 
-    // Start-up sequence (ModuleStartup.cpp).
-    bool StartupStateMachine(COLIXPacketBase& packet);
-    void SetHostState(HostStateGNSS state);
-    void DownloadStartupData(uint32_t port);
-    void SendConfiguration(uint32_t port);
-    void SendDGPSConfiguration(uint32_t port);
-    void SendFeatureConfiguration(uint32_t port);
-    void SendAntennaConfiguration(uint32_t port);
-    void SendSatelliteMasks(uint32_t port);
-    void SendSavedIfMissing(COLIXPacketBase& packet, uint32_t port, uint32_t state);
-    void SendSavedAlmanac(uint32_t port);
-    void RequestNextAlmanac(uint32_t port);
-    void RequestNextNav(uint32_t port);
-    void FinishStartup(uint32_t port);
-    bool SystemSupported(uint32_t system) const;
-
     // The facts a port status reply gives.
     PortStatusFacts StatusFacts() const;
 
@@ -158,12 +123,10 @@ private:
     CDatLogger* m_autoDatLog = nullptr;
     CDatLogger* m_clientDatLog = nullptr;
     CClientCommands m_commands;
+    CModuleStartup m_startup;
     uint8_t m_firstPacketDone = 0;
-    std::atomic<uint32_t> m_HostState_GNSS{eREQUEST_PLATFORM};
     CRecordQueue<CZEMPPacket*, kDeferredCapacity> m_deferred{nullptr};
     std::atomic<uint8_t> m_trace{1};
-    uint8_t m_cursorSystem = 0;
-    uint8_t m_cursorSatellite = 0;
     // Requests of other threads, carried out by the manager's thread (bits of Request).
     std::atomic<uint32_t> m_requests{0};
 };

@@ -13,6 +13,7 @@ namespace controltest {
 
 // Platform capability bits of the satellite systems.
 constexpr uint32_t kGps = 0x01, kGlonass = 0x02, kGalileo = 0x04, kBeiDou = 0x08, kQzss = 0x10, kSbas = 0x20;
+constexpr uint32_t kAllSystems = kGps | kGlonass | kGalileo | kBeiDou | kQzss | kSbas;
 
 inline std::vector<uint8_t> HealthFrame()
 {

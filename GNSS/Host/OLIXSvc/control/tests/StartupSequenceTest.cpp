@@ -17,7 +17,6 @@ namespace {
 using devices::ModuleFrame;
 using Hook = ScriptedModule::Hook;
 
-constexpr uint32_t kAllSystems = kGps | kGlonass | kGalileo | kBeiDou | kQzss | kSbas;
 // The virtual module's own platform: GPS, GLONASS and SBAS.
 constexpr uint32_t kVirtualModuleSatellites = 32 + 24 + 39;
 
@@ -212,6 +211,32 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     const auto changes = comm->OutputProtocolChanges();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], std::make_pair(kDetectPort, uint32_t{eProtocolZEMP}));
+}
+
+TEST_F(StartupSequence, ClientRequestsWaitingWhenTheDownloadBeginsAreDropped)
+{
+    // Queued while the receiver asks for the platform, so it waits when the platform packet comes.
+    std::atomic<bool> sent{false};
+    module->SetHook([&](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
+        if (command.id == 207 && !sent.exchange(true))
+            Request(0x2C, kClientPort);
+        return std::nullopt;
+    });
+    StartChain();
+    ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+    ASSERT_TRUE(sent);
+
+    // A waiting request would be answered before any that comes once the receiver runs. The
+    // operating parameters go out with a one-byte id (0x4C10 is another report).
+    const auto answers = [&] {
+        const auto reports = ReportsWithId(0x4C);
+        return std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.bytes[2] == 0xFF; });
+    };
+    Request(0x2C, kClientPort);
+    const auto ports = static_cast<std::ptrdiff_t>(comm->GetPortCount());
+    ASSERT_TRUE(olixtest::WaitFor([&] { return answers() >= ports; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(answers(), ports);
 }
 
 } // namespace

@@ -78,3 +78,11 @@ olix_add_test(control_client_command_rows_tests
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
   LIBS olix_control olix_devices)
+
+# The start-up's satellite walk alone, over the command sender with its thread held and no module.
+olix_add_test(control_satellite_walk_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SatelliteWalkTest.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/SenderFixture.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control olix_devices)
