@@ -1,17 +1,13 @@
 // Client commands driven one at a time through their table, with the real command sender over
 // in-memory ports and no module: what a command logs, whether it counts as handled and the first
 // module command it sends. The sender's clock stands still, so only that first command leaves.
-#include "RecordingHost.h"
+#include "ReceiverOverSender.h"
 
-#include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/control/ClientCommands.h"
-#include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
-#include "Host/OLIXSvc/receiver/ReceiverState.h"
 #include "Host/OLIXSvc/receiver/tests/CommandFrame.h"
-#include "Host/OLIXSvc/receiver/tests/SenderFixture.h"
 #include "support/WaitFor.h"
 
 #include <memory>
@@ -35,33 +31,23 @@ struct Row {
     const char* line;   // logged, or null
 };
 
-class ClientCommandRowsTest : public olixtest::SenderFixture, public testing::WithParamInterface<Row> {
+class ClientCommandRowsTest : public ReceiverOverSender, public testing::WithParamInterface<Row> {
 protected:
     void SetUp() override
     {
-        SenderFixture::SetUp();
-        Start();
-        files = std::make_unique<CFileManager>();
-        state = std::make_unique<CReceiverState>(*files, host);
+        SetUpReceiver(true);
         commands = std::make_unique<CClientCommands>(*state, *handler, *comm, refusals, nullptr, nullptr, nullptr,
             [this](bool clearState) { resets.push_back(clearState); });
     }
     void TearDown() override
     {
         commands.reset();
-        if (state)
-            state->ReleaseAll();
-        state.reset();
-        files.reset();
-        SenderFixture::TearDown();
+        ReceiverOverSender::TearDown();
     }
 
     void StoreConfiguration()
     {
-        COLIXPacketBase* packet = comm->GetPacketManager().OLIXPool().GetFreePacket(19, 1);
-        ASSERT_NE(packet, nullptr);
-        state->StorePacket(*packet);
-        packet->Release();
+        StoreModulePacket(19, 1);
         ASSERT_NE(state->Stored(eStoredConfig), nullptr);
     }
 
@@ -86,11 +72,8 @@ protected:
         return sent.empty() ? Bytes{} : sent.front();
     }
 
-    controltest::RecordingHost host;
     CRefusalLog refusals;
     std::vector<bool> resets;
-    std::unique_ptr<CFileManager> files;
-    std::unique_ptr<CReceiverState> state;
     std::unique_ptr<CClientCommands> commands;
 };
 

@@ -1,15 +1,11 @@
 // The start-up's satellite cursor on its own, with no module and no manager: which systems the walk
 // visits for the platform the module reported, and where it ends.
 #include "ChainHelpers.h"
-#include "RecordingHost.h"
+#include "ReceiverOverSender.h"
 
-#include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/control/ModuleStartup.h"
-#include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/module-protocol/PlatformPackets.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
-#include "Host/OLIXSvc/receiver/ReceiverState.h"
-#include "Host/OLIXSvc/receiver/tests/SenderFixture.h"
 
 #include <memory>
 #include <optional>
@@ -20,14 +16,11 @@ namespace {
 // System indices of the cursor.
 constexpr uint8_t kGpsIndex = 0, kSbasIndex = 1, kGlonassIndex = 2, kGalileoIndex = 3, kQzssIndex = 4, kBeiDouIndex = 5;
 
-class SatelliteWalk : public olixtest::SenderFixture {
+class SatelliteWalk : public ReceiverOverSender {
 protected:
     void SetUp() override
     {
-        SenderFixture::SetUp();
-        Start(false); // the command sender's thread waits: nothing is sent
-        files = std::make_unique<CFileManager>();
-        state = std::make_unique<CReceiverState>(*files, host);
+        SetUpReceiver(false);
         zemp = std::make_unique<CZEMPOutputHandler>(comm.get(), files.get());
         startup = std::make_unique<CModuleStartup>(*state, *handler, *comm, host, *zemp, nullptr, nullptr, [] {});
     }
@@ -35,25 +28,16 @@ protected:
     {
         startup.reset();
         zemp.reset();
-        if (state)
-            state->ReleaseAll();
-        state.reset();
-        files.reset();
-        SenderFixture::TearDown();
+        ReceiverOverSender::TearDown();
     }
 
     void StorePlatform(uint32_t capabilities)
     {
-        auto* platform = dynamic_cast<CPlatformPacket*>(comm->GetPacketManager().OLIXPool().GetFreePacket(18, 0));
-        ASSERT_NE(platform, nullptr);
-        platform->GetRecord().capabilities = capabilities;
-        state->StorePacket(*platform);
-        platform->Release();
+        StoreModulePacket(18, 0, [&](COLIXPacketBase& packet) {
+            dynamic_cast<CPlatformPacket&>(packet).GetRecord().capabilities = capabilities;
+        });
     }
 
-    RecordingHost host;
-    std::unique_ptr<CFileManager> files;
-    std::unique_ptr<CReceiverState> state;
     std::unique_ptr<CZEMPOutputHandler> zemp;
     std::unique_ptr<CModuleStartup> startup;
 };

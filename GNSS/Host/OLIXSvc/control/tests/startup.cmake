@@ -71,18 +71,15 @@ if(TARGET control_host_monitor_tests)
   target_compile_definitions(control_host_monitor_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
 endif()
 
-# Client commands one at a time through their table, with the command sender but no module.
+# Parts of receiver control one at a time, over the receiver state and the command sender with no
+# module (ReceiverOverSender.h): the client commands through their table, the start-up's satellite walk.
+set(OLIX_RECEIVER_OVER_SENDER
+  ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/SenderFixture.cpp
+  ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
+  ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp)
 olix_add_test(control_client_command_rows_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientCommandRowsTest.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/SenderFixture.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientCommandRowsTest.cpp ${OLIX_RECEIVER_OVER_SENDER}
   LIBS olix_control olix_devices)
-
-# The start-up's satellite walk alone, over the command sender with its thread held and no module.
 olix_add_test(control_satellite_walk_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SatelliteWalkTest.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/receiver/tests/SenderFixture.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/TestEndpoints.cpp
-    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SatelliteWalkTest.cpp ${OLIX_RECEIVER_OVER_SENDER}
   LIBS olix_control olix_devices)
