@@ -141,13 +141,16 @@ INSTANTIATE_TEST_SUITE_P(Floods, ClientFlood, testing::ValuesIn(Floods()),
 TEST_F(BoardChannels, AFloodOverItsPortsBudgetIsLoggedOnceWithItsCount)
 {
     ASSERT_TRUE(Start());
+    // Until the start-up ends, requests are put aside (and take the request pool) rather than left
+    // waiting: a request asked now is answered only once the receiver runs.
+    ASSERT_TRUE(OpenZemp().Ask(ZEMPRequest(0x7C00, {}), 0x7D00));
     porttest::PtyClient flooder(Service().ClientPort("COM3"));
     ASSERT_TRUE(flooder.IsOpen());
     std::string burst;
     while (burst.size() < 65536)
         burst += ZEMPRequest(0x3B, {0, 0});
     ASSERT_TRUE(flooder.Write(burst));
-    ASSERT_TRUE(Service().WaitForLog("CPacketManager: port 0 had more than 8 requests waiting, "));
+    ASSERT_TRUE(Service().WaitForLog("CPacketManager: port 0 had more than 8 requests waiting, ")) << Service().Log();
     EXPECT_EQ(Service().CountInLog("CPacketManager: port 0 had more than 8 requests waiting, "), 1u);
     EXPECT_TRUE(Service().Quit());
 }
