@@ -220,11 +220,14 @@ TEST(PacketPathConcurrency, FloodingClientsNeverCostTheModuleAPacket)
         while (producing) {
             if (!manager->GetPacket(packet, 10))
                 continue;
-            if (packet->GetKind() == eKindOLIX)
+            const bool fromModule = packet->GetKind() == eKindOLIX;
+            const uint32_t port = packet->GetSourcePort();
+            // Counted once released: the module's next epoch needs the whole pool back.
+            packet->Release();
+            if (fromModule)
                 ++modulesTaken;
             else
-                ++requestsTaken[packet->GetSourcePort()];
-            packet->Release();
+                ++requestsTaken[port];
         }
         while (manager->GetPacket(packet, 0)) { // the last requests
             ++requestsTaken[packet->GetSourcePort()];
