@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kBaudIndex9600 = 7;
-constexpr uint32_t kBaudIndex38400 = 9;
 constexpr uint32_t kDataBits8 = 3;
 constexpr uint32_t kVersionQuery = 0x1F;
 constexpr uint32_t kStatusReportId = 0x4501;
@@ -70,7 +68,7 @@ void CBreakManager::EnterBreakMode(const CBreakPacket& packet, const PortStatusF
     if (port >= m_entries.size())
         return;
     PortEntry& entry = m_entries[port];
-    if (entry.breakStart != 0.0) {
+    if (entry.breakStart) {
         HandleBreakCommand(packet, facts);
         return;
     }
@@ -79,8 +77,10 @@ void CBreakManager::EnterBreakMode(const CBreakPacket& packet, const PortStatusF
     entry.breakStart = packet.GetReceiveTime();
     m_breakActive = 1;
     CommPortSettings breakSettings{entry.settings.portNumber, kBaudIndex9600, kDataBits8, 0, 0, 0};
-    (void)m_comm.SetPortSettings(port, breakSettings);
+    // The break protocol first: it marks the port's settings from here on as temporary ones, so an
+    // options save meanwhile keeps the port's normal settings.
     (void)m_comm.SetInputProtocol(port, eProtocolBreak);
+    (void)m_comm.SetPortSettings(port, breakSettings);
     (void)m_comm.SetOutputProtocol(port, eProtocolBreak);
     if (OLIXPacketOut* reply = BuildPortStatusReply(port, entry, facts, false))
         m_comm.SendPacket(reply, port);
@@ -156,7 +156,7 @@ void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortSta
         (void)m_comm.SetInputProtocol(port, eProtocolMonitor);
         SendReply("ENTERING MONITOR MODE\r\n");
         (void)m_comm.SetOutputProtocol(port, eProtocolMonitor);
-        entry.breakStart = 0.0;
+        entry.breakStart.reset();
         break;
     case Command::eBluetoothTest: {
         SendReply("ENTERING BT TEST MODE\r\n");
@@ -181,9 +181,10 @@ void CBreakManager::HandleBreakCommand(const CBreakPacket& packet, const PortSta
 void CBreakManager::RestorePort(uint32_t port)
 {
     PortEntry& entry = m_entries[port];
-    entry.breakStart = 0.0;
-    (void)m_comm.SetPortSettings(port, entry.settings);
+    entry.breakStart.reset();
+    // The normal protocol first, so that the settings (a speed command's too) are the port's own again.
     (void)m_comm.SetInputProtocol(port, entry.inputProtocol);
+    (void)m_comm.SetPortSettings(port, entry.settings);
     (void)m_comm.SetOutputProtocol(port, entry.outputProtocol);
 }
 
@@ -193,10 +194,10 @@ void CBreakManager::CheckTimeout()
         return;
     m_breakActive = 0;
     for (uint32_t port = 0; port < m_entries.size(); ++port) {
-        if (m_entries[port].breakStart == 0.0)
+        if (!m_entries[port].breakStart)
             continue;
         m_breakActive = 1;
-        if (Now() - m_entries[port].breakStart > kTimeoutSeconds) {
+        if (Now() - *m_entries[port].breakStart > kTimeoutSeconds) {
             CReporter::LogInfo("CBreakManager->Break time out");
             RestorePort(port);
         }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,14 @@ public:
     // When the receive wait timed out and for every module packet.
     void CheckTimeout();
 
-    bool InBreakMode(uint32_t port) const { return port < m_entries.size() && m_entries[port].breakStart != 0.0; }
+    bool InBreakMode(uint32_t port) const { return port < m_entries.size() && m_entries[port].breakStart.has_value(); }
 
 private:
     struct PortEntry {
         CommPortSettings settings;
         uint32_t inputProtocol = 0;
         uint32_t outputProtocol = 0;
-        double breakStart = 0.0; // seconds of the time base; 0.0 when not in break mode
+        std::optional<double> breakStart; // seconds of the time base; none when not in break mode
     };
 
     void HandleBreakCommand(const CBreakPacket& packet, const PortStatusFacts& facts);

@@ -60,6 +60,13 @@ bool InRange(const CommPortSettings& s)
     return AreValidSerialSettings(s.baudIndex, s.dataBitsIndex, s.parityIndex, s.stopBitsIndex, s.flowControl);
 }
 
+// Break and monitor mode borrow a port for a while: what the port is given while its input speaks
+// one of them is never its configured setting, whoever saves the options meanwhile.
+bool IsTemporaryProtocol(uint32_t protocol)
+{
+    return protocol == eProtocolBreak || protocol == eProtocolMonitor;
+}
+
 } // namespace
 
 CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry> configuration,
@@ -217,6 +224,12 @@ bool CCommManager::LoadPortOptions()
     return false;
 }
 
+PortEntry CCommManager::Configured(uint32_t port)
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    return m_configuredEntries[port];
+}
+
 bool CCommManager::GetPortSettings(uint32_t port, CommPortSettings& settings)
 {
     if (!IsValidPort(port))
@@ -239,14 +252,15 @@ bool CCommManager::SetPortSettings(uint32_t port, const CommPortSettings& settin
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     CCommEndpoint& endpoint = *m_endpoints[port];
     bool applied = true;
+    bool temporary = HasTemporarySettings(port);
     {
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
+        temporary = temporary || IsTemporaryProtocol(endpoint.Current().inputProtocol);
         ApplySettings(endpoint.Current(), settings);
         if (endpoint.GetPort() && endpoint.Current().portType == ePortTypeSerial)
             applied = endpoint.Reconfigure();
     }
-    // Settings of a temporary mode (break, monitor) never become the configured ones.
-    if (applied && !HasTemporarySettings(port))
+    if (applied && !temporary)
         ApplySettings(m_configuredEntries[port], settings);
     return true;
 }
@@ -284,7 +298,7 @@ bool CCommManager::SetInputProtocol(uint32_t port, uint32_t protocol)
             attached = endpoint.Reader().AttachPort(object, port, nullptr, protocol, &m_packetManager);
         endpoint.Current().inputProtocol = protocol;
     }
-    if (attached && protocol != eProtocolNone && !HasTemporarySettings(port))
+    if (attached && protocol != eProtocolNone && !IsTemporaryProtocol(protocol) && !HasTemporarySettings(port))
         m_configuredEntries[port].inputProtocol = protocol;
     return attached;
 }
@@ -298,7 +312,7 @@ bool CCommManager::SetOutputProtocol(uint32_t port, uint32_t protocol)
         std::unique_lock<std::shared_mutex> guard(m_endpointLock);
         m_endpoints[port]->Current().outputProtocol = protocol;
     }
-    if (protocol != eProtocolNone && !HasTemporarySettings(port))
+    if (protocol != eProtocolNone && !IsTemporaryProtocol(protocol) && !HasTemporarySettings(port))
         m_configuredEntries[port].outputProtocol = protocol;
     return true;
 }
@@ -339,8 +353,9 @@ bool CCommManager::RestoreTemporarySettings(uint32_t port)
         return false;
     const TemporarySettings saved = m_temporary;
     m_temporary.port = kNoPort;
-    (void)SetPortSettings(port, saved.serial);
+    // The input protocol first: until it is back, the port's settings count as temporary ones.
     (void)SetInputProtocol(port, saved.inputProtocol);
+    (void)SetPortSettings(port, saved.serial);
     (void)SetOutputProtocol(port, saved.outputProtocol);
     return true;
 }

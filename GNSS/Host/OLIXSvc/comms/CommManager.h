@@ -75,8 +75,9 @@ public:
     // Opens the module port with its configured settings, or the boot port at 115200 without parity.
     bool OpenOLIXPort();
     bool OpenBootPort();
-    // The configured settings of a port (what host mode gives it), for tests and the option file.
-    const PortEntry& Configured(uint32_t port) const { return m_configuredEntries[port]; }
+    // The configured settings of a port (what host mode gives it and the option file keeps), as they
+    // are now.
+    PortEntry Configured(uint32_t port);
     CCommEndpoint& Endpoint(uint32_t port) { return *m_endpoints[port]; }
 
     void Run() override;

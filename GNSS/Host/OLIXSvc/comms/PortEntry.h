@@ -40,6 +40,8 @@ struct PortEntry {
 
 constexpr uint32_t kBaudRates[] = {0, 110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
 constexpr uint32_t kBaudIndexCount = sizeof kBaudRates / sizeof kBaudRates[0];
+constexpr uint32_t kBaudIndex9600 = 7;
+constexpr uint32_t kBaudIndex38400 = 9;
 constexpr uint32_t kBaudIndex115200 = 11;
 
 // The line codes of a serial open for stored indices; an index out of range gives the nearest

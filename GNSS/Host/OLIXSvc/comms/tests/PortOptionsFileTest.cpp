@@ -76,6 +76,31 @@ TEST_F(PortOptionsFileTest, WrittenByteExactAndReadBackAtTheNextStart)
     EXPECT_EQ(comm->GetOutputProtocol(4), static_cast<uint32_t>(eProtocolNMEA)) << "host mode uses what was kept";
 }
 
+// A save while a port is borrowed by break or monitor mode (another client's 0xBC, say) and then a
+// kill: the next start gives the port its normal settings, not 9600 and the borrowed protocol.
+TEST_F(PortOptionsFileTest, ASaveWhileAPortIsInATemporaryModeKeepsItsNormalSettings)
+{
+    const CommPortSettings normal{1, 7, 3, 2, 0, 0};
+    for (const uint32_t temporary : {eProtocolBreak, eProtocolMonitor}) {
+        Make();
+        ASSERT_TRUE(comm->OpenPort(4));
+        ASSERT_TRUE(comm->SetPortSettings(4, normal));
+        comm->SetInputProtocol(4, eProtocolZEMP);
+        comm->SetOutputProtocol(4, eProtocolNMEA);
+        // As break mode takes a port: its protocol first, then 9600 8N1.
+        comm->SetInputProtocol(4, temporary);
+        ASSERT_TRUE(comm->SetPortSettings(4, {1, kBaudIndex9600, 3, 0, 0, 0}));
+        comm->SetOutputProtocol(4, temporary);
+        ASSERT_TRUE(comm->SavePortOptions());
+        Settle();
+
+        Make();
+        EXPECT_EQ(SettingsOf(comm->Configured(4)), normal) << temporary;
+        EXPECT_EQ(comm->Configured(4).inputProtocol, static_cast<uint32_t>(eProtocolZEMP)) << temporary;
+        EXPECT_EQ(comm->Configured(4).outputProtocol, static_cast<uint32_t>(eProtocolNMEA)) << temporary;
+    }
+}
+
 TEST_F(PortOptionsFileTest, AMissingFileChangesNothing)
 {
     Make();

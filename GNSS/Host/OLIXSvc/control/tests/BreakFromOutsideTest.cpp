@@ -52,6 +52,31 @@ TEST_F(BreakFromOutsideTest, ABreakFromAnotherProcessTakesTheSerialPortOver)
     EXPECT_EQ(PortConfiguration::GetInstance()->Entry(kClientSerialPort)->baudIndex, 9u);
 }
 
+// What any options save would keep for the port: its normal settings all through break mode, and
+// the speed a command line chose once the port is back.
+TEST_F(BreakFromOutsideTest, BreakModeNeverBecomesThePortsKeptSettings)
+{
+    porttest::PtyClient client(FarEnd(kClientSerialPort));
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(SendBreakFromOutside(kClientSerialPort));
+    ASSERT_TRUE(ReadStatusFrame(client)) << "no status frame";
+    ASSERT_TRUE(log.WaitFor("Port 5 entering break mode."));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return ports->GetOutputProtocol(kClientSerialPort) == eProtocolBreak; }));
+    PortEntry kept = ports->Configured(kClientSerialPort);
+    EXPECT_EQ(kept.baudIndex, kBaudIndex38400);
+    EXPECT_EQ(kept.inputProtocol, static_cast<uint32_t>(eProtocolZEMP));
+    EXPECT_EQ(kept.outputProtocol, static_cast<uint32_t>(eProtocolZEMP));
+
+    ASSERT_TRUE(client.Write("TOP GUSTY KRAW LOWGATES\r\n"));
+    EXPECT_EQ(client.Read(26), "MAX SPEED ZEMP IS 115200\r\n");
+    // The port is back once its output protocol is.
+    EXPECT_TRUE(olixtest::WaitFor([&] { return ports->GetOutputProtocol(kClientSerialPort) == eProtocolZEMP; }));
+    kept = ports->Configured(kClientSerialPort);
+    EXPECT_EQ(kept.baudIndex, kBaudIndex115200);
+    EXPECT_EQ(kept.inputProtocol, static_cast<uint32_t>(eProtocolZEMP));
+    EXPECT_EQ(LineBaud(kClientSerialPort), 115200u);
+}
+
 TEST_F(BreakFromOutsideTest, AClientOnTheLineConfiguresTheModuleAndItsOwnPort)
 {
     porttest::PtyClient client(FarEnd(kClientSerialPort));

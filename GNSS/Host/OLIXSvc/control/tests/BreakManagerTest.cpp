@@ -234,6 +234,20 @@ TEST_F(BreakManagerTest, TheMonitorLineComesFromTheConfigurationAndStaysOutOfThe
     EXPECT_FALSE(olixtest::LoggedPart(log, "LET ME IN"));
 }
 
+// The time base's first instant is a time like any other: a break then opens break mode, and the
+// next line is its command.
+TEST_F(BreakManagerTest, ABreakAtTheTimeBasesFirstInstantOpensBreakMode)
+{
+    Line("");
+    EXPECT_TRUE(manager->InBreakMode(kPort));
+    comm.sent.clear();
+    Line("EXIT BREAK\r\n");
+    EXPECT_FALSE(manager->InBreakMode(kPort));
+    EXPECT_TRUE(comm.sent.empty()) << "the exit line was taken for another break";
+    EXPECT_EQ(comm.settings[kPort], kNormal);
+    EXPECT_EQ(comm.input[kPort], eProtocolZEMP);
+}
+
 TEST_F(BreakManagerTest, BreakModeEndsFiveSecondsAfterTheBreakWhateverCame)
 {
     clock.AdvanceMs(1000);
