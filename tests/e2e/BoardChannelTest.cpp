@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Floods, ClientFlood, testing::ValuesIn(Floods()),
 TEST_F(BoardChannels, AFloodOverItsPortsBudgetIsLoggedOnceWithItsCount)
 {
     ASSERT_TRUE(Start());
-    // Until the start-up ends, requests are put aside (and take the request pool) rather than left
-    // waiting: a request asked now is answered only once the receiver runs.
+    // Until the start-up ends, requests are put aside, and a flood then is logged as put-aside drops
+    // instead: a request asked now is answered only once the receiver runs.
     ASSERT_TRUE(OpenZemp().Ask(ZEMPRequest(0x7C00, {}), 0x7D00));
     porttest::PtyClient flooder(Service().ClientPort("COM3"));
     ASSERT_TRUE(flooder.IsOpen());

@@ -35,6 +35,8 @@ public:
     // How many requests of `port` wait, and how many the port's burst has dropped so far.
     uint32_t Waiting(uint32_t port);
     uint32_t DroppedInBurst(uint32_t port);
+    // The budget `port` counts against: ports past the table share the last one.
+    static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
 
 private:
     template <class Entry, uint32_t N>
@@ -61,7 +63,6 @@ private:
         CPacket* packet = nullptr;
         uint32_t slot = 0;
     };
-    static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
     // Counts a drop of `port`; under the lock.
     void Drop(uint32_t port);
     // Logs and forgets every burst that has been quiet long enough; takes the lock itself.

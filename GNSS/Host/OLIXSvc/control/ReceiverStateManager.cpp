@@ -88,7 +88,7 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
     , m_clientDatLog(static_cast<CDatLogger*>(files->CreateFile(eFileDat)))
     , m_commands(*m_state, m_sender, *comm, m_refusals, forwarder, fixes, m_clientDatLog,
           [this](bool clearState) { ResetReceiver(clearState); })
-    , m_startup(*m_state, m_sender, *comm, m_host, m_zemp, forwarder, fixes, [this] { DropDeferred(); })
+    , m_startup(*m_state, m_sender, *comm, m_host, m_zemp, forwarder, fixes, [this] { m_deferred.DropAll(); })
 {
     std::strcpy(m_Name, "ReceiverStateManager");
     m_Priority = 5;
@@ -100,7 +100,6 @@ CReceiverStateManager::CReceiverStateManager(CCommInterface* comm, CCorrectionSi
 CReceiverStateManager::~CReceiverStateManager()
 {
     (void)Stop(true);
-    DropDeferred();
 }
 
 uint32_t CReceiverStateManager::RequestStop()
@@ -160,6 +159,7 @@ void CReceiverStateManager::Run()
         (void)m_autoDatLog->OpenRecording(settings->m_DatFileDir.Value(), nullptr);
     while (!m_bStop) {
         TakeRequests();
+        m_deferred.ReportEndedBursts();
         if (m_startup.Running())
             ReplayOneDeferred();
         CPacket* packet = nullptr;
@@ -406,27 +406,16 @@ void CReceiverStateManager::DeferOrHandleZEMP(CZEMPPacket& request)
         HandleZEMPPacket(request);
         return;
     }
-    request.AddRef();
-    if (!m_deferred.Add(&request))
-        request.Release();
+    (void)m_deferred.Add(request);
 }
 
 void CReceiverStateManager::ReplayOneDeferred()
 {
-    CZEMPPacket* request = nullptr;
-    if (m_deferred.IsEmpty() || !m_deferred.Remove(request, 0) || !request)
+    CZEMPPacket* request = m_deferred.Next();
+    if (!request)
         return;
     HandleZEMPPacket(*request);
     request->Release();
-}
-
-void CReceiverStateManager::DropDeferred()
-{
-    CZEMPPacket* request = nullptr;
-    while (m_deferred.Remove(request, 0)) {
-        if (request)
-            request->Release();
-    }
 }
 
 void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)

@@ -9,8 +9,8 @@
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"
 #include "Host/OLIXSvc/comms/BreakManager.h"
 #include "Host/OLIXSvc/control/ClientCommands.h"
+#include "Host/OLIXSvc/control/DeferredRequests.h"
 #include "Host/OLIXSvc/control/ModuleStartup.h"
-#include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
@@ -35,7 +35,6 @@ class CZEMPPacket;
 
 class CReceiverStateManager final : public CThreadedClass {
 public:
-    static constexpr int kDeferredCapacity = 64;
     static constexpr uint32_t kReceiveWaitMs = 1000;
 
     // The thread is created at once and waits for the go flag. The receiver state and both
@@ -80,7 +79,6 @@ private:
     void HandleOLIXPacket(COLIXPacketBase& packet);
     void DeferOrHandleZEMP(CZEMPPacket& request);
     void ReplayOneDeferred();
-    void DropDeferred();
     void HandleFix(CPositionFixPacket& fix);
     void FeedDatLoggers(CPacket& packet);
     void LogModulePacket(const COLIXPacketBase& packet) const;
@@ -125,7 +123,7 @@ private:
     CClientCommands m_commands;
     CModuleStartup m_startup;
     uint8_t m_firstPacketDone = 0;
-    CRecordQueue<CZEMPPacket*, kDeferredCapacity> m_deferred{nullptr};
+    CDeferredRequests m_deferred;
     std::atomic<uint8_t> m_trace{1};
     // Requests of other threads, carried out by the manager's thread (bits of Request).
     std::atomic<uint32_t> m_requests{0};

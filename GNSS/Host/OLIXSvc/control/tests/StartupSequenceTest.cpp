@@ -5,11 +5,15 @@
 
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
+#include "Host/OLIXSvc/comms/tests/SampleFrames.h"
+#include "Platform/Intervals.h"
 #include "support/WaitFor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace controltest {
 namespace {
@@ -211,6 +215,38 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
     const auto changes = comm->OutputProtocolChanges();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], std::make_pair(kDetectPort, uint32_t{eProtocolZEMP}));
+}
+
+// Requests put aside until the receiver runs hold packets of the shared request pool: a client that
+// floods then keeps only its budget of them, so another port's request is still taken and answered.
+TEST_F(StartupSequence, AClientFloodingDuringTheStartupLeavesTheOtherPortsTheirRequests)
+{
+    plat::SetIntervalMs("RequestBurstQuiet", 50);
+    constexpr uint32_t kFloodingPort = 3, kOtherPort = 4;
+    std::atomic<bool> flooded{false}, otherTaken{false};
+    // Once the download is over, put-aside requests wait for the running state.
+    module->SetHook([&](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
+        if (command.id != 203 || flooded.exchange(true))
+            return std::nullopt;
+        CPacketManager& packets = ports->GetPacketManager();
+        const auto flood = olixtest::ZEMPRecord(true, 0x3B, {0, 0});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            (void)packets.DecodePacket(*flood, eProtocolZEMP, kFloodingPort);
+            std::this_thread::yield();
+        }
+        otherTaken = packets.DecodePacket(*olixtest::ZEMPRecord(true, 0x70, {}), eProtocolZEMP, kOtherPort) != 0;
+        return std::nullopt;
+    });
+    StartChain();
+    ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
+    ASSERT_TRUE(flooded);
+    EXPECT_TRUE(otherTaken);
+    EXPECT_FALSE(olixtest::LoggedPart(log, "Error retrieving ZEMP packet"));
+    const uint32_t ports = comm->GetPortCount();
+    EXPECT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x70).size() == ports; })) << olixtest::LogText(log);
+    EXPECT_TRUE(log.WaitFor("CReceiverStateManager: port 3 had more than 8 requests waiting for the start-up, "))
+        << olixtest::LogText(log);
 }
 
 TEST_F(StartupSequence, ClientRequestsWaitingWhenTheDownloadBeginsAreDropped)

@@ -6,6 +6,7 @@ set(OLIX_CONTROL_TEST_SUPPORT
 
 olix_add_test(control_startup_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupSequenceTest.cpp ${OLIX_CONTROL_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
   LIBS olix_control olix_devices
   CONCURRENCY)
 
@@ -83,3 +84,8 @@ olix_add_test(control_client_command_rows_tests
 olix_add_test(control_satellite_walk_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SatelliteWalkTest.cpp ${OLIX_RECEIVER_OVER_SENDER}
   LIBS olix_control olix_devices)
+
+# The requests put aside while the module starts, alone.
+olix_add_test(control_deferred_requests_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeferredRequestsTest.cpp
+  LIBS olix_control)
