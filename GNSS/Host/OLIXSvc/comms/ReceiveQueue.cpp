@@ -18,23 +18,22 @@ bool CReceiveQueue::AddModule(CPacket* packet)
 bool CReceiveQueue::AdmitClient(uint32_t port)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_waiting[Slot(port)] < kPortBudget)
-        return true;
-    Drop(port);
-    return false;
+    return m_budgets.Admit(port);
 }
 
 bool CReceiveQueue::AddClient(CPacket* packet, uint32_t port)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const uint32_t slot = Slot(port);
-        // Every port within its budget fits the lane, so only the budget can refuse.
-        if (m_waiting[slot] >= kPortBudget || !m_clients.Push({packet, slot})) {
-            Drop(port);
+        if (!m_budgets.Take(port))
+            return false;
+        // Every port within its budget fits the lane, so the lane never refuses; if it did, the
+        // request would count as a drop all the same.
+        if (!m_clients.Push({packet, port})) {
+            m_budgets.Give(port);
+            m_budgets.Drop(port);
             return false;
         }
-        ++m_waiting[slot];
     }
     m_ready.notify_one();
     return true;
@@ -52,7 +51,7 @@ bool CReceiveQueue::Remove(CPacket*& packet, uint32_t waitMs)
         return true;
     }
     const ClientEntry entry = m_clients.Pop();
-    --m_waiting[entry.slot];
+    m_budgets.Give(entry.port);
     packet = entry.packet;
     return true;
 }
@@ -60,35 +59,24 @@ bool CReceiveQueue::Remove(CPacket*& packet, uint32_t waitMs)
 uint32_t CReceiveQueue::Waiting(uint32_t port)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_waiting[Slot(port)];
+    return m_budgets.Waiting(port);
 }
 
 uint32_t CReceiveQueue::DroppedInBurst(uint32_t port)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_bursts[Slot(port)].Count();
-}
-
-void CReceiveQueue::Drop(uint32_t port)
-{
-    m_bursts[Slot(port)].Add();
+    return m_budgets.DroppedInBurst(port);
 }
 
 void CReceiveQueue::ReportEndedBursts()
 {
-    struct Ended {
-        uint32_t port;
-        uint32_t dropped;
-    };
-    std::array<Ended, kPortCount> ended;
-    size_t count = 0;
+    CPortBudgets::EndedBursts ended;
+    uint32_t count = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (uint32_t port = 0; port < kPortCount; ++port)
-            if (const uint32_t dropped = m_bursts[port].TakeEnded())
-                ended[count++] = {port, dropped};
+        count = m_budgets.TakeEnded(ended);
     }
-    for (size_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         CReporter::LogError("CPacketManager: port %u had more than %u requests waiting, %u dropped", ended[i].port,
             kPortBudget, ended[i].dropped);
 }

@@ -7,8 +7,8 @@
 //
 // A port over its budget has its further requests dropped. The drops of one burst are logged once,
 // with their count, when the port has dropped nothing for the interval "RequestBurstQuiet".
+#include "Host/OLIXSvc/comms/PortBudgets.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
-#include "Host/OLIXSvc/core/RefusalBurst.h"
 
 #include <array>
 #include <condition_variable>
@@ -20,7 +20,7 @@ class CPacket;
 class CReceiveQueue {
 public:
     static constexpr uint32_t kModuleCapacity = 64;
-    static constexpr uint32_t kPortBudget = 8;
+    static constexpr uint32_t kPortBudget = CPortBudgets::kBudget;
     static constexpr uint32_t kClientCapacity = kPortCount * kPortBudget;
 
     // False when the module's lane is full: the packet stays with the caller.
@@ -35,8 +35,6 @@ public:
     // How many requests of `port` wait, and how many the port's burst has dropped so far.
     uint32_t Waiting(uint32_t port);
     uint32_t DroppedInBurst(uint32_t port);
-    // The budget `port` counts against: ports past the table share the last one.
-    static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
 
 private:
     template <class Entry, uint32_t N>
@@ -61,10 +59,8 @@ private:
     };
     struct ClientEntry {
         CPacket* packet = nullptr;
-        uint32_t slot = 0;
+        uint32_t port = 0;
     };
-    // Counts a drop of `port`; under the lock.
-    void Drop(uint32_t port);
     // Logs and forgets every burst that has been quiet long enough; takes the lock itself.
     void ReportEndedBursts();
 
@@ -72,6 +68,5 @@ private:
     std::condition_variable m_ready;
     Ring<CPacket*, kModuleCapacity> m_module;
     Ring<ClientEntry, kClientCapacity> m_clients;
-    std::array<uint32_t, kPortCount> m_waiting{};
-    std::array<CRefusalBurst, kPortCount> m_bursts{};
+    CPortBudgets m_budgets;
 };

@@ -5,15 +5,10 @@
 
 bool CDeferredRequests::Add(CZEMPPacket& request)
 {
-    const uint32_t slot = CReceiveQueue::Slot(request.GetSourcePort());
-    // Every slot has its budget, so the ring never fills before a port's budget does.
-    if (m_waiting[slot] == kPortBudget) {
-        m_bursts[slot].Add();
+    if (!m_budgets.Take(request.GetSourcePort()))
         return false;
-    }
     request.AddRef();
-    m_ring[(m_head + m_count++) % kCapacity] = {&request, slot};
-    ++m_waiting[slot];
+    m_ring[(m_head + m_count++) % kCapacity] = &request;
     return true;
 }
 
@@ -21,11 +16,11 @@ CZEMPPacket* CDeferredRequests::Next()
 {
     if (m_count == 0)
         return nullptr;
-    const Entry entry = m_ring[m_head];
+    CZEMPPacket* request = m_ring[m_head];
     m_head = (m_head + 1) % kCapacity;
     --m_count;
-    --m_waiting[entry.slot];
-    return entry.request;
+    m_budgets.Give(request->GetSourcePort());
+    return request;
 }
 
 void CDeferredRequests::DropAll()
@@ -36,9 +31,10 @@ void CDeferredRequests::DropAll()
 
 void CDeferredRequests::ReportEndedBursts()
 {
-    for (uint32_t slot = 0; slot < kPortCount; ++slot)
-        if (const uint32_t dropped = m_bursts[slot].TakeEnded())
-            CReporter::LogError("CReceiverStateManager: port %u had more than %u requests waiting for the start-up, "
-                                "%u dropped",
-                slot, kPortBudget, dropped);
+    CPortBudgets::EndedBursts ended;
+    const uint32_t count = m_budgets.TakeEnded(ended);
+    for (uint32_t i = 0; i < count; ++i)
+        CReporter::LogError("CReceiverStateManager: port %u had more than %u requests waiting for the start-up, "
+                            "%u dropped",
+            ended[i].port, kPortBudget, ended[i].dropped);
 }

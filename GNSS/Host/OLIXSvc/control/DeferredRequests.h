@@ -5,9 +5,8 @@
 // burst logged once with their count when the port has been quiet for "RequestBurstQuiet". A client
 // that floods during the start-up so holds no more than its share of the pool, and the other ports'
 // requests still find packets. Used by the receiver state manager's thread alone.
+#include "Host/OLIXSvc/comms/PortBudgets.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
-#include "Host/OLIXSvc/comms/ReceiveQueue.h"
-#include "Host/OLIXSvc/core/RefusalBurst.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +15,7 @@ class CZEMPPacket;
 
 class CDeferredRequests {
 public:
-    static constexpr uint32_t kPortBudget = CReceiveQueue::kPortBudget;
+    static constexpr uint32_t kPortBudget = CPortBudgets::kBudget;
     static constexpr uint32_t kCapacity = kPortCount * kPortBudget;
 
     CDeferredRequests() = default;
@@ -34,14 +33,9 @@ public:
     void ReportEndedBursts();
 
 private:
-    struct Entry {
-        CZEMPPacket* request = nullptr;
-        uint32_t slot = 0;
-    };
-
-    std::array<Entry, kCapacity> m_ring{};
+    // Every port within its budget fits the ring, so only the budget refuses.
+    std::array<CZEMPPacket*, kCapacity> m_ring{};
     uint32_t m_head = 0;
     uint32_t m_count = 0;
-    std::array<uint32_t, kPortCount> m_waiting{};
-    std::array<CRefusalBurst, kPortCount> m_bursts{};
+    CPortBudgets m_budgets;
 };
