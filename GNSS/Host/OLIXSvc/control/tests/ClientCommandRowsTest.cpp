@@ -21,11 +21,14 @@ using olixtest::frames::CommandFrame;
 
 constexpr uint8_t kKeepAlive = 215;
 
+// The configuration packets stored before a row's request.
+enum Stored : uint8_t { kNone = 0, kConfig = 1, kFeatures = 2, kDgps = 4 };
+
 struct Row {
     const char* what;
     uint32_t id;
     Bytes payload;
-    bool configStored;
+    uint8_t stored;
     bool handled;
     Bytes firstCommand; // the keep-alive queued after the request when the request sends nothing
     const char* line;   // logged, or null
@@ -49,6 +52,18 @@ protected:
     {
         StoreModulePacket(19, 1);
         ASSERT_NE(state->Stored(eStoredConfig), nullptr);
+    }
+
+    void Store(uint8_t packets)
+    {
+        if (packets & kConfig)
+            StoreConfiguration();
+        if (packets & kFeatures)
+            StoreModulePacket(23, 0);
+        if (packets & kDgps)
+            StoreModulePacket(22, 0);
+        EXPECT_EQ(state->Stored(eStoredFeatureConfig) != nullptr, (packets & kFeatures) != 0);
+        EXPECT_EQ(state->Stored(eStoredDgpsConfig) != nullptr, (packets & kDgps) != 0);
     }
 
     // Carries the request out as a client port's parser would have made it; true when handled.
@@ -80,8 +95,7 @@ protected:
 TEST_P(ClientCommandRowsTest, LogsAsksAndAnswersAsItsRowSays)
 {
     const Row& row = GetParam();
-    if (row.configStored)
-        StoreConfiguration();
+    Store(row.stored);
     EXPECT_EQ(CarryOut(row.id, row.payload), row.handled);
     EXPECT_EQ(FirstCommand(), row.firstCommand);
     if (row.line) {
@@ -91,19 +105,39 @@ TEST_P(ClientCommandRowsTest, LogsAsksAndAnswersAsItsRowSays)
 }
 
 const Row kRows[] = {
-    {"position mode without a configuration", 0x22, {2}, false, false, CommandFrame(208, 2, {0x22, 0, 0, 0}),
+    {"position mode without a configuration", 0x22, {2}, kNone, false, CommandFrame(208, 2, {0x22, 0, 0, 0}),
         "Attempt to change position mode without valid cfg!"},
-    {"feature switches without a configuration", 0x2C02, {0, 0, 0, 0, 0, 0, 0, 0}, false, false,
+    {"feature switches without a configuration", 0x2C02, {0, 0, 0, 0, 0, 0, 0, 0}, kFeatures, false,
         CommandFrame(212, 0, {}), "ZEMP feature config switches (0x2C02) without valid config."},
-    {"antenna value without an antenna configuration", 0x2C11, Bytes(16, 0), true, false, CommandFrame(220, 0, {}),
+    {"feature switches without a feature configuration", 0x2C02, {0, 0, 0, 0, 0, 0, 0, 0}, kConfig, false,
+        CommandFrame(212, 0, {}), "ZEMP feature config switches (0x2C02) without valid config."},
+    {"feature switches without either", 0x2C02, {0, 0, 0, 0, 0, 0, 0, 0}, kNone, false, CommandFrame(212, 0, {}),
+        "ZEMP feature config switches (0x2C02) without valid config."},
+    {"antenna value without an antenna configuration", 0x2C11, Bytes(16, 0), kConfig, false, CommandFrame(220, 0, {}),
         "ZEMP antenna config switches (0x2C11) without valid config."},
-    {"DGPS mode without a configuration", 0x62, {1}, false, false, CommandFrame(209, 0, {0x04, 0x62, 0, 0}), nullptr},
-    {"module reports in query form", 0x8EB102, {}, true, false, CommandFrame(216, 0, {}), nullptr},
-    {"dynamics without a configuration asks nothing", 0x75, {2}, false, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
-    {"forced tracking of an unknown system", 0x3F, {0x23, 4, 7, 7, 2}, true, false, CommandFrame(kKeepAlive, 0, {}),
-        "ZEMP 0x3F: unknown satellite system 7"},
-    {"option bytes", 0x70, {1, 2, 3, 4}, false, true, CommandFrame(kKeepAlive, 0, {}), nullptr},
-    {"an id that is no client command", 0x99, {1}, true, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"operating parameters without a configuration", 0x2C, Bytes(17, 0), kNone, false,
+        CommandFrame(208, 2, {0x2C, 0, 0, 0}), "ZEMP operating params (0x2C) without valid config."},
+    {"smart setting without a configuration", 0x2C01, {0x3F, 0x80, 0, 0}, kNone, false,
+        CommandFrame(208, 2, {0x01, 0x2C, 0, 0}), "ZEMP smart settings params (0x2C01) without valid config."},
+    {"DGPS mode without a configuration", 0x62, {1}, kNone, false, CommandFrame(209, 0, {0x04, 0x62, 0, 0}), nullptr},
+    {"dynamics without a configuration asks nothing", 0x75, {2}, kNone, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"correction age limit without a configuration asks nothing", 0x77, {0, 30}, kNone, false,
+        CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"0x7C00 without a configuration asks nothing", 0x7C00, {1}, kNone, false, CommandFrame(kKeepAlive, 0, {}),
+        nullptr},
+    {"module reports without a configuration", 0x8EB102, {1, 1, 1, 0}, kNone, false, CommandFrame(216, 0, {}),
+        nullptr},
+    {"configuration switches without a configuration asks nothing", 0x8EB103, {1, 0, 0}, kNone, false,
+        CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"DGPS source without a DGPS configuration asks nothing", 0x8E89, Bytes(26, 0), kConfig, false,
+        CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"SBAS selection without a DGPS configuration asks nothing", 0x8EA500, {1, 133, 1}, kConfig, false,
+        CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"module reports in query form", 0x8EB102, {}, kConfig, false, CommandFrame(216, 0, {}), nullptr},
+    {"forced tracking of an unknown system", 0x3F, {0x23, 4, 7, 7, 2}, kConfig, false,
+        CommandFrame(kKeepAlive, 0, {}), "ZEMP 0x3F: unknown satellite system 7"},
+    {"option bytes", 0x70, {1, 2, 3, 4}, kNone, true, CommandFrame(kKeepAlive, 0, {}), nullptr},
+    {"an id that is no client command", 0x99, {1}, kConfig, false, CommandFrame(kKeepAlive, 0, {}), nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, ClientCommandRowsTest, testing::ValuesIn(kRows),
@@ -121,6 +155,27 @@ TEST_F(ClientCommandRowsTest, PositionModeEditsTheStoredConfigurationAndSendsIt)
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->id, 107);
     EXPECT_EQ(sent->subId, 2);
+}
+
+// A query names its systems without satellites: it must leave their stored masks as they are and
+// send the module nothing.
+TEST_F(ClientCommandRowsTest, SatelliteMaskQueryChangesNoMask)
+{
+    const SVMaskRecord gps{0, 3, {1, 0, 1}};
+    const SVMaskRecord glonass{2, 2, {0, 1}};
+    for (const SVMaskRecord& record : {gps, glonass})
+        StoreModulePacket(26, 0, [&](COLIXPacketBase& packet) { dynamic_cast<CSVMaskPacket&>(packet).GetRecord() = record; });
+
+    EXPECT_FALSE(CarryOut(0x3901, {2, /*GPS*/ 1, 0, /*GLONASS*/ 3, 0}));
+
+    EXPECT_EQ(FirstCommand(), CommandFrame(kKeepAlive, 0, {}));
+    for (const SVMaskRecord& before : {gps, glonass}) {
+        const auto* mask = dynamic_cast<CSVMaskPacket*>(state->StoredSvMask(before.system));
+        ASSERT_NE(mask, nullptr);
+        const SVMaskRecord& now = mask->GetRecord();
+        EXPECT_EQ(now.count, before.count) << "system " << int(before.system);
+        EXPECT_EQ(Bytes(now.masks, now.masks + before.count), Bytes(before.masks, before.masks + before.count));
+    }
 }
 
 } // namespace
