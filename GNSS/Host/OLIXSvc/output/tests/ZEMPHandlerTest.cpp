@@ -4,6 +4,7 @@
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Host/OLIXSvc/receiver/ReceiverVersion.h"
+#include "Host/OLIXSvc/wire/tests/ReferenceDecoder.h"
 #include "ZEMPReportDecoder.h"
 #include "ZEMPReportsAlone.h"
 #include "ZEMPTestPorts.h"
@@ -252,20 +253,46 @@ TEST_F(ZEMPHandlerTest, UnknownRequestIsEchoedWithItsIdAndData)
     }
 }
 
-TEST_F(ZEMPHandlerTest, LongestNewerRequestEchoStillFitsItsLengthField)
+// The longest request each framing delivers, of plain bytes and of bytes that go out doubled: its
+// echo decodes whole and keeps as many of the request's bytes as the frame's limit leaves room for.
+// Classic: at most 1023 bytes after the first id byte as sent, the echoed id byte among them.
+// Newer: at most 4095 data bytes as sent, the echoed two-byte id among them.
+TEST_F(ZEMPHandlerTest, LongestRequestEchoKeepsWhatItsFrameAllows)
 {
-    OLIXRawPacket raw;
-    raw.id = 0x99;
-    raw.length = 4095;
-    std::memset(raw.data, 0x41, raw.length);
-    CZEMPPacket request;
-    request.ParseFraming(raw, true);
-    OLIXPacketOut* echo = handler->GenUnknownRequest_0x13(request);
-    ASSERT_NE(echo, nullptr);
-    const auto report = DecodeFrame(Bytes(echo->GetData(), echo->GetData() + echo->GetLength()), 1, false);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->payload.size(), 4095u);
-    echo->References().Release();
+    struct Case {
+        const char* what;
+        bool newer;
+        uint8_t fill;
+        uint32_t requestLength;
+        uint32_t echoed;
+    };
+    const Case cases[] = {
+        {"classic, plain bytes", false, 0x41, 1023, 1022},
+        {"classic, every byte doubled", false, 0x10, 511, 511},
+        {"newer, plain bytes", true, 0x41, 4095, 4093},
+        {"newer, every byte doubled", true, 0x80, 2047, 2046},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OLIXRawPacket raw;
+        raw.id = 0x99;
+        raw.length = c.requestLength;
+        std::memset(raw.data, c.fill, raw.length);
+        CZEMPPacket request;
+        request.ParseFraming(raw, c.newer);
+        handler->SetNewerFraming(c.newer);
+        OLIXPacketOut* echo = handler->GenUnknownRequest_0x13(request);
+        ASSERT_NE(echo, nullptr);
+        const Bytes frame(echo->GetData(), echo->GetData() + echo->GetLength());
+        echo->References().Release();
+        const auto report = c.newer ? reference::DecodeNewerZemp(frame) : reference::DecodeClassicZemp(frame, 1, false);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->id, 0x13u);
+        Bytes expected = c.newer ? Bytes{0x99, 0xFF} : Bytes{0x99};
+        expected.insert(expected.end(), c.echoed, c.fill);
+        EXPECT_EQ(report->payload.size(), expected.size());
+        EXPECT_EQ(report->payload, expected);
+    }
 }
 
 TEST_F(ZEMPHandlerTest, VersionReportShortAndLong)

@@ -10,6 +10,7 @@ olix_add_test(zemp_handler_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPSatSelectionReportTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPStatusReportsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../wire/tests/ReferenceDecoder.cpp
   LIBS olix_output)
 if(TARGET zemp_handler_tests)
   target_include_directories(zemp_handler_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck)
