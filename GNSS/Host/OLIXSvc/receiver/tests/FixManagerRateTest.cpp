@@ -128,6 +128,28 @@ TEST_F(FixManagerRateTest, ASilentSourceIsWaitedForAgainOnceItSends)
     EXPECT_EQ(got.fix.timeOfWeek, back + 0.1);
 }
 
+// While the module sends no fix the empty epochs come a second apart, whatever its rate: the first
+// 1.5 s after the last selection, then one each second.
+TEST_F(FixManagerRateTest, WithoutFixesEmptyEpochsComeASecondApart)
+{
+    UseRate(5);
+    ASSERT_TRUE(m_manager->IgnoreSource(kOvara));
+    Put(MakeFix(kOlix, Now(), 0.5, 1.0));
+    const double selected = WaitForPublished(1).timeOfWeek;
+    Settle();
+    for (int step = 1; step <= 40; ++step) {
+        m_clock.AdvanceMs(100);
+        Settle();
+    }
+    const auto published = m_consumer.PublishedFixes();
+    ASSERT_EQ(published.size(), 4u);
+    for (size_t k = 1; k < published.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "empty epoch " << k);
+        EXPECT_EQ(published[k].fix.valid, 0u);
+        EXPECT_NEAR(published[k].timeOfWeek, selected + 0.5 + static_cast<double>(k), 1e-6);
+    }
+}
+
 // When the next epoch's fix comes before the open epoch ends (the clock stands still here), the
 // open epoch is selected with what it has instead of losing both fixes.
 TEST_F(FixManagerRateTest, TheNextEpochsFixClosesTheOpenEpoch)

@@ -168,6 +168,28 @@ TEST_F(FixManagerTest, MissingSourceEndsEachEpochByTimeOut)
     EXPECT_EQ(m_log.CountContaining("PosFixMgr timeout waiting for fix!"), 3u);
 }
 
+// A stall or a step of the clock leaves the selection time seconds behind: it catches up rather
+// than timing out on every pass, so the second after a 10 s step has at most two empty epochs, not
+// one for each second that was missed.
+TEST_F(FixManagerTest, AClockStepPublishesNoBurstOfEmptyEpochs)
+{
+    Put(MakeFix(kOlix, kStart, 0.5, 1.0));
+    ASSERT_EQ(WaitForPublished(1).fix.valid, 1u);
+    Settle();
+    m_clock.AdvanceMs(10000);
+    Settle();
+    for (int step = 1; step <= 10; ++step) {
+        m_clock.AdvanceMs(100);
+        Settle();
+    }
+    const auto published = m_consumer.PublishedFixes();
+    const size_t empty = published.size() - 1;
+    EXPECT_GE(empty, 1u);
+    EXPECT_LE(empty, 2u);
+    for (size_t k = 1; k < published.size(); ++k)
+        EXPECT_EQ(published[k].fix.valid, 0u);
+}
+
 TEST_F(FixManagerTest, IgnoredSourceIsNotWaitedFor)
 {
     ASSERT_TRUE(m_manager->ExpectSource(kOvara));
