@@ -173,6 +173,12 @@ void CPositionFixManager::TakeFix(PositionFix& fix, double& selectionTime)
         if (fix.source == kPrimarySource) {
             m_epochOpen = 1;
             m_epochTime = fix.timeOfWeek;
+            // Epochs the module missed leave the selection time behind, and a time-out advances it by
+            // one interval only: this epoch, and each one after it, would time out the moment it
+            // opens, before its other fixes could come. It gets its whole wait instead.
+            const double now = CTimeBase::GetInstance()->GetTimeOfWeek();
+            if (TimeOfWeekDifference(now, selectionTime) >= kEpochTimeout * m_epochInterval)
+                selectionTime = now;
         } else if (fix.timeOfWeek != kWakeUpTime) {
             CReporter::LogInfo("PosMgrFix received %s out of order (%.1f)!", SourceName(fix.source), fix.timeOfWeek);
         }

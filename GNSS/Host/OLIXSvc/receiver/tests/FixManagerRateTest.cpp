@@ -128,6 +128,32 @@ TEST_F(FixManagerRateTest, ASilentSourceIsWaitedForAgainOnceItSends)
     EXPECT_EQ(got.fix.timeOfWeek, back + 0.1);
 }
 
+// An epoch the module missed leaves the selection time two intervals behind the next epoch's first
+// fix: that epoch, and every later one, still waits for its other fix instead of timing out the
+// moment it opens.
+TEST_F(FixManagerRateTest, AfterAMissedEpochTheOtherFixIsStillWaitedFor)
+{
+    UseRate(2);
+    SetMode(4);
+    const double first = Now();
+    EXPECT_EQ(PlayEpoch({MakeFix(kOlix, first, 0.5, 1.0), MakeFix(kOvara, first, 0.5, 1.0)}, 2).first.fix.source, kOvara);
+    m_clock.AdvanceMs(500); // the epoch the module missed
+    for (int k = 2; k < 5; ++k) {
+        SCOPED_TRACE(testing::Message() << "epoch " << k);
+        const double epoch = first + 0.5 * k;
+        const size_t before = m_consumer.Count();
+        Put(MakeFix(kOlix, epoch, 0.5, 1.0));
+        Settle();
+        EXPECT_EQ(m_consumer.Count(), before) << "selected without the OVARA fix";
+        Put(MakeFix(kOvara, epoch, 0.5, 1.0));
+        const FixConsumer::Published got = WaitForPublished(before + 1);
+        EXPECT_EQ(got.fix.source, kOvara);
+        EXPECT_EQ(got.fix.timeOfWeek, epoch);
+        m_clock.AdvanceMs(500);
+    }
+    EXPECT_EQ(m_log.CountContaining("PosFixMgr timeout"), 0u);
+}
+
 // While the module sends no fix the empty epochs come a second apart, whatever its rate: the first
 // 1.5 s after the last selection, then one each second.
 TEST_F(FixManagerRateTest, WithoutFixesEmptyEpochsComeASecondApart)
