@@ -8,8 +8,8 @@
 // service's) to the first byte of that epoch's GGA sentence on the client's pseudo-terminal, the
 // moment this program's read holding its '$' returns. Both clocks are the machine's monotonic
 // clock. The last fix frame is the RTK fix, which follows the module's fix: the service expects
-// both sources and selects the epoch's fix when both are in. p50, p99 and the largest, in
-// microseconds; `late` counts epochs whose GGA never came.
+// both sources and selects the epoch's fix when both are in, so a GGA before that mark fails the
+// run. p50, p99 and the largest, in microseconds; `late` counts epochs whose GGA never came.
 //
 // The selected fix handed to the output handlers is not seen from outside, and the service takes no
 // handler of ours: it hands each selected fix to its handlers in one call (ZEMP first, then NMEA,
@@ -263,6 +263,13 @@ void FixFrameToGga(benchmark::State& state)
                 perEpoch << m << ' ' << marks[m].sentNs << ' ' << gga->second << ' ' << latencies.back() << '\n';
             } else if (utcMs < lastRead)
                 ++late;
+        }
+        // The service selects an epoch only once both fixes are in: a GGA before the last fix frame's
+        // mark is no latency but an epoch selected without that frame.
+        if (latencies.empty() || *std::min_element(latencies.begin(), latencies.end()) < 0.0) {
+            state.SkipWithError(latencies.empty() ? "no GGA matched a fix frame's mark"
+                                                  : "a GGA came before its epoch's last fix frame");
+            break;
         }
         const double measured = static_cast<double>(marks.size() - marksBefore);
         const double moduleCpu = static_cast<double>(marks.back().moduleCpuNs - marks[marksBefore - 1].moduleCpuNs);
