@@ -4,9 +4,10 @@
 // an empty fix when there is none, as a fix packet to the communication manager's receive queue.
 //
 // Epochs follow the module's measurement interval (OLIX_MEAS_RATE, read at construction): an open
-// epoch whose expected fixes do not all come is selected 1.5 intervals after the previous selection,
-// and a source that has sent nothing for kSilentEpochs epochs is not waited for until it sends
-// again, so a module without an RTK solution has each fix published as it comes. A fix of the
+// epoch whose expected fixes do not all come is selected 1.5 intervals after the previous selection
+// (after its own opening, when epochs the module missed left that selection further behind), and a
+// source that has sent nothing for kSilentEpochs epochs is not waited for until it sends again, so a
+// module without an RTK solution has each fix published as it comes. A fix of the
 // module's next epoch closes the open one, which can get no more fixes of its own. While no epoch
 // is open (the module sends no fix) the empty epochs stay a second apart, so a module fix that is
 // merely late never has an empty epoch published before it.
