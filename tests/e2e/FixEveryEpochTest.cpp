@@ -23,9 +23,9 @@ class FixEveryEpoch : public RunningServiceFixture, public testing::WithParamInt
 TEST_P(FixEveryEpoch, WithoutRtkTheNmeaPortHasAFixForEveryEpoch)
 {
     const uint32_t hertz = GetParam();
-    // Port 1 (the NMEA port "COM2"): GGA alone, at every fix (interval 0).
-    KeepNmeaOptions(1, 0, 0x01);
     ASSERT_TRUE(Start("OLIX_MEAS_RATE = " + std::to_string(hertz) + "\n", std::string(kMovingSky) + "rtk off\n"));
+    // The NMEA port "COM2": GGA alone, at every fix (interval 0).
+    ASSERT_TRUE(SetNmeaPort(1, 0, 0x01));
 
     // Waits for kEpochsInARow GGA with a fix, each one epoch after the last: none missing, none empty.
     fixes::PtyLineReader port(Service().ClientPort("COM2"));

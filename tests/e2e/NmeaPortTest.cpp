@@ -1,7 +1,7 @@
 // The NMEA port of the service in its own process, read as any NMEA program reads it: a separate
 // program (read_nmea.py, pynmea2 with checksums checked) on the port's pseudo-terminal gets the
-// sentences at the port's interval with the scenario's truth; the port's options kept in
-// "NMEAStreamOpt" decide what it sends, also after a restart.
+// sentences at the port's interval with the scenario's truth; the options a ZEMP client sets for the
+// port decide what it sends, also after a restart.
 #include "Devices/SimulatedSky.h"
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
@@ -214,17 +214,19 @@ TEST_F(NmeaPort, APlainNmeaProgramReadsTheTruthAtThePortsInterval)
     EXPECT_TRUE(Service().Quit());
 }
 
-TEST_F(NmeaPort, KeptOptionsHoldAndSurviveARestart)
+// The NMEA port "COM2" takes no requests; a client on the ZEMP port "COM3" sets its sentences,
+// naming it as the other of the first two ports (254) or by its number.
+TEST_F(NmeaPort, AZEMPClientSetsTheNmeaPortAndItsOptionsSurviveARestart)
 {
-    // Port 1 (the NMEA port "COM2"): GGA alone, every two seconds.
-    KeepNmeaOptions(1, 2000, 0x01);
-    {
-        ASSERT_TRUE(Start());
-        EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0));
-        EXPECT_TRUE(Service().Quit());
-    }
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0)) << "the options came back from NMEAStreamOpt";
+    ASSERT_TRUE(SetNmeaPort(254, 2, 0x01));
+    EXPECT_TRUE(OnlyGgaEvery(Service(), 2.0));
+    ASSERT_TRUE(SetNmeaPort(1, 1, 0x01));
+    EXPECT_TRUE(OnlyGgaEvery(Service(), 1.0));
+    EXPECT_TRUE(Service().Quit());
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(OnlyGgaEvery(Service(), 1.0)) << "the options came back from NMEAStreamOpt";
     EXPECT_TRUE(Service().Quit());
 }
 

@@ -1,8 +1,5 @@
 #include "RunningServiceFixture.h"
 
-#include "Platform/PathMapper.h"
-#include "support/OptionFiles.h"
-
 #include <vector>
 
 namespace e2etest {
@@ -19,25 +16,19 @@ testing::AssertionResult RunningServiceFixture::Start(const std::string& config,
     return testing::AssertionSuccess();
 }
 
-void RunningServiceFixture::KeepNmeaOptions(uint32_t port, uint32_t intervalMs, uint32_t mask)
+testing::AssertionResult RunningServiceFixture::SetNmeaPort(uint8_t portByte, uint8_t intervalSeconds, uint32_t mask)
 {
-    constexpr uint32_t kPorts = 8;
-    // interval, sentence mask, whole-second mask, option byte, then the format bytes
-    const auto record = [](uint32_t interval, uint32_t sentences) {
-        std::vector<uint8_t> bytes;
-        for (const uint32_t word : {interval, sentences, 0x42Cu})
-            for (int shift = 0; shift < 32; shift += 8)
-                bytes.push_back(static_cast<uint8_t>(word >> shift));
-        bytes.insert(bytes.end(), {0, 2, 6, 2, 6, 0, 1, 2, 6, 1});
-        return bytes;
-    };
-    std::vector<uint8_t> data;
-    for (uint32_t i = 0; i < kPorts; ++i) {
-        const auto bytes = i == port ? record(intervalMs, mask) : record(1000, 0xBF);
-        data.insert(data.end(), bytes.begin(), bytes.end());
+    constexpr uint8_t kNmeaPort = 1; // "COM2"
+    std::vector<uint8_t> request{portByte, intervalSeconds}, answer{kNmeaPort, intervalSeconds};
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        request.push_back(static_cast<uint8_t>(mask >> shift));
+        answer.push_back(static_cast<uint8_t>(mask >> shift));
     }
-    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
-    olixtest::WriteDataFile("\\Windows\\OLIXData\\RxState\\NMEAStreamOpt", olixtest::BinaryRecordBytes(data));
+    const auto reply = OpenZemp().Ask(ZEMPRequest(0x7AC0, request), 0x7BC0,
+        [&](const zempcheck::DecodedReport& report) { return report.payload == answer; });
+    if (!reply)
+        return testing::AssertionFailure() << "no 0x7BC0 answer naming the NMEA port: " << m_service->Log();
+    return testing::AssertionSuccess();
 }
 
 ZEMPClient& RunningServiceFixture::OpenZemp()

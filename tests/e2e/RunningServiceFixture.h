@@ -21,10 +21,10 @@ protected:
     ServiceProcess& Service() { return *m_service; }
     // A ZEMP client on the ZEMP port "COM3" of the running service.
     ZEMPClient& OpenZemp();
-    // Keeps in "NMEAStreamOpt" NMEA options for every port, `port` sending the sentences of `mask`
-    // every `intervalMs` (0: every fix), the others their defaults. A client may set the options of its
-    // own port only, and the NMEA port "COM2" takes no requests, so its options come from this file.
-    void KeepNmeaOptions(uint32_t port, uint32_t intervalMs, uint32_t mask);
+    // Sets, from the ZEMP port as a client does (0x7AC0), the NMEA options of the port that
+    // `portByte` names (1 or 254: the NMEA port "COM2"): the sentences of `mask` every
+    // `intervalSeconds` (0: every fix). Succeeds when the answer 0x7BC0 carries them for port 1.
+    testing::AssertionResult SetNmeaPort(uint8_t portByte, uint8_t intervalSeconds, uint32_t mask);
 
 private:
     olixtest::TempDataRoot m_root;

@@ -1,5 +1,6 @@
 #include "Host/OLIXSvc/comms/RequestPort.h"
 
+#include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
 
@@ -8,42 +9,50 @@ namespace {
 constexpr uint8_t kRequestingPort = 255;
 constexpr uint8_t kOtherOfFirstTwo = 254;
 
-} // namespace
-
-std::optional<RequestPort> PortNamedBy(const CZEMPPacket& request)
+// The port byte, and whether the request is one of the NMEA options.
+std::optional<std::pair<uint8_t, bool>> PortByteOf(const CZEMPPacket& request)
 {
-    uint8_t portByte = 0;
-    bool nmea = true;
-    if (const auto* f = request.FieldsAs<ZEMPNMEAOptions>()) {
-        portByte = f->port;
-    } else if (const auto* f = request.FieldsAs<ZEMPNMEAIntervalMask>()) {
-        portByte = f->port;
-    } else if (const auto* f = request.FieldsAs<ZEMPNMEAFormatOptions>()) {
-        portByte = f->port;
-    } else if (const auto* f = request.FieldsAs<ZEMPPortConfig>()) {
-        portByte = f->port;
-        nmea = false;
-    } else {
-        return std::nullopt;
-    }
-    const uint32_t source = request.GetSourcePort();
-    uint32_t port = portByte;
-    if (portByte == kRequestingPort)
-        port = source;
-    else if (nmea && portByte == kOtherOfFirstTwo)
-        port = source == 0 ? 1 : 0;
-    return RequestPort{port, port == source};
+    if (const auto* f = request.FieldsAs<ZEMPNMEAOptions>())
+        return std::pair{f->port, true};
+    if (const auto* f = request.FieldsAs<ZEMPNMEAIntervalMask>())
+        return std::pair{f->port, true};
+    if (const auto* f = request.FieldsAs<ZEMPNMEAFormatOptions>())
+        return std::pair{f->port, true};
+    if (const auto* f = request.FieldsAs<ZEMPPortConfig>())
+        return std::pair{f->port, false};
+    return std::nullopt;
 }
 
-std::optional<uint32_t> PortToChange(const CZEMPPacket& request, CRefusalLog& refusals)
+} // namespace
+
+std::optional<uint32_t> PortNamedBy(const CZEMPPacket& request)
 {
-    const std::optional<RequestPort> named = PortNamedBy(request);
+    const auto portByte = PortByteOf(request);
+    if (!portByte)
+        return std::nullopt;
+    const auto [value, nmea] = *portByte;
+    const uint32_t source = request.GetSourcePort();
+    if (value == kRequestingPort)
+        return source;
+    if (nmea && value == kOtherOfFirstTwo)
+        return source == 0 ? 1u : 0u;
+    return value;
+}
+
+std::optional<uint32_t> PortToChange(const CZEMPPacket& request, CCommInterface& comm, CRefusalLog& refusals)
+{
+    const std::optional<uint32_t> named = PortNamedBy(request);
     if (!named || request.GetCategory() != eCategorySetRequest)
         return std::nullopt;
-    if (!named->own) {
+    const uint32_t port = *named;
+    const bool nmea = PortByteOf(request)->second;
+    const bool closed = !comm.IsValidPort(port)
+        || (nmea ? comm.GetPortFlag200(port)
+                 : comm.GetPortFlag40(port) || port == comm.GetModulePortIndex() || port == comm.GetBootPortIndex());
+    if (closed) {
         refusals.Refuse("ZEMP 0x%X: settings of port %u refused to port %u", static_cast<unsigned>(request.GetId()),
-            static_cast<unsigned>(named->port), static_cast<unsigned>(request.GetSourcePort()));
+            static_cast<unsigned>(port), static_cast<unsigned>(request.GetSourcePort()));
         return std::nullopt;
     }
-    return named->port;
+    return port;
 }

@@ -477,17 +477,10 @@ void CClientCommands::CloseClientDatLog()
 
 bool CClientCommands::ApplyPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields)
 {
-    const std::optional<uint32_t> named = PortToChange(request, m_refusals);
+    const std::optional<uint32_t> named = PortToChange(request, m_comm, m_refusals);
     if (!named)
         return false;
     const uint32_t port = *named;
-    // Even its own port is out of a client's reach when it is the module's, the boot port or one
-    // the configuration locked.
-    if (!m_comm.IsValidPort(port) || m_comm.GetPortFlag40(port) || port == m_comm.GetModulePortIndex()
-        || port == m_comm.GetBootPortIndex()) {
-        m_refusals.Refuse("ZEMP 0xBC: settings of port %u refused to port %u", port, request.GetSourcePort());
-        return false;
-    }
     const uint8_t* bytes = fields.settings;
     const bool flowKnown = bytes[5] == 0 || bytes[5] == 1 || bytes[5] == 2 || bytes[5] == 4 || bytes[5] == 8;
     uint32_t input = 0, output = 0;

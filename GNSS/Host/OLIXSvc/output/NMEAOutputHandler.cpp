@@ -269,13 +269,10 @@ uint32_t CNMEAOutputHandler::HandleZEMPPacket(CZEMPPacket* request, CReceiverSta
     const uint32_t id = request->GetId();
     if (id != 0x7A07 && id != 0x7AC0 && id != 0x7AC6)
         return 0;
-    // A client changes its own port's options only.
-    const std::optional<uint32_t> named = PortToChange(*request, m_Refusals);
-    if (!named)
+    const std::optional<uint32_t> named = m_Comm ? PortToChange(*request, *m_Comm, m_Refusals) : std::nullopt;
+    if (!named || *named >= m_PortCount)
         return 0;
     const uint32_t port = *named;
-    if (port >= m_PortCount || m_Comm->GetPortFlag200(port))
-        return 0;
     NMEAPortOptions& options = m_Options[port];
     if (const auto* f = request->FieldsAs<ZEMPNMEAOptions>()) {
         options.m_Options = f->option;

@@ -96,10 +96,10 @@ bool CZEMPOutputHandler::AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutp
 {
     if (!nmea || (!request.IsHandled() && request.GetCategory() == eCategorySetRequest))
         return false;
-    const std::optional<RequestPort> named = PortNamedBy(request);
+    const std::optional<uint32_t> named = PortNamedBy(request);
     if (!named)
         return false;
-    const uint32_t port = named->port;
+    const uint32_t port = *named;
     const NMEAPortOptions* options = port < PortCount() ? nmea->GetPortOptions(port) : nullptr;
     if (!options)
         return false;
@@ -117,11 +117,11 @@ bool CZEMPOutputHandler::AnswerNMEAOptions(const CZEMPPacket& request, CNMEAOutp
 
 bool CZEMPOutputHandler::AnswerPortConfig(const CZEMPPacket& request)
 {
-    const std::optional<RequestPort> named = PortNamedBy(request);
+    const std::optional<uint32_t> named = PortNamedBy(request);
     if (!request.FieldsAs<ZEMPPortConfig>() || !named
         || (!request.IsHandled() && request.GetCategory() == eCategorySetRequest))
         return false;
-    const uint32_t port = named->port;
+    const uint32_t port = *named;
     if (!m_comm || !m_comm->IsValidPort(port))
         return false;
     CommPortSettings settings;

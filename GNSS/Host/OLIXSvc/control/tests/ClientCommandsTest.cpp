@@ -289,16 +289,26 @@ TEST_F(ClientCommandsTest, UnsafeRequestsAreRefusedAndLogged)
     const uint8_t modulePort = static_cast<uint8_t>(comm->GetModulePortIndex());
     const Case cases[] = {
         {"the module port's settings", 0xBC, {modulePort, 9, 9, 3, 0, 0, 0, 2, 2, 0}, "ZEMP 0xBC: settings of port 7 refused"},
-        {"another client's port", 0xBC, {5, 9, 9, 3, 0, 0, 0, 2, 2, 0}, "ZEMP 0xBC: settings of port 5 refused"},
+        {"a port the configuration locked", 0xBC, {1, 9, 9, 3, 0, 0, 0, 2, 2, 0}, "ZEMP 0xBC: settings of port 1 refused"},
+        {"a port past the count", 0xBC, {8, 9, 9, 3, 0, 0, 0, 2, 2, 0}, "ZEMP 0xBC: settings of port 8 refused"},
         {"a .dat folder above the recording folder", 0x3F, Join({{0x40, 1, 2}, {'.', '.'}, {5}, {'x', '.', 'd', 'a', 't'}}),
             "ZEMP 0x3F: .dat log refused (relative folder)"},
         {"a .dat name with a path", 0x3F, Join({{0x40, 1, 0, 8}, {'/', 'e', 't', 'c', '/', 'x', 'y', 'z'}}),
             "ZEMP 0x3F: .dat log refused (path separator or reserved character)"},
     };
+    // A refused setting is answered by no port configuration report, as if it had been taken.
+    const auto portReports = [&] {
+        size_t count = 0;
+        for (const auto& report : comm->Reports())
+            count += report.bytes.size() > 2 && report.bytes[1] == 0xBC ? 1 : 0;
+        return count;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const size_t reports = portReports();
         EXPECT_TRUE(CommandsOf(c.id, c.payload).empty());
         EXPECT_TRUE(olixtest::LoggedPart(log, c.line));
+        EXPECT_EQ(portReports(), reports);
     }
     EXPECT_EQ(HostState(), eRUNNING);
 }

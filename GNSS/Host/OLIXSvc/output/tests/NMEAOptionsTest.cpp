@@ -170,16 +170,17 @@ TEST_P(NMEARequestTargetTest, PortByteNamesThePort)
     }
 }
 
-// A client changes its own port only: 255 and its own number name it; 254 and any other number name
-// another client's port.
+// 255 names the requesting port, 254 port 1 from port 0 and port 0 from any other, other numbers
+// that port; a port past the count or with configuration flag 0x200 (port 6) takes no change.
 INSTANTIATE_TEST_SUITE_P(Cases, NMEARequestTargetTest,
-    testing::Values(TargetCase{5, 255, 5}, TargetCase{4, 4, 4}, TargetCase{0, 0, 0}, TargetCase{0, 254, -1},
-        TargetCase{3, 254, -1}, TargetCase{2, 4, -1}, TargetCase{0, 8, -1}, TargetCase{0, 6, -1},
-        TargetCase{6, 255, -1}));
+    testing::Values(TargetCase{5, 255, 5}, TargetCase{4, 4, 4}, TargetCase{0, 0, 0}, TargetCase{0, 254, 1},
+        TargetCase{3, 254, 0}, TargetCase{1, 254, 0}, TargetCase{2, 4, 4}, TargetCase{0, 7, 7}, TargetCase{0, 8, -1},
+        TargetCase{0, 253, -1}, TargetCase{0, 6, -1}, TargetCase{6, 255, -1}));
 
-TEST_F(NMEAOptionsTest, AnotherClientsPortIsRefusedLoggedOnceAndNothingSaved)
+TEST_F(NMEAOptionsTest, AProtectedPortIsRefusedLoggedOnceAndNothingSaved)
 {
     LogCapture log;
+    m_comm.SetFlag200(2);
     MakeHandler();
     const Bytes silence = {2, 0, 0, 0, 0, 0x00};
     for (const auto& [id, payload] : {std::pair<uint32_t, Bytes>{0x7AC0, silence}, {0x7AC0, silence}, {0x7AC0, silence},
@@ -197,10 +198,12 @@ TEST_F(NMEAOptionsTest, AnotherClientsPortIsRefusedLoggedOnceAndNothingSaved)
 
     // Nothing changed, and after a restart nothing was saved.
     SettleFiles();
-    EXPECT_EQ(FileBytes(), Record(Defaults(8)));
+    Bytes defaults = Defaults(8);
+    defaults[2 * 22 + 4] = 0x99;
+    EXPECT_EQ(FileBytes(), Record(defaults));
     MakeHandler();
     const NMEAPortOptions& port2 = *m_handler->GetPortOptions(2);
-    EXPECT_EQ(port2.m_SentenceMask, 0xBFu);
+    EXPECT_EQ(port2.m_SentenceMask, 0x99u);
     EXPECT_EQ(port2.m_Options, 0);
     EXPECT_EQ(port2.m_RMCFlags, 2);
 }
