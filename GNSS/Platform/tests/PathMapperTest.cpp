@@ -140,6 +140,22 @@ TEST(PathMapper, NoOperationLeadsOutThroughALink)
     fs::remove_all(outside);
 }
 
+// The entry itself is what a caller acts on (a link it replaces in one step): a link there is never
+// followed, so it may name anything, while the folder holding it must still lie beneath the root.
+TEST(PathMapper, AnEntryIsMappedWithoutFollowingIt)
+{
+    olixtest::TempDataRoot root;
+    const fs::path outside = OutsideOf(root);
+    fs::create_directories(root.Path() / "PC");
+    fs::create_symlink("/dev/pts/987654", root.Path() / "PC" / "COM6");
+    fs::create_symlink(outside, root.Path() / "out");
+    EXPECT_FALSE(plat::MapPath("\\pc\\COM6"));
+    EXPECT_EQ(plat::MapEntry("\\pc\\COM6"), root.Path() / "PC" / "COM6");
+    EXPECT_EQ(plat::MapEntry("\\pc\\COM7"), root.Path() / "PC" / "COM7");
+    EXPECT_FALSE(plat::MapEntry("\\out\\COM6"));
+    EXPECT_FALSE(plat::MapEntry("\\pc\\..\\..\\COM6"));
+}
+
 // Writing a file through a link inside the folder would write the file the link names: a link as the
 // last part of the name is refused for writing, and read as the file it names.
 TEST(PathMapper, AFileInAFolderIsNeverWrittenThroughALink)
