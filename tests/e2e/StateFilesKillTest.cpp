@@ -215,6 +215,7 @@ TEST_P(StateFilesKill, EveryFileStaysOldOrNewAndTheClientsConfigurationStays)
         service.Kill();
         ExpectWholeState(folder, saved, store);
         ExpectWholeOptions(folder, options, store);
+        EXPECT_EQ(service.CountInLog("Unable to open remaining ports"), 0u) << "a link left by a kill before";
         linksLeft += fs::is_symlink(line) ? 1 : 0;
     }
     EXPECT_GT(linksLeft, 0) << "no kill came while the line was open";
