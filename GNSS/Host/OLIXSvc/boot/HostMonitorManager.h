@@ -6,11 +6,12 @@
 // 32 out-packets. Runs in the receiver control's thread only, and takes no lock.
 //
 // File names and folders a PC gives stay inside the transfer folder: an absolute name elsewhere, "..",
-// a drive or device, a link that leads out, a link as the name's last part (it would write another file
-// of the folder), or a file with a second hard link is refused with a log line and answered with
+// a drive or device, a link that leads out, a link as the name's last part (it would write another
+// file of the folder), or a file with a second hard link is refused with a log line and answered with
 // failure. A header naming the file that another port is transferring (the files compared, whatever
-// spelling or link in the folder reaches them) is refused, so that two ports never write one file. The folder holds at most TRANSFER_MAX_BYTES of Config.txt: a data packet that would
-// take it past that ends its transfer and removes the file.
+// spelling or link in the folder reaches them) is refused, so that two ports never write one file. The
+// folder holds at most TRANSFER_MAX_BYTES of Config.txt: a data packet that would take it past that
+// ends its transfer and removes the file.
 #include "Host/OLIXSvc/receiver/OLIXPacketOutPool.h"
 #include "Platform/ConfinedPaths.h"
 
