@@ -12,19 +12,22 @@ namespace devices {
 namespace {
 
 std::mutex g_linesLock;
-std::map<std::string, std::weak_ptr<VirtualSerialLine>> g_lines; // by device name, under g_linesLock
+// By outside end, which names the data root too; under g_linesLock. Kept till the process ends.
+std::map<std::filesystem::path, std::shared_ptr<VirtualSerialLine>> g_lines;
 
-std::unique_ptr<plat::Device> OpenTableLine(const std::string& name, const std::filesystem::path& farEnd)
+std::unique_ptr<plat::Device> OpenTableLine(const std::string&, const std::filesystem::path& farEnd)
 {
     std::lock_guard<std::mutex> guard(g_linesLock);
-    std::shared_ptr<VirtualSerialLine> line = g_lines[name].lock();
+    std::shared_ptr<VirtualSerialLine>& line = g_lines[farEnd];
     if (!line) {
-        line = VirtualSerialLine::Create();
-        if (!line->LinkFarEnd(farEnd))
+        auto made = VirtualSerialLine::Create();
+        if (!made->LinkFarEnd(farEnd)) {
+            g_lines.erase(farEnd);
             return nullptr;
-        g_lines[name] = line;
+        }
+        line = std::move(made);
     }
-    return line->OpenPortEnd(); // the port end holds the line
+    return line->OpenPortEnd();
 }
 
 } // namespace

@@ -104,7 +104,8 @@ int OpenByWalk(int dirFd, const std::string& relative, int flags, mode_t mode)
         }
         struct stat st {};
         const bool exists = ::fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && S_ISLNK(st.st_mode)) {
+        const bool keepLink = rest.empty() && (flags & O_NOFOLLOW); // the open acts on the link itself
+        if (exists && S_ISLNK(st.st_mode) && !keepLink) {
             char target[PATH_MAX];
             const ssize_t length = ::readlinkat(current(), name.c_str(), target, sizeof target);
             if (length < 0)
@@ -127,7 +128,7 @@ int OpenByWalk(int dirFd, const std::string& relative, int flags, mode_t mode)
         }
         Fd opened(::openat(current(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
         // An O_PATH open of a link gives the link itself: one swapped in since the look above.
-        if (opened.Get() >= 0 && (flags & O_PATH) && (::fstat(opened.Get(), &st) != 0 || S_ISLNK(st.st_mode)))
+        if (opened.Get() >= 0 && (flags & O_PATH) && !keepLink && (::fstat(opened.Get(), &st) != 0 || S_ISLNK(st.st_mode)))
             return Fail(ELOOP);
         return opened.Release();
     }

@@ -2,8 +2,8 @@
 // A host folder whose entries are opened, made, renamed and removed by descriptor, never by a path
 // checked first and used later: nothing done through it can reach outside the folder, whatever links
 // are made or swapped inside it meanwhile. Paths given to it are relative to the folder. A link on
-// the way, or at the end of an open, is followed while it stays beneath the folder; an absolute link
-// or one that climbs above the folder is refused (errno EXDEV).
+// the way, or at the end of an open without O_NOFOLLOW, is followed while it stays beneath the folder;
+// an absolute link or one that climbs above the folder is refused (errno EXDEV).
 //
 // The kernel resolves beneath the folder where it can (openat2 with RESOLVE_BENEATH); elsewhere the
 // path is walked one name at a time with O_NOFOLLOW, reading each link and following it by hand.

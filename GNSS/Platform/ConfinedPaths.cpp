@@ -40,7 +40,8 @@ std::FILE* OpenStreamIn(std::string_view platformFolder, std::string_view relati
         return nullptr;
     // Non-blocking, so that a pipe left in the folder cannot hold the caller; cleared once it is a file.
     // Never truncated by the open: only a file that passed the checks below is emptied.
-    const int flags = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    // A link as the last name is refused for writing: it would write another file of the folder.
+    const int flags = (write ? O_WRONLY | O_CREAT | O_NOFOLLOW : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
     const int fd = inside.folder.Open(*inside.path, flags, 0644);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fcntl(fd, F_SETFL, 0) != 0
@@ -53,6 +54,15 @@ std::FILE* OpenStreamIn(std::string_view platformFolder, std::string_view relati
     if (!stream)
         ::close(fd);
     return stream;
+}
+
+std::optional<FileId> FileIdIn(std::string_view platformFolder, std::string_view relative)
+{
+    const Inside inside(platformFolder, relative);
+    struct stat st {};
+    if (!inside.Usable() || !inside.folder.Status(*inside.path, st))
+        return std::nullopt;
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool RemoveFileIn(std::string_view platformFolder, std::string_view relative)

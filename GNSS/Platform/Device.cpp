@@ -38,8 +38,9 @@ DeviceFactory FindFactory(const std::string& name)
     return prefix != factories.byName.end() ? prefix->second : DeviceFactory();
 }
 
-// The line of a table entry, its outside end mapped like any platform path: a path that would lead
-// out of the data root (through a link) is refused.
+// The line of a table entry, its outside end's folder mapped like any platform path: one that would
+// lead out of the data root (through a link) is refused. The outside end itself is the line's link,
+// replaced in one step and never followed: one left by a killed run names a terminal long gone.
 std::unique_ptr<Device> OpenLine(const std::string& name, const std::string& path, uint32_t& result)
 {
     LineFactory factory;
@@ -51,7 +52,7 @@ std::unique_ptr<Device> OpenLine(const std::string& name, const std::string& pat
     std::string platformPath = "\\" + path;
     std::replace(platformPath.begin(), platformPath.end(), '/', '\\');
     const std::string folder = platformPath.substr(0, platformPath.rfind('\\'));
-    const std::optional<std::filesystem::path> farEnd = MapPath(platformPath);
+    const std::optional<std::filesystem::path> farEnd = MapEntry(platformPath);
     if (!factory || !farEnd || (!folder.empty() && !CreateFolder(folder))) {
         result = factory ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         return nullptr;

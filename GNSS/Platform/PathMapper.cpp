@@ -69,17 +69,8 @@ int OpenFlags(const char* mode)
     return flags;
 }
 
-} // namespace
-
-std::optional<fs::path> MapPath(std::string_view platformPath)
-{
-    auto relative = MapRelative(DataRoot(), platformPath);
-    if (!relative)
-        return std::nullopt;
-    return relative->empty() ? DataRoot() : DataRoot() / *relative; // the root itself without a trailing "/"
-}
-
-std::optional<fs::path> MapRelative(const fs::path& root, std::string_view platformPath)
+// MapRelative's walk; with `followLast` false the last entry is left unresolved.
+std::optional<fs::path> Map(const fs::path& root, std::string_view platformPath, bool followLast)
 {
     if (root.empty())
         return std::nullopt;
@@ -102,12 +93,36 @@ std::optional<fs::path> MapRelative(const fs::path& root, std::string_view platf
     }
     // A link on the way may point anywhere: as far as the path exists, it must resolve beneath the root.
     ConfinedFolder folder(root);
-    const int fd = folder.Open(relative, O_PATH);
+    const int fd = folder.Open(followLast ? relative : relative.parent_path(), O_PATH);
     if (fd >= 0)
         ::close(fd);
     else if (errno != ENOENT && errno != ENOTDIR)
         return std::nullopt;
     return relative;
+}
+
+std::optional<fs::path> Rooted(std::optional<fs::path> relative)
+{
+    if (!relative)
+        return std::nullopt;
+    return relative->empty() ? DataRoot() : DataRoot() / *relative; // the root itself without a trailing "/"
+}
+
+} // namespace
+
+std::optional<fs::path> MapPath(std::string_view platformPath)
+{
+    return Rooted(Map(DataRoot(), platformPath, true));
+}
+
+std::optional<fs::path> MapEntry(std::string_view platformPath)
+{
+    return Rooted(Map(DataRoot(), platformPath, false));
+}
+
+std::optional<fs::path> MapRelative(const fs::path& root, std::string_view platformPath)
+{
+    return Map(root, platformPath, true);
 }
 
 std::FILE* OpenStream(std::string_view platformPath, const char* mode)

@@ -13,6 +13,10 @@ namespace plat {
 
 // The host path of `platformPath`; nothing when the path is refused or no data root is set.
 std::optional<std::filesystem::path> MapPath(std::string_view platformPath);
+// As MapPath, for a path whose last entry is acted on itself and never followed (a link that a
+// caller replaces in one step): only the folder holding it must lie beneath the root, so a link
+// there may point anywhere.
+std::optional<std::filesystem::path> MapEntry(std::string_view platformPath);
 // The mapping under another host folder `root` (the persistent store's folder, say), relative to it.
 std::optional<std::filesystem::path> MapRelative(const std::filesystem::path& root, std::string_view platformPath);
 

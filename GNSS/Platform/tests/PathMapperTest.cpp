@@ -1,6 +1,7 @@
 #include "Platform/PathMapper.h"
 
 #include "Confinement.h"
+#include "Platform/ConfinedPaths.h"
 #include "support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,49 @@ TEST(PathMapper, NoOperationLeadsOutThroughALink)
     EXPECT_EQ(Listing(outside), before);
     EXPECT_TRUE(fs::exists(root.Path() / "mine"));
     fs::remove_all(outside);
+}
+
+// The entry itself is what a caller acts on (a link it replaces in one step): a link there is never
+// followed, so it may name anything, while the folder holding it must still lie beneath the root.
+TEST(PathMapper, AnEntryIsMappedWithoutFollowingIt)
+{
+    olixtest::TempDataRoot root;
+    const fs::path outside = OutsideOf(root);
+    fs::create_directories(root.Path() / "PC");
+    fs::create_symlink("/dev/pts/987654", root.Path() / "PC" / "COM6");
+    fs::create_symlink(outside, root.Path() / "out");
+    EXPECT_FALSE(plat::MapPath("\\pc\\COM6"));
+    EXPECT_EQ(plat::MapEntry("\\pc\\COM6"), root.Path() / "PC" / "COM6");
+    EXPECT_EQ(plat::MapEntry("\\pc\\COM7"), root.Path() / "PC" / "COM7");
+    EXPECT_FALSE(plat::MapEntry("\\out\\COM6"));
+    EXPECT_FALSE(plat::MapEntry("\\pc\\..\\..\\COM6"));
+}
+
+// Writing a file through a link inside the folder would write the file the link names: a link as the
+// last part of the name is refused for writing, and read as the file it names.
+TEST(PathMapper, AFileInAFolderIsNeverWrittenThroughALink)
+{
+    olixtest::TempDataRoot root;
+    Touch(root.Path() / "T" / "kept");
+    fs::create_symlink("kept", root.Path() / "T" / "alias");
+    fs::create_symlink("gone", root.Path() / "T" / "dangling");
+    olixtest::ForEachResolver([&] {
+        for (const char* name : {"alias", "dangling"}) {
+            std::FILE* stream = plat::OpenStreamIn("\\T\\", name, "wb");
+            EXPECT_FALSE(stream) << name;
+            if (stream)
+                std::fclose(stream);
+        }
+        std::FILE* stream = plat::OpenStreamIn("\\T\\", "alias", "rb");
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(std::fgetc(stream), 'x');
+        std::fclose(stream);
+    });
+    std::ifstream kept(root.Path() / "T" / "kept");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x");
+    EXPECT_FALSE(fs::exists(root.Path() / "T" / "gone"));
+    EXPECT_EQ(plat::FileIdIn("\\T\\", "alias"), plat::FileIdIn("\\T\\", "KEPT"));
+    EXPECT_FALSE(plat::FileIdIn("\\T\\", "dangling"));
 }
 
 // A folder of the root traded for a link to outside over and over while files are written, folders

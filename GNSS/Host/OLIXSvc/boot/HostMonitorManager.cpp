@@ -124,11 +124,14 @@ bool CHostMonitorManager::BeginTransfer(const char* fileName, TransferSlot& slot
         return false;
     }
     slot.file.reset(plat::OpenStreamIn(kTransferFolder, *relative, "wb"));
-    if (!slot.file) {
+    const auto id = slot.file ? plat::FileIdIn(kTransferFolder, *relative) : std::nullopt;
+    if (!id) {
+        slot = TransferSlot{};
         CReporter::LogError("CHostMonitorManager - cannot open \"%s\"", fileName);
         return false;
     }
     slot.name = *relative;
+    slot.id = *id;
     // Measured once the file is opened and emptied, so that what it held before no longer counts.
     const auto bytes = plat::BytesBelow(kTransferFolder);
     if (!bytes) {
@@ -161,8 +164,10 @@ void CHostMonitorManager::WriteData(const uint8_t* bytes, uint16_t count, Transf
 
 bool CHostMonitorManager::IsBeingTransferred(std::string_view name) const
 {
-    return std::any_of(m_slots.begin(), m_slots.end(),
-        [name](const TransferSlot& other) { return other.file && plat::EqualsNoCase(other.name, name); });
+    // Files, not names: a link in the folder gives one file a second name.
+    const auto file = plat::FileIdIn(kTransferFolder, name);
+    return file && std::any_of(m_slots.begin(), m_slots.end(),
+        [&file](const TransferSlot& other) { return other.file && other.id == *file; });
 }
 
 void CHostMonitorManager::HandleMonitorCommand(CMonitorCommandPacket& packet)

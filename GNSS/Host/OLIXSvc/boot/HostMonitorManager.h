@@ -6,12 +6,14 @@
 // 32 out-packets. Runs in the receiver control's thread only, and takes no lock.
 //
 // File names and folders a PC gives stay inside the transfer folder: an absolute name elsewhere, "..",
-// a drive or device, a link that leads out, or a file with a second hard link is refused with a log
-// line and answered with failure. A header naming the file that another port is transferring (names
-// compared as the platform's paths are, without regard to case) is refused, so that two ports never
-// write one file. The folder holds at most TRANSFER_MAX_BYTES of Config.txt: a data packet that would
-// take it past that ends its transfer and removes the file.
+// a drive or device, a link that leads out, a link as the name's last part (it would write another
+// file of the folder), or a file with a second hard link is refused with a log line and answered with
+// failure. A header naming the file that another port is transferring (the files compared, whatever
+// spelling or link in the folder reaches them) is refused, so that two ports never write one file. The
+// folder holds at most TRANSFER_MAX_BYTES of Config.txt: a data packet that would take it past that
+// ends its transfer and removes the file.
 #include "Host/OLIXSvc/receiver/OLIXPacketOutPool.h"
+#include "Platform/ConfinedPaths.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +47,7 @@ private:
     struct TransferSlot {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
         std::string name; // inside the transfer folder, "/"-separated
+        plat::FileId id{}; // of the open file
         uint32_t sum = 0; // of the data bytes written
     };
 

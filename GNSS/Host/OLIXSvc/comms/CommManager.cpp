@@ -184,8 +184,10 @@ bool CCommManager::SavePortOptions()
     CLogFile* file = m_fileManager->CreateFile(kWriteBinaryKind);
     if (!file)
         return false;
-    const bool written =
-        file->Open(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) && file->WriteBinary(data, length);
+    // Replaced whole, never rewritten in place: a kill mid-write must not leave the ports without the
+    // client's settings at the next start.
+    const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
+        file->WriteBinary(data, length);
     m_fileManager->ReleaseFile(file);
     return written;
 }

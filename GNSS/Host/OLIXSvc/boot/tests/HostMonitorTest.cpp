@@ -368,6 +368,41 @@ TEST_F(HostMonitorTest, AFileAnotherPortIsTransferringIsRefused)
     EXPECT_FALSE(fs::exists(root.Path() / "OS_UPG_DIR" / "A.BIN"));
 }
 
+// Links planted inside the transfer folder: a link as the last part of a name would write the file it
+// names, and a linked folder gives a file that another port is transferring a second name. Both are
+// refused; the files they reach keep their bytes.
+TEST_F(HostMonitorTest, ALinkInsideTheFolderNeitherOverwritesNorMergesFiles)
+{
+    const fs::path folder = root.Path() / "OS_UPG_DIR";
+    std::ofstream(folder / "kept.bin") << "kept";
+    fs::create_symlink("kept.bin", folder / "alias.bin");
+    fs::create_directories(folder / "real");
+    fs::create_directory_symlink("real", folder / "linked");
+
+    Send(4, 250, 0, Header("alias.bin"));
+    Send(4, 250, 1, Data({'x'}));
+    Send(4, 250, 2, Footer('x'));
+    auto answers = Answers();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].second.success, 0) << "header";
+    EXPECT_EQ(answers[2].second.success, 0) << "footer";
+    EXPECT_EQ(FileText("kept.bin"), "kept");
+
+    Send(4, 250, 0, Header("real\\x.bin"));
+    Send(4, 250, 1, Data({1, 2}));
+    Send(5, 250, 0, Header("linked\\x.bin"));
+    Send(5, 250, 1, Data({9, 9, 9}));
+    Send(5, 250, 2, Footer(27));
+    Send(4, 250, 1, Data({3}));
+    Send(4, 250, 2, Footer(6));
+    answers = Answers();
+    ASSERT_EQ(answers.size(), 7u);
+    EXPECT_EQ(answers[2], (std::pair<uint32_t, Ack>{5, {250, 0, 0}})) << "the second name's header";
+    EXPECT_EQ(answers[4], (std::pair<uint32_t, Ack>{5, {250, 2, 0}})) << "the second name's footer";
+    EXPECT_EQ(answers[6], (std::pair<uint32_t, Ack>{4, {250, 2, 1}}));
+    EXPECT_EQ(FileText("real/x.bin"), "\x01\x02\x03");
+}
+
 // The folder holds at most TRANSFER_MAX_BYTES: the data packet that would pass it ends its transfer
 // (the part written goes), with one line; the other port's transfer and later ones that fit go on.
 TEST_F(HostMonitorTest, ATransferPastTheFolderLimitIsEnded)

@@ -76,6 +76,29 @@ TEST_F(PortOptionsFileTest, WrittenByteExactAndReadBackAtTheNextStart)
     EXPECT_EQ(comm->GetOutputProtocol(4), static_cast<uint32_t>(eProtocolNMEA)) << "host mode uses what was kept";
 }
 
+// A kill in the middle of a save must leave the old file or the new one: the save writes a new file
+// beside the old and puts it in its place, so a second hard link to the old file keeps the old bytes.
+TEST_F(PortOptionsFileTest, ASaveReplacesTheFileWhole)
+{
+    Make();
+    ASSERT_TRUE(comm->OpenPort(4));
+    ASSERT_TRUE(comm->SetPortSettings(4, {1, 7, 3, 2, 0, 0}));
+    ASSERT_TRUE(comm->SavePortOptions());
+    Settle();
+    const Bytes before = FileBytes();
+    ASSERT_FALSE(before.empty());
+    LinkSecondName(kOptionsPath);
+
+    Make();
+    ASSERT_TRUE(comm->OpenPort(4));
+    ASSERT_TRUE(comm->SetPortSettings(4, {1, 5, 3, 2, 0, 0}));
+    ASSERT_TRUE(comm->SavePortOptions());
+    Settle();
+    EXPECT_NE(FileBytes(), before);
+    EXPECT_EQ(FileBytes().size(), before.size());
+    EXPECT_EQ(SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
 // A save while a port is borrowed by break or monitor mode (another client's 0xBC, say) and then a
 // kill: the next start gives the port its normal settings, not 9600 and the borrowed protocol.
 TEST_F(PortOptionsFileTest, ASaveWhileAPortIsInATemporaryModeKeepsItsNormalSettings)
