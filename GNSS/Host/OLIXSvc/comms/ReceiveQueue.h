@@ -20,7 +20,7 @@ class CPacket;
 class CReceiveQueue {
 public:
     static constexpr uint32_t kModuleCapacity = 64;
-    static constexpr uint32_t kPortBudget = CPortBudgets::kBudget;
+    static constexpr uint32_t kPortBudget = 8;
     static constexpr uint32_t kClientCapacity = kPortCount * kPortBudget;
 
     // False when the module's lane is full: the packet stays with the caller.
@@ -68,5 +68,5 @@ private:
     std::condition_variable m_ready;
     Ring<CPacket*, kModuleCapacity> m_module;
     Ring<ClientEntry, kClientCapacity> m_clients;
-    CPortBudgets m_budgets;
+    CPortBudgets m_budgets{kPortBudget};
 };
