@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,83 @@ TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentF
     ::close(client);
     EXPECT_EQ(received, current);
     EXPECT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << "the driver saw it read";
+    plat::ClearIntervals();
+}
+
+// A write is taken whole or not at all; the room holds the largest ZEMP frame (4104 bytes) whole.
+TEST(BoardDriver, AWriteIsTakenWholeOrNotAtAll)
+{
+    olixtest::TempDataRoot root;
+    plat::SetIntervalMs("BoardOutputMaxAge", 600000);
+    BoardDriver::Register();
+    auto device = plat::OpenDevice("VQM1:");
+    ASSERT_TRUE(device);
+    constexpr uint32_t kCom3Write = 0xF00C3404;
+    auto write = [&](uint32_t size) {
+        const std::string block(size, 'z');
+        uint32_t accepted = 0;
+        EXPECT_TRUE(plat::DeviceIoControl(device.get(), kCom3Write, block.data(), size, &accepted, sizeof accepted, nullptr));
+        return accepted;
+    };
+    // Nobody reads: the terminal takes its share, the driver's room the rest.
+    EXPECT_EQ(write(2048), 2048u);
+    EXPECT_EQ(write(4104), 4104u);
+    EXPECT_EQ(write(10), 0u);
+    plat::ClearIntervals();
+}
+
+// Output written faster than the client reads grows old and is dropped, but a whole write at a
+// time: the client gets fewer lines, never a cut or glued one.
+TEST(BoardDriver, ASlowClientGetsOnlyWholeWritesWhileOldOnesAreDropped)
+{
+    olixtest::TempDataRoot root;
+    plat::SetIntervalMs("BoardOutputMaxAge", 200);
+    BoardDriver::Register();
+    auto device = plat::OpenDevice("VQM1:");
+    ASSERT_TRUE(device);
+    const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    std::atomic<bool> writing{true};
+    std::string received;
+    std::thread reader([&] {
+        // About 2 KB/s, in small reads, as a slow serial logger.
+        char chunk[20];
+        while (writing) {
+            const ssize_t got = ::read(client, chunk, sizeof chunk);
+            if (got > 0)
+                received.append(chunk, static_cast<size_t>(got));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // About 10 KB/s of numbered lines for 3 s.
+    constexpr uint32_t kCom2Write = 0xF00C3424;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int line = 0; std::chrono::steady_clock::now() < end; ++line) {
+        const std::string text = "$LINE," + std::to_string(line) + "," + std::string(90, 'a' + line % 26) + "\r\n";
+        uint32_t accepted = 0;
+        ASSERT_TRUE(plat::DeviceIoControl(device.get(), kCom2Write, text.data(), static_cast<uint32_t>(text.size()),
+                                          &accepted, sizeof accepted, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    writing = false;
+    reader.join();
+    ::close(client);
+
+    // Every line the client got is one the service wrote, whole; later lines come later.
+    int last = -1;
+    size_t lines = 0;
+    size_t at = 0;
+    for (size_t next; (next = received.find("\r\n", at)) != std::string::npos; at = next + 2, ++lines) {
+        const std::string text = received.substr(at, next - at);
+        int line = -1;
+        char first = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "$LINE,%d,%c", &line, &first), 2) << text;
+        EXPECT_EQ(text, "$LINE," + std::to_string(line) + "," + std::string(90, 'a' + line % 26));
+        EXPECT_GT(line, last) << text;
+        last = line;
+    }
+    EXPECT_GT(lines, 20u);
+    EXPECT_LT(lines, static_cast<size_t>(last)) << "old lines were dropped";
     plat::ClearIntervals();
 }
 
