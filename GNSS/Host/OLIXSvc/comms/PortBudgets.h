@@ -20,7 +20,6 @@ public:
 
     static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
 
-    uint32_t Budget() const { return m_budget; }
     bool HasRoom(uint32_t port) const { return Waiting(port) < m_budget; }
     // Whether `port` has room for one more request; a refusal is counted as a drop of the port.
     bool Admit(uint32_t port);
