@@ -75,16 +75,17 @@ uint64_t TickNs(uint64_t maxAgeNs)
 
 // Output for the client waits in two places: the driver's transmit buffer, and the terminal, which
 // the driver fills only up to kTerminalWindow so that the terminal's own count of unread bytes is
-// exact. Every write the driver accepts is marked with its time; output that has waited longer than
-// "BoardOutputMaxAge" for a reader is dropped from both places, so a client that opens a channel
-// late, or reads after a pause, gets the current output first and never a backlog.
+// exact. Every write the driver accepts is taken whole and marked with its time. Output that has
+// waited longer than "BoardOutputMaxAge" for a reader is dropped a whole write at a time, so a
+// client that reads slowly still gets whole sentences and frames, and one that opens a channel late,
+// or reads after a pause, gets the current output first and never a backlog.
 struct BoardDriver::Channel {
     static constexpr uint32_t kTerminalWindow = 2048;
     // The kernel moves a write to the slave a moment after it; the count waits that long after one.
     static constexpr uint64_t kSettleNs = 2'000'000;
 
     struct Mark {
-        uint64_t end; // the stream offset after the write's last byte
+        uint64_t start, end; // the stream offsets of the write's first byte and after its last
         uint64_t atNs;
     };
 
@@ -98,37 +99,48 @@ struct BoardDriver::Channel {
     plat::Handle receiveEvent;
     std::mutex lock;
     std::deque<uint8_t> received;  // from the client, for the service
-    std::deque<uint8_t> transmit;  // from the service, for the client: the stream's [written, accepted)
+    std::deque<uint8_t> output;    // from the service, for the client: the stream's [taken, accepted)
     uint32_t transmitRoom = kTransmitCapacity;
     std::deque<Mark> marks;        // of the accepted writes not yet taken
     uint64_t accepted = 0;         // stream offsets: taken from the service,
     uint64_t written = 0;          // given to the terminal,
     uint64_t taken = 0;            // and read by a client or dropped
     uint64_t lastWriteNs = 0;
+    uint64_t lastReadNs = 0;       // when the client last took output
 
     bool HostBound() const { return codes.read != kNone; }
-    uint32_t FreeSpace() const
-    {
-        return transmitRoom > transmit.size() ? transmitRoom - static_cast<uint32_t>(transmit.size()) : 0;
-    }
+    uint64_t Unfed() const { return accepted - written; }
+    uint32_t FreeSpace() const { return transmitRoom > Unfed() ? transmitRoom - static_cast<uint32_t>(Unfed()) : 0; }
     bool Pending() const { return taken < accepted; }
-    bool WantsTerminal() const { return !transmit.empty() && written - taken < kTerminalWindow; }
+    bool WantsTerminal() const { return Unfed() > 0 && written - taken < kTerminalWindow; }
 
-    void Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
+    // Takes the write whole, or not at all when it does not fit.
+    bool Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
     {
+        if (count > FreeSpace())
+            return false;
         if (count == 0)
-            return;
-        transmit.insert(transmit.end(), bytes, bytes + count);
+            return true;
+        output.insert(output.end(), bytes, bytes + count);
+        marks.push_back({accepted, accepted + count, nowNs});
         accepted += count;
-        marks.push_back({accepted, nowNs});
         Feed(nowNs);
+        return true;
     }
 
     // Learns what the client has read, drops what waited too long and gives the terminal what fits.
     void Service(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
-        if (nowNs - lastWriteNs >= kSettleNs)
-            taken = written - std::min<uint64_t>(terminal->UnreadBySlave(), written - taken);
+        if (nowNs - lastWriteNs >= kSettleNs) {
+            const uint64_t read = written - std::min<uint64_t>(terminal->UnreadBySlave(), written - taken);
+            if (read != taken) {
+                output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
+                taken = read;
+                lastReadNs = nowNs;
+                while (!marks.empty() && marks.front().end <= taken)
+                    marks.pop_front();
+            }
+        }
         DropOlderThan(nowNs, maxAgeNs, tickNs);
         Feed(nowNs);
     }
@@ -138,53 +150,68 @@ struct BoardDriver::Channel {
         uint8_t chunk[kTerminalWindow];
         if (!WantsTerminal())
             return;
-        const size_t n = std::min<size_t>(kTerminalWindow - (written - taken), transmit.size());
-        std::copy_n(transmit.begin(), n, chunk);
+        const size_t n = std::min<uint64_t>(kTerminalWindow - (written - taken), Unfed());
+        const auto from = output.begin() + static_cast<std::ptrdiff_t>(written - taken);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(n), chunk);
         const int32_t sent = terminal->Write(chunk, static_cast<uint32_t>(n));
         if (sent <= 0)
             return;
-        transmit.erase(transmit.begin(), transmit.begin() + sent);
         written += static_cast<uint64_t>(sent);
         lastWriteNs = nowNs;
     }
 
-    // Drops every write that will have waited longer than `maxAgeNs` before the next look a tick
-    // later. The terminal can only be emptied whole, so younger bytes in it go too.
-    void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
+    // Whether the write will have waited longer than `maxAgeNs` at the next look, a tick later.
+    static bool Stale(const Mark& mark, uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
-        ForgetTakenMarks();
-        uint64_t staleEnd = taken;
-        for (const Mark& mark : marks) {
-            if (nowNs - mark.atNs + tickNs <= maxAgeNs)
-                break;
-            staleEnd = mark.end;
-        }
-        if (staleEnd == taken)
-            return;
-        terminal->DropUnreadBySlave();
-        if (staleEnd > written) {
-            transmit.erase(transmit.begin(), transmit.begin() + static_cast<std::ptrdiff_t>(staleEnd - written));
-            written = staleEnd;
-        }
-        taken = written;
-        ForgetTakenMarks();
+        return nowNs - mark.atNs + tickNs > maxAgeNs;
     }
 
-    // Forgets the marks of the writes that were taken whole.
-    void ForgetTakenMarks()
+    // Drops the stale writes that the terminal has not been given, whole. The terminal can only be
+    // emptied whole: that is done when it holds a stale write that its client has not begun and the
+    // client has read nothing for `maxAgeNs` (it is gone or paused). Nothing else is lost by it: the
+    // output is given again from where the client stopped, the rest of a begun write first.
+    void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
-        while (!marks.empty() && marks.front().end <= taken)
-            marks.pop_front();
+        if (written > taken && nowNs - lastReadNs >= maxAgeNs && nowNs - lastWriteNs >= kSettleNs &&
+            HoldsStaleWrite(nowNs, maxAgeNs, tickNs)) {
+            terminal->DropUnreadBySlave();
+            written = taken;
+        }
+        size_t first = 0; // the writes begun on the terminal stay
+        while (first < marks.size() && marks[first].start < written)
+            ++first;
+        size_t last = first;
+        while (last < marks.size() && Stale(marks[last], nowNs, maxAgeNs, tickNs))
+            ++last;
+        if (last == first)
+            return;
+        const uint64_t from = marks[first].start, dropped = marks[last - 1].end - from;
+        const auto at = output.begin() + static_cast<std::ptrdiff_t>(from - taken);
+        output.erase(at, at + static_cast<std::ptrdiff_t>(dropped));
+        marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.begin() + static_cast<std::ptrdiff_t>(last));
+        for (size_t i = first; i < marks.size(); ++i) {
+            marks[i].start -= dropped;
+            marks[i].end -= dropped;
+        }
+        accepted -= dropped;
+    }
+
+    // Whether the first write on the terminal that the client has not begun is stale.
+    bool HoldsStaleWrite(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs) const
+    {
+        for (const Mark& mark : marks)
+            if (mark.start >= taken)
+                return mark.start < written && Stale(mark, nowNs, maxAgeNs, tickNs);
+        return false;
     }
 
     // Forgets the output that has not reached the terminal yet.
     void ClearTransmit()
     {
-        transmit.clear();
+        output.erase(output.begin() + static_cast<std::ptrdiff_t>(written - taken), output.end());
         accepted = written;
         while (!marks.empty() && marks.back().end > written) {
-            const uint64_t start = marks.size() > 1 ? marks[marks.size() - 2].end : taken;
-            if (start < written) {
+            if (marks.back().start < written) {
                 marks.back().end = written;
                 break;
             }
@@ -266,7 +293,7 @@ void BoardDriver::Pump()
             entries[i].descriptor = channel.terminal->MasterDescriptor();
             entries[i].wantRead = true;
             entries[i].wantWrite = channel.WantsTerminal();
-            if (!channel.transmit.empty())
+            if (channel.Unfed() > 0)
                 timeoutMs = kFeedLookMs;
             else if (channel.Pending() && timeoutMs < 0)
                 timeoutMs = static_cast<int>(std::max<uint64_t>(1, TickNs(maxAgeNs) / 1'000'000));
@@ -360,10 +387,10 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
         if (code == k.write && code != kNone) {
             if (!in)
                 return false;
-            uint32_t accepted = std::min(inSize, c.FreeSpace());
             // Straight onto the terminal when nothing waits before it and its window has room, as a
             // driver copies into the line; the rest waits for the pump.
-            c.Accept(static_cast<const uint8_t*>(in), accepted, plat::SteadyNanoseconds());
+            const uint32_t accepted =
+                c.Accept(static_cast<const uint8_t*>(in), inSize, plat::SteadyNanoseconds()) ? inSize : 0;
             const bool pending = c.Pending();
             guard.unlock();
             if (pending)

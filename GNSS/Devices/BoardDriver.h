@@ -3,8 +3,9 @@
 // ("COM2", "COM3", "COM4", "GNP2") is a pseudo-terminal whose slave is linked under the data root as
 // vqm/<channel> while the driver runs, so that any program on this machine can be the handheld's
 // client application. Bytes that the client writes on a host-bound channel are kept for the service
-// and announce themselves with the named event "VQM:WRITE:<channel>"; bytes that the service writes
-// go out to the client, unless they wait longer than "BoardOutputMaxAge" (1 s) for it to read them.
+// and announce themselves with the named event "VQM:WRITE:<channel>"; a write of the service is
+// taken whole or not at all and goes out to the client, unless it waits longer than
+// "BoardOutputMaxAge" (1 s) for the client to begin reading it.
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
 
@@ -29,7 +30,9 @@ namespace devices {
 class BoardDriver : public std::enable_shared_from_this<BoardDriver> {
 public:
     static constexpr int kChannels = 4;
-    static constexpr uint32_t kTransmitCapacity = 4096; // per channel, towards the client
+    // Per channel, towards the client: room for the largest ZEMP frame whole (its marks, id, length
+    // and sum around 4095 data bytes as sent).
+    static constexpr uint32_t kTransmitCapacity = 4104;
     static constexpr uint32_t kReceiveCapacity = 16384; // per channel, towards the service
 
     struct ControlCall {

@@ -1,9 +1,11 @@
 // Clients on the board channels of the service in its own process. A client that floods its ZEMP port
-// with requests or hostile bytes costs the module no packet and the NMEA port no epoch; a client keeps
-// its descriptor across a receiver reset and hears the receiver again; a client that opens a channel
-// late hears the current epoch first, never a backlog.
+// with requests or hostile bytes costs the module no packet and the NMEA port no epoch, while a batch
+// of requests is answered whole; the largest frame and every sentence reach a client whole, also one
+// that reads slowly; a client keeps its descriptor across a receiver reset and hears the receiver
+// again; a client that opens a channel late hears the current epoch first, never a backlog.
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
+#include "../../GNSS/Platform/tests/ChildProcess.h"
 #include "RunningServiceFixture.h"
 #include "support/WaitFor.h"
 
@@ -138,20 +140,80 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
 INSTANTIATE_TEST_SUITE_P(Floods, ClientFlood, testing::ValuesIn(Floods()),
                          [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
-TEST_F(BoardChannels, AFloodOverItsPortsBudgetIsLoggedOnceWithItsCount)
+// A client's batch of requests in one write, more than its port lets wait at once: every request is
+// answered, nothing is dropped.
+TEST_F(BoardChannels, ABatchOfRequestsInOneWriteIsAnsweredWhole)
 {
     ASSERT_TRUE(Start());
-    // Until the start-up ends, requests are put aside, and a flood then is logged as put-aside drops
-    // instead: a request asked now is answered only once the receiver runs.
-    ASSERT_TRUE(OpenZemp().Ask(ZEMPRequest(0x7C00, {}), 0x7D00));
-    porttest::PtyClient flooder(Service().ClientPort("COM3"));
-    ASSERT_TRUE(flooder.IsOpen());
-    std::string burst;
-    while (burst.size() < 65536)
-        burst += ZEMPRequest(0x3B, {0, 0});
-    ASSERT_TRUE(flooder.Write(burst));
-    ASSERT_TRUE(Service().WaitForLog("CPacketManager: port 0 had more than 8 requests waiting, ")) << Service().Log();
-    EXPECT_EQ(Service().CountInLog("CPacketManager: port 0 had more than 8 requests waiting, "), 1u);
+    ZEMPClient& zemp = OpenZemp();
+    // Once this is answered the receiver runs: a request is handled as it comes.
+    ASSERT_TRUE(zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00));
+    constexpr size_t kBatch = 40;
+    std::string batch;
+    for (size_t i = 0; i < kBatch; ++i)
+        batch += ZEMPRequest(0x75, {}); // the dynamics choice, asked
+    ASSERT_TRUE(zemp.Send(batch));
+    size_t answers = 0;
+    const auto deadline = steady_clock::now() + seconds(60);
+    while (answers < kBatch && steady_clock::now() < deadline)
+        for (const zempcheck::Bytes& frame : zemp.Frames(milliseconds(500)))
+            answers += zempcheck::DecodeReport(frame, 0x76) ? 1 : 0;
+    EXPECT_EQ(answers, kBatch) << Service().Log();
+    for (const zempcheck::Bytes& frame : zemp.Frames(seconds(2)))
+        EXPECT_FALSE(zempcheck::DecodeReport(frame, 0x76)) << "one answer a request";
+    EXPECT_EQ(Service().CountInLog("requests waiting, "), 0u) << Service().Log();
+    EXPECT_TRUE(Service().Quit());
+}
+
+// The largest request a client may send is echoed as unknown in the largest frame: the echo reaches
+// the client whole, in one frame whose length and sum check.
+TEST_F(BoardChannels, TheEchoOfTheLargestRequestArrivesWhole)
+{
+    ASSERT_TRUE(Start());
+    ZEMPClient& zemp = OpenZemp();
+    ASSERT_TRUE(zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00));
+    std::vector<uint8_t> data(4089);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>('A' + i % 26); // never the frame mark, so sent as it is
+    ASSERT_TRUE(zemp.Send(ZEMPRequest(0x99, data)));
+    std::optional<zempcheck::DecodedReport> echo;
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (!echo && steady_clock::now() < deadline)
+        for (const zempcheck::Bytes& frame : zemp.Frames(milliseconds(500)))
+            if (frame.size() > 4000 && !echo) {
+                std::string error;
+                echo = zempcheck::DecodeReport(frame, 0x13, &error);
+                ASSERT_TRUE(echo) << error << " in a frame of " << frame.size() << " bytes";
+            }
+    ASSERT_TRUE(echo) << Service().Log();
+    // The request's id (the newer framing's two bytes) and every data byte, as sent.
+    const std::vector<uint8_t> expected = [&] {
+        std::vector<uint8_t> bytes{0x99, 0xFF};
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return bytes;
+    }();
+    EXPECT_TRUE(echo->payload == expected) << echo->payload.size() << " bytes echoed";
+    EXPECT_TRUE(Service().Quit());
+}
+
+// A logger that reads the NMEA channel at 500 B/s, more slowly than the service writes it, for about
+// 20 s: it misses the sentences that grew old, yet every line it gets is whole, its checksum right.
+TEST_F(BoardChannels, ASlowReaderGetsOnlyWholeSentences)
+{
+    ASSERT_TRUE(Start());
+    constexpr int kSentences = 140; // about 10 KB
+    olixtest::ChildProcess reader(
+        {"/usr/bin/python3", READ_NMEA, Service().ClientPort("COM2").string(), std::to_string(kSentences), "500"});
+    int bad = 0;
+    for (int i = 0; i < kSentences; ++i) {
+        const std::string line = reader.ReadLine();
+        ASSERT_FALSE(line.empty()) << "the reader ended after " << i << " sentences";
+        if (line.rfind("BAD ", 0) == 0) {
+            ++bad;
+            ADD_FAILURE() << line;
+        }
+    }
+    EXPECT_EQ(bad, 0);
     EXPECT_TRUE(Service().Quit());
 }
 

@@ -28,8 +28,8 @@ public:
     // Nothing when no answer came within a generous deadline.
     std::optional<zempcheck::DecodedReport> Ask(const std::string& request, uint32_t answerId,
                                                 const std::function<bool(const zempcheck::DecodedReport&)>& isAnswer = {});
-    // Sends `request` once (a command whose effect is seen elsewhere, such as a reset).
-    bool Send(const std::string& request) { return m_port.Write(request); }
+    // Writes `bytes` as they are, in one write (a command whose effect is seen elsewhere, such as a reset).
+    bool Send(const std::string& bytes) { return m_port.Write(bytes); }
     // The whole frames that arrive within `within`.
     std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within);
 

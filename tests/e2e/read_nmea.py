@@ -2,10 +2,12 @@
 """An ordinary NMEA client: reads sentences from a serial device (here a client port's
 pseudo-terminal), parses each with pynmea2 with its checksum checked, and prints one line per
 sentence with the fields it read: "<type> <talker> key=value ...", or "BAD <text> <reason>".
-Usage: read_nmea.py <device> <sentences>; it ends early when the device is silent for 30 s."""
+Usage: read_nmea.py <device> <sentences> [bytes per second]; with a rate it reads no faster, as a
+slow logger does; it ends early when the device is silent for 30 s."""
 import os
 import select
 import sys
+import time
 
 import pynmea2
 
@@ -49,6 +51,7 @@ def fields(s):
 
 def main():
     device, wanted = sys.argv[1], int(sys.argv[2])
+    rate = int(sys.argv[3]) if len(sys.argv) > 3 else 0
     port = os.open(device, os.O_RDONLY | os.O_NOCTTY)
     pending = b''
     first = True
@@ -57,9 +60,11 @@ def main():
         # A port that stays silent ends the reading rather than holding up the caller.
         if not select.select([port], [], [], 30)[0]:
             break
-        chunk = os.read(port, 4096)
+        chunk = os.read(port, max(1, rate // 10) if rate else 4096)
         if not chunk:
             break
+        if rate:
+            time.sleep(len(chunk) / rate)
         pending += chunk
         *lines, pending = pending.split(b'\n')
         for raw in lines:

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,33 @@ bool IsLink(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+constexpr uint32_t kCom2Write = 0xF00C3424;
+constexpr uint32_t kCom3Write = 0xF00C3404;
+
+// The driver opened as the service opens it, in a data root of its own; output grows old after
+// `maxAgeMs`.
+struct OpenedDriver {
+    explicit OpenedDriver(uint32_t maxAgeMs)
+    {
+        plat::SetIntervalMs("BoardOutputMaxAge", maxAgeMs);
+        BoardDriver::Register();
+        device = plat::OpenDevice("VQM1:");
+    }
+    ~OpenedDriver() { plat::ClearIntervals(); }
+
+    olixtest::TempDataRoot root;
+    std::unique_ptr<plat::Device> device;
+};
+
+// Writes `text` with a channel's write control; returns how many bytes the driver accepted.
+uint32_t WriteOut(plat::Device& device, uint32_t code, const std::string& text)
+{
+    uint32_t accepted = 0;
+    EXPECT_TRUE(plat::DeviceIoControl(&device, code, text.data(), static_cast<uint32_t>(text.size()), &accepted,
+                                      sizeof accepted, nullptr));
+    return accepted;
 }
 
 TEST(BoardDriver, ServesControlsWithoutACountAndRecordsOnlyWhenAsked)
@@ -87,15 +116,11 @@ TEST(BoardDriver, OutputReachesASlowClientWholeAndInOrder)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    constexpr uint32_t kCom2Write = 0xF00C3424;
     std::string sent;
     size_t offered = 0;
     for (int block = 0; block < 2000; ++block) {
         const std::string text = "$BLOCK," + std::to_string(block) + "," + std::string(200, static_cast<char>('a' + block % 26)) + "\r\n";
-        uint32_t accepted = 0;
-        ASSERT_TRUE(plat::DeviceIoControl(device.get(), kCom2Write, text.data(), static_cast<uint32_t>(text.size()),
-                                          &accepted, sizeof accepted, nullptr));
-        sent += text.substr(0, accepted);
+        sent += text.substr(0, WriteOut(*device, kCom2Write, text));
         offered += text.size();
     }
     written = true;
@@ -118,13 +143,7 @@ TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentF
     auto device = plat::OpenDevice("VQM1:");
     ASSERT_TRUE(device);
     auto driver = BoardDriver::Instance();
-    constexpr uint32_t kCom2Write = 0xF00C3424;
-    auto write = [&](const std::string& text) {
-        uint32_t accepted = 0;
-        EXPECT_TRUE(plat::DeviceIoControl(device.get(), kCom2Write, text.data(), static_cast<uint32_t>(text.size()),
-                                          &accepted, sizeof accepted, nullptr));
-        return accepted;
-    };
+    auto write = [&](const std::string& text) { return WriteOut(*device, kCom2Write, text); };
     // More than the terminal's share: the rest waits in the driver.
     uint32_t old = 0;
     for (int block = 0; block < 24; ++block)
@@ -150,6 +169,65 @@ TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentF
     EXPECT_EQ(received, current);
     EXPECT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << "the driver saw it read";
     plat::ClearIntervals();
+}
+
+// A write is taken whole or not at all; the room holds the largest ZEMP frame (4104 bytes) whole.
+TEST(BoardDriver, AWriteIsTakenWholeOrNotAtAll)
+{
+    OpenedDriver driver(600000);
+    ASSERT_TRUE(driver.device);
+    auto write = [&](uint32_t size) { return WriteOut(*driver.device, kCom3Write, std::string(size, 'z')); };
+    // Nobody reads: the terminal takes its share, the driver's room the rest.
+    EXPECT_EQ(write(2048), 2048u);
+    EXPECT_EQ(write(4104), 4104u);
+    EXPECT_EQ(write(10), 0u);
+}
+
+// Output written faster than the client reads grows old and is dropped, but a whole write at a
+// time: the client gets fewer lines, never a cut or glued one.
+TEST(BoardDriver, ASlowClientGetsOnlyWholeWritesWhileOldOnesAreDropped)
+{
+    OpenedDriver driver(200);
+    ASSERT_TRUE(driver.device);
+    const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    std::atomic<bool> writing{true};
+    std::string received;
+    std::thread reader([&] {
+        // About 2 KB/s, in small reads, as a slow serial logger.
+        char chunk[20];
+        while (writing) {
+            const ssize_t got = ::read(client, chunk, sizeof chunk);
+            if (got > 0)
+                received.append(chunk, static_cast<size_t>(got));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // About 10 KB/s of numbered lines for 3 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int line = 0; std::chrono::steady_clock::now() < end; ++line) {
+        (void)WriteOut(*driver.device, kCom2Write, "$LINE," + std::to_string(line) + "," + std::string(90, 'a' + line % 26) + "\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    writing = false;
+    reader.join();
+    ::close(client);
+
+    // Every line the client got is one the service wrote, whole; later lines come later.
+    int last = -1;
+    size_t lines = 0;
+    size_t at = 0;
+    for (size_t next; (next = received.find("\r\n", at)) != std::string::npos; at = next + 2, ++lines) {
+        const std::string text = received.substr(at, next - at);
+        int line = -1;
+        char first = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "$LINE,%d,%c", &line, &first), 2) << text;
+        EXPECT_EQ(text, "$LINE," + std::to_string(line) + "," + std::string(90, 'a' + line % 26));
+        EXPECT_GT(line, last) << text;
+        last = line;
+    }
+    EXPECT_GT(lines, 20u);
+    EXPECT_LT(lines, static_cast<size_t>(last)) << "old lines were dropped";
 }
 
 // A link left behind names a terminal number that the kernel gives to the next program that asks:

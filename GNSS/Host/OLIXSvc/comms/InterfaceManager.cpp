@@ -14,6 +14,7 @@
 #include "Platform/Semaphore.h"
 #include "Platform/Thread.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -169,27 +170,39 @@ bool CInterfaceManager::SendPacket(OLIXPacketOut* packet)
     return written;
 }
 
-void CInterfaceManager::HandleRxData(const uint8_t* bytes, uint32_t count)
+uint32_t CInterfaceManager::HandleRxData(const uint8_t* bytes, uint32_t count)
 {
     std::lock_guard<std::mutex> guard(m_parserLock);
     if (!m_parser) {
         // A raw port (passthrough) only mirrors: a line per chunk of the module stream would flood the log.
         if (m_inputProtocol != eProtocolRaw)
             CReporter::LogInfo("Received data without parser %u", count);
-        return;
+        return count;
     }
     CPacketManager* packetManager = m_packetManager;
+    const uint32_t protocol = m_inputProtocol;
     uint32_t consumed = 0;
-    while (consumed < count) {
+    // Only this reader adds the port's requests, so room seen before a unit is still there after it.
+    while (consumed < count && (!packetManager || packetManager->WaitForRoom(protocol, m_portIndex, 0))) {
         const uint32_t before = consumed;
         const OLIXRawPacket* unit = m_parser->ParseData(bytes + consumed, count - consumed, &consumed);
         if (unit && packetManager)
-            (void)packetManager->DecodePacket(*unit, m_inputProtocol, m_portIndex);
-        if (consumed == before && !unit)
-            break; // a parser that takes nothing would never finish the chunk
+            (void)packetManager->DecodePacket(*unit, protocol, m_portIndex);
+        if (consumed == before && !unit) {
+            consumed = count; // a parser that takes nothing would never finish the chunk
+            break;
+        }
     }
     if (const uint32_t refused = m_parser->TakeRefusedCount())
         m_refusedFrames.Add(refused);
+    return consumed;
+}
+
+uint32_t CInterfaceManager::Deliver(uint8_t* buffer, uint32_t count)
+{
+    const uint32_t taken = HandleRxData(buffer, count);
+    std::memmove(buffer, buffer + taken, count - taken);
+    return count - taken;
 }
 
 void CInterfaceManager::ReportRefusedFrames(bool ended)
@@ -203,7 +216,7 @@ void CInterfaceManager::ReportRefusedFrames(bool ended)
         CReporter::LogError("CInterfaceManager: port %u refused %u damaged frames", m_portIndex, refused);
 }
 
-bool CInterfaceManager::ReadChunk(uint8_t* buffer)
+bool CInterfaceManager::ReadChunk(uint8_t* buffer, uint32_t& held)
 {
     std::shared_lock<std::shared_mutex> guard(m_portLock);
     if (!m_port || !m_port->IsOpen())
@@ -222,7 +235,7 @@ bool CInterfaceManager::ReadChunk(uint8_t* buffer)
     guard.unlock();
     if (!quiet) {
         CountBytes(m_rates.receive, count);
-        HandleRxData(buffer, count);
+        held = Deliver(buffer, count);
     }
     return true;
 }
@@ -230,16 +243,27 @@ bool CInterfaceManager::ReadChunk(uint8_t* buffer)
 void CInterfaceManager::Run()
 {
     uint8_t buffer[kChunkBytes];
+    uint32_t held = 0; // bytes read but not yet framed: the port had its share of requests waiting
     while (!m_bStop) {
-        int32_t waiting;
-        {
-            std::shared_lock<std::shared_mutex> guard(m_portLock);
-            waiting = m_port ? m_port->WaitForData(kWaitMs) : -1;
+        bool readable = false;
+        if (held > 0) {
+            CPacketManager* packetManager = m_packetManager;
+            if (!packetManager || packetManager->WaitForRoom(m_inputProtocol, m_portIndex, kWaitMs))
+                held = Deliver(buffer, held);
+            // What arrived meanwhile was announced while nobody waited for it: read it at once.
+            readable = held == 0;
+        } else {
+            int32_t waiting;
+            {
+                std::shared_lock<std::shared_mutex> guard(m_portLock);
+                waiting = m_port ? m_port->WaitForData(kWaitMs) : -1;
+            }
+            if (waiting < 0 && !m_bStop)
+                plat::Sleep(kWaitMs); // a port that cannot wait must not make this loop spin
+            readable = waiting > 0;
         }
-        if (waiting < 0 && !m_bStop)
-            plat::Sleep(kWaitMs); // a port that cannot wait must not make this loop spin
-        if (waiting > 0)
-            while (!m_bStop && ReadChunk(buffer)) {
+        if (readable)
+            while (!m_bStop && held == 0 && ReadChunk(buffer, held)) {
             }
         ReportRefusedFrames();
     }

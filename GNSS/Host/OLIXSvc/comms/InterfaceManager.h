@@ -1,8 +1,11 @@
 #pragma once
 // The reader of one port: a worker thread that reads the port, copies the bytes to an optional
 // mirror port, frames them with the parser of the port's input protocol and hands every unit to the
-// packet manager. Senders write out-packets to the port through it in their own threads; it counts
-// the bytes of both directions. Its port monitor turns a line break into a break packet. Frames its
+// packet manager. While the port has its share of requests waiting in the receive queue, the reader
+// frames no more: it waits until one of them is taken, and the port's further bytes wait in the port
+// (its channel or line buffer), so a client's batch is answered whole and only bytes past that buffer
+// are lost. Senders write out-packets to the port through it in their own threads; it counts the
+// bytes of both directions. Its port monitor turns a line break into a break packet. Frames its
 // parser refuses are logged once per burst, with their count.
 #include "Host/OLIXSvc/wire/PacketParser.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
@@ -41,8 +44,9 @@ public:
     void SetProtocol(uint32_t protocol, CPacketManager* packetManager);
     // Writes the out-packet's bytes to the port (nothing while quiet) and releases one reference.
     bool SendPacket(OLIXPacketOut* packet);
-    // Frames received bytes; runs in the manager's thread (and in tests).
-    void HandleRxData(const uint8_t* bytes, uint32_t count);
+    // Frames received bytes; runs in the manager's thread (and in tests). Returns how many it took:
+    // it stops before the next unit while the port has its share of requests waiting.
+    uint32_t HandleRxData(const uint8_t* bytes, uint32_t count);
     // Logs the refused frames of a burst that has ended (`ended` false: of the burst so far); the
     // thread calls it at every wake-up.
     void ReportRefusedFrames(bool ended = true);
@@ -72,8 +76,12 @@ private:
 
     bool Attach(CPort* port, uint32_t portIndex, CPort* mirror);
     void CountBytes(PortRates& rates, uint32_t count);
-    // One wake-up's worth of reading; false when the port has nothing more or failed.
-    bool ReadChunk(uint8_t* buffer);
+    // One wake-up's worth of reading; false when the port has nothing more or failed. `held` is set
+    // to the bytes left at the buffer's start for want of room.
+    bool ReadChunk(uint8_t* buffer, uint32_t& held);
+    // Frames `count` bytes at the buffer's start and moves what it could not take there; returns
+    // how many are left.
+    uint32_t Deliver(uint8_t* buffer, uint32_t count);
 
     // Guards the port pointers against a detach while a sender writes (sends share it).
     std::shared_mutex m_portLock;

@@ -67,6 +67,11 @@ uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protoco
     return queued ? 1 : 0;
 }
 
+bool CPacketManager::WaitForRoom(uint32_t protocol, uint32_t port, uint32_t waitMs)
+{
+    return IsModuleProtocol(protocol) || m_queue.WaitForRoom(port, waitMs);
+}
+
 bool CPacketManager::AddClientPacket(CPacket* packet, uint32_t port)
 {
     packet->SetReceiveTime(CTimeBase::GetInstance()->GetElapsedSeconds());

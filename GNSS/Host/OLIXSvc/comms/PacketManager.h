@@ -31,6 +31,10 @@ public:
     // budget of requests waiting (checked before any object is taken), no object was free, the parse
     // failed or the module's lane was full (each logged; the object is free again).
     uint32_t DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port);
+    // Whether a unit of `protocol` from `port` would be queued now, waiting up to `waitMs` while the
+    // port has its budget of requests waiting; the module's units always would. A port's reader
+    // frames no more of its bytes until it is so.
+    bool WaitForRoom(uint32_t protocol, uint32_t port, uint32_t waitMs);
     // Stamps the receive time and queues a packet of the service's own in the module's lane with the
     // reference its pool gave. False when the lane is full (logged): the reference stays with the caller.
     bool AddPacket(CPacket* packet);

@@ -2,7 +2,7 @@
 
 bool CPortBudgets::Admit(uint32_t port)
 {
-    if (Waiting(port) < kBudget)
+    if (HasRoom(port))
         return true;
     Drop(port);
     return false;

@@ -10,7 +10,7 @@
 
 class CPortBudgets {
 public:
-    static constexpr uint32_t kBudget = 8;
+    explicit CPortBudgets(uint32_t budget) : m_budget(budget) {}
 
     struct EndedBurst {
         uint32_t port = 0;
@@ -20,6 +20,7 @@ public:
 
     static uint32_t Slot(uint32_t port) { return port < kPortCount ? port : kPortCount - 1; }
 
+    bool HasRoom(uint32_t port) const { return Waiting(port) < m_budget; }
     // Whether `port` has room for one more request; a refusal is counted as a drop of the port.
     bool Admit(uint32_t port);
     // Admit, and counts the request as waiting when it is.
@@ -34,6 +35,7 @@ public:
     uint32_t TakeEnded(EndedBursts& ended);
 
 private:
+    uint32_t m_budget;
     std::array<uint32_t, kPortCount> m_waiting{};
     std::array<CRefusalBurst, kPortCount> m_bursts{};
 };

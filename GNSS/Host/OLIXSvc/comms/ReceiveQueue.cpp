@@ -21,6 +21,12 @@ bool CReceiveQueue::AdmitClient(uint32_t port)
     return m_budgets.Admit(port);
 }
 
+bool CReceiveQueue::WaitForRoom(uint32_t port, uint32_t waitMs)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_room.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return m_budgets.HasRoom(port); });
+}
+
 bool CReceiveQueue::AddClient(CPacket* packet, uint32_t port)
 {
     {
@@ -53,6 +59,8 @@ bool CReceiveQueue::Remove(CPacket*& packet, uint32_t waitMs)
     const ClientEntry entry = m_clients.Pop();
     m_budgets.Give(entry.port);
     packet = entry.packet;
+    guard.unlock();
+    m_room.notify_all(); // the readers of every port wait on it
     return true;
 }
 

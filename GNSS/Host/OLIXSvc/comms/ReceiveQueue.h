@@ -5,8 +5,10 @@
 // port. The consumer always empties the module's lane first. So no client, however fast it writes,
 // takes a place of the module's or of another client's, nor holds a module packet back behind its own.
 //
-// A port over its budget has its further requests dropped. The drops of one burst are logged once,
-// with their count, when the port has dropped nothing for the interval "RequestBurstQuiet".
+// A port's reader waits for room (WaitForRoom) before it frames more of its bytes, so the port's
+// further bytes wait where they are; a request added over the budget all the same is dropped. The
+// drops of one burst are logged once, with their count, when the port has dropped nothing for the
+// interval "RequestBurstQuiet".
 #include "Host/OLIXSvc/comms/PortBudgets.h"
 #include "Host/OLIXSvc/comms/PortEntry.h"
 
@@ -20,13 +22,15 @@ class CPacket;
 class CReceiveQueue {
 public:
     static constexpr uint32_t kModuleCapacity = 64;
-    static constexpr uint32_t kPortBudget = CPortBudgets::kBudget;
+    static constexpr uint32_t kPortBudget = 8;
     static constexpr uint32_t kClientCapacity = kPortCount * kPortBudget;
 
     // False when the module's lane is full: the packet stays with the caller.
     bool AddModule(CPacket* packet);
     // Whether a request of `port` would be taken now; a refusal is counted as a drop of the port.
     bool AdmitClient(uint32_t port);
+    // Waits up to `waitMs` until `port` has fewer than its budget waiting; returns whether it has.
+    bool WaitForRoom(uint32_t port, uint32_t waitMs);
     // False when `port` has its budget waiting (counted as a drop): the packet stays with the caller.
     bool AddClient(CPacket* packet, uint32_t port);
     // The oldest packet of the module's lane, else of the client lane, waiting up to `waitMs` while
@@ -66,7 +70,8 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_ready;
+    std::condition_variable m_room; // a client request was taken
     Ring<CPacket*, kModuleCapacity> m_module;
     Ring<ClientEntry, kClientCapacity> m_clients;
-    CPortBudgets m_budgets;
+    CPortBudgets m_budgets{kPortBudget};
 };

@@ -5,7 +5,12 @@
 
 bool CDeferredRequests::Add(CZEMPPacket& request)
 {
-    if (!m_budgets.Take(request.GetSourcePort()))
+    const uint32_t port = request.GetSourcePort();
+    if (m_count == kCapacity) {
+        m_budgets.Drop(port);
+        return false;
+    }
+    if (!m_budgets.Take(port))
         return false;
     request.AddRef();
     m_ring[(m_head + m_count++) % kCapacity] = &request;
@@ -34,7 +39,7 @@ void CDeferredRequests::ReportEndedBursts()
     CPortBudgets::EndedBursts ended;
     const uint32_t count = m_budgets.TakeEnded(ended);
     for (uint32_t i = 0; i < count; ++i)
-        CReporter::LogError("CReceiverStateManager: port %u had more than %u requests waiting for the start-up, "
-                            "%u dropped",
-            ended[i].port, kPortBudget, ended[i].dropped);
+        CReporter::LogError("CReceiverStateManager: port %u had %u requests dropped during the start-up (%u may wait "
+                            "a port, %u in all)",
+            ended[i].port, ended[i].dropped, kPortShare, kCapacity);
 }

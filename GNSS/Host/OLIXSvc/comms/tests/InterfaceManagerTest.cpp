@@ -116,6 +116,33 @@ TEST_F(InterfaceManagerTest, ModuleFramesAndRequestsBecomePacketsOfThePort)
     svMask->Release();
 }
 
+// A client's batch larger than its share of the receive queue: the reader frames no more while the
+// share waits, and goes on as requests are taken, so every request of the batch arrives, in order.
+TEST_F(InterfaceManagerTest, ABatchOverThePortsShareWaitsForItsTurnAndArrivesWhole)
+{
+    constexpr int kBatch = 40;
+    Bytes batch;
+    for (int i = 0; i < kBatch; ++i) {
+        const Bytes request = ZEMPWire(true, 0x75, {static_cast<uint8_t>(i)});
+        batch.insert(batch.end(), request.begin(), request.end());
+    }
+    ASSERT_TRUE(manager->AttachPort(&port, 2, nullptr, eProtocolZEMP, packets.get()));
+    port.Feed(batch);
+    ASSERT_TRUE(WaitFor([&] { return packets->Queue().Waiting(2) == 8; }));
+    for (int i = 0; i < kBatch; ++i) {
+        CPacket* packet = nullptr;
+        ASSERT_TRUE(packets->GetPacket(packet, 5000)) << "request " << i << " never came";
+        auto* request = static_cast<CZEMPPacket*>(packet);
+        EXPECT_EQ(request->GetId(), 0x75u);
+        EXPECT_EQ(request->GetSourcePort(), 2u);
+        const auto* fields = request->FieldsAs<ZEMPByteValues>();
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields->values[0], i) << "in the order sent";
+        request->Release();
+    }
+    EXPECT_EQ(packets->Queue().DroppedInBurst(2), 0u);
+}
+
 // A client's damaged frames are refused without a line each: a burst is one line with its count,
 // once the port has refused nothing for the quiet interval; a good request among them goes through.
 TEST_F(InterfaceManagerTest, DamagedFramesAreLoggedOncePerBurstWithTheirCount)

@@ -128,24 +128,27 @@ TEST(PacketPathConcurrency, PortThreadsMeetExhaustedPoolsAndTheirBudgetAndRecove
         return Logged(log, "Error retrieving free OLIX packet (ID 17)") &&
                Logged(log, "Error retrieving free OLIX packet (ID 26)");
     })) << LogText(log);
-    // Then the requests: the port's budget of them waits, the rest is dropped without an object.
+    // Then the requests: the port's budget of them waits, the rest waits unread for its turn.
     feed(0, 40);
     ASSERT_TRUE(WaitFor([&] {
         return log.Count("Error retrieving free OLIX packet (ID 17)") == 30 &&
                log.Count("Error retrieving free OLIX packet (ID 26)") == 20 &&
-               packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget && packets->Queue().DroppedInBurst(2) == 32 &&
-               drainedPorts();
+               packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget && ports[0].GetRxCount() == 0 &&
+               ports[1].GetRxCount() == 0;
     })) << LogText(log);
     EXPECT_FALSE(Logged(log, "CPacketManager::AddPacket() - Queue full!"));
 
+    // Taking them lets the reader go on: every request comes, none is dropped.
     int drained = 0;
     CPacket* packet = nullptr;
-    while (packets->GetPacket(packet, 0)) {
+    while (drained < 30 + 40 && packets->GetPacket(packet, 20000)) {
         packet->Release();
         ++drained;
     }
-    EXPECT_EQ(drained, 30 + static_cast<int>(CReceiveQueue::kPortBudget));
-    EXPECT_EQ(log.Count("CPacketManager: port 2 had more than 8 requests waiting, 32 dropped"), 1u) << LogText(log);
+    EXPECT_EQ(drained, 30 + 40);
+    EXPECT_TRUE(drainedPorts());
+    EXPECT_EQ(packets->Queue().DroppedInBurst(2), 0u);
+    EXPECT_FALSE(LoggedPart(log, "requests waiting")) << LogText(log);
 
     // Everything is free again: the next frames go through.
     feed(1, 1);

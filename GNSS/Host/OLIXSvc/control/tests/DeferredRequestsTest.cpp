@@ -1,4 +1,4 @@
-// Requests put aside while the module starts: each port within its budget, the others untouched,
+// Requests put aside while the module starts: each port within its share, the others untouched,
 // answered in the order they came, every pool packet given back, drops logged once a burst.
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/tests/LogLines.h"
@@ -48,16 +48,31 @@ protected:
     std::unique_ptr<CDeferredRequests> deferred = std::make_unique<CDeferredRequests>();
 };
 
-TEST_F(DeferredRequestsTest, AFloodingPortKeepsItsBudgetAndTheOtherPortsTheirPackets)
+// Half of the 64 places a port: a client polling through a long start-up keeps its requests, and
+// one that floods leaves the other ports half of the places.
+constexpr uint32_t kShare = 32;
+
+TEST_F(DeferredRequestsTest, AClientPollingThroughALongStartupKeepsItsRequests)
+{
+    for (int second = 0; second < 20; ++second)
+        EXPECT_TRUE(Defer(3)) << "request " << second;
+    for (int second = 0; second < 20; ++second) {
+        CZEMPPacket* request = deferred->Next();
+        ASSERT_NE(request, nullptr) << "request " << second;
+        request->Release();
+    }
+}
+
+TEST_F(DeferredRequestsTest, AFloodingPortKeepsItsShareAndTheOtherPortsTheirPackets)
 {
     std::vector<CZEMPPacket*> kept;
     uint32_t floodKept = 0;
     for (int i = 0; i < 200; ++i)
         floodKept += Defer(3, &kept) ? 1 : 0;
-    EXPECT_EQ(floodKept, CDeferredRequests::kPortBudget);
+    EXPECT_EQ(floodKept, kShare);
     EXPECT_TRUE(Defer(5, &kept));
-    EXPECT_TRUE(Defer(41, &kept)) << "a port past the table counts against the last budget";
-    EXPECT_EQ(FreeInPool(), CPacketManager::ZEMPPool::kCount - CDeferredRequests::kPortBudget - 2);
+    EXPECT_TRUE(Defer(41, &kept)) << "a port past the table counts against the last share";
+    EXPECT_EQ(FreeInPool(), CPacketManager::ZEMPPool::kCount - kShare - 2);
 
     // Answered in the order they came.
     for (CZEMPPacket* expected : kept) {
@@ -69,7 +84,8 @@ TEST_F(DeferredRequestsTest, AFloodingPortKeepsItsBudgetAndTheOtherPortsTheirPac
     EXPECT_EQ(FreeInPool(), CPacketManager::ZEMPPool::kCount);
     EXPECT_TRUE(Defer(3)) << "a port whose requests were answered may wait again";
 
-    const std::string line = "CReceiverStateManager: port 3 had more than 8 requests waiting for the start-up, 192 dropped";
+    const std::string line =
+        "CReceiverStateManager: port 3 had 168 requests dropped during the start-up (32 may wait a port, 64 in all)";
     EXPECT_TRUE(olixtest::WaitFor([&] {
         deferred->ReportEndedBursts();
         return olixtest::Logged(log, line);
@@ -81,10 +97,10 @@ TEST_F(DeferredRequestsTest, AFloodingPortKeepsItsBudgetAndTheOtherPortsTheirPac
 
 TEST_F(DeferredRequestsTest, DroppingAllAndGoingAwayGiveEveryPacketBack)
 {
-    for (uint32_t port = 0; port < 8; ++port)
-        for (int i = 0; i < 8; ++i)
+    for (uint32_t port : {1u, 2u})
+        for (uint32_t i = 0; i < kShare; ++i)
             ASSERT_TRUE(Defer(port));
-    EXPECT_EQ(FreeInPool(), 0u) << "every port's budget fills the pool exactly";
+    EXPECT_EQ(FreeInPool(), 0u) << "two shares fill the pool exactly";
     deferred->DropAll();
     EXPECT_EQ(FreeInPool(), CPacketManager::ZEMPPool::kCount);
     EXPECT_EQ(deferred->Next(), nullptr);

@@ -218,7 +218,7 @@ TEST_F(StartupSequence, ClientRequestsDuringStartupWaitForTheRunningStateExceptT
 }
 
 // Requests put aside until the receiver runs hold packets of the shared request pool: a client that
-// floods then keeps only its budget of them, so another port's request is still taken and answered.
+// floods then keeps only its share of them, so another port's request is still taken and answered.
 TEST_F(StartupSequence, AClientFloodingDuringTheStartupLeavesTheOtherPortsTheirRequests)
 {
     plat::SetIntervalMs("RequestBurstQuiet", 50);
@@ -245,7 +245,7 @@ TEST_F(StartupSequence, AClientFloodingDuringTheStartupLeavesTheOtherPortsTheirR
     EXPECT_FALSE(olixtest::LoggedPart(log, "Error retrieving ZEMP packet"));
     const uint32_t ports = comm->GetPortCount();
     EXPECT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x70).size() == ports; })) << olixtest::LogText(log);
-    EXPECT_TRUE(log.WaitFor("CReceiverStateManager: port 3 had more than 8 requests waiting for the start-up, "))
+    EXPECT_TRUE(log.WaitFor("CReceiverStateManager: port 3 had "))
         << olixtest::LogText(log);
 }
 
