@@ -396,29 +396,26 @@ TEST_F(SkyModuleTest, AnEpochsFramesFitItsIntervalOnTheModulesLine)
     }
 }
 
-// A service that keeps writing to the module does not hold its epochs up.
-TEST_F(SkyModuleTest, AServiceThatNeverStopsWritingCostsNoEpoch)
+// While the module writes an epoch on a slow line, it hears a request and answers it after the frame
+// on the line, before the rest of the epoch.
+TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)
 {
     auto line = devices::VirtualSerialLine::Create();
-    ServiceEnd service(line->OpenPortEnd());
+    auto port = line->OpenPortEnd();
+    plat::DCB slow;
+    slow.BaudRate = 9600; // the 3.9 KB tracking status takes about 4.5 s
+    ASSERT_TRUE(plat::SetCommState(port.get(), &slow));
+    ServiceEnd service(std::move(port));
     devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
     module.SetPowered(true);
-    std::atomic<bool> stop{false};
-    std::thread flood([&] {
-        Bytes noise(512);
-        for (size_t i = 0; !stop; ++i) {
-            for (uint8_t& byte : noise)
-                byte = static_cast<uint8_t>(i++ * 131 + 7);
-            service.Send(noise);
-        }
-    });
     module.Start();
-    const bool played = service.ReadUntilId(3, 10);
-    const auto frames = service.Frames();
-    EXPECT_TRUE(played) << "fix frames during the flood: "
-                        << std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 3; });
-    stop = true;
-    flood.join();
+    ASSERT_TRUE(service.ReadUntilId(15)); // the tracking status is on the line now
+    service.Send(devices::EncodeModuleFrame(215, 0, {}));
+    ASSERT_TRUE(service.ReadUntilId(17));
+    std::vector<uint8_t> ids;
+    for (const auto& f : service.Frames())
+        ids.push_back(f.id);
+    EXPECT_EQ(ids, (std::vector<uint8_t>{18, 15, 16, 17}));
     module.Stop();
 }
 
