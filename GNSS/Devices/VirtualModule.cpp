@@ -1,7 +1,7 @@
 #include "Devices/VirtualModule.h"
 
-#include "Devices/ModuleFaultReports.h"
 #include "Devices/LineClock.h"
+#include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
 #include "Platform/Thread.h"
 #include "Platform/Intervals.h"
@@ -21,6 +21,24 @@ bool EndsEpoch(const FrameBytes& frame)
 {
     const uint8_t id = frame.size() > 1 ? frame[1] : 0;
     return id == 2 || id == 3 || id == 36 || id == 37;
+}
+
+// An epoch's per-satellite output (tracking status, measurement), which gives way on a full line.
+bool Droppable(const FrameBytes& frame)
+{
+    const uint8_t id = frame.size() > 1 ? frame[1] : 0;
+    return id == 16 || id == 4;
+}
+
+// The time a character takes on the module's line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
+std::chrono::nanoseconds ModuleCharacterTime()
+{
+    plat::DCB dcb;
+    dcb.BaudRate = 230400;
+    dcb.ByteSize = 8;
+    dcb.Parity = plat::ODDPARITY;
+    dcb.StopBits = plat::ONESTOPBIT;
+    return LineClock::CharacterTime(dcb);
 }
 } // namespace
 
@@ -100,16 +118,6 @@ void VirtualModule::Stop()
         m_listener.join();
 }
 
-plat::DCB VirtualModule::LineSettings()
-{
-    plat::DCB dcb;
-    dcb.BaudRate = 230400;
-    dcb.ByteSize = 8;
-    dcb.Parity = plat::ODDPARITY;
-    dcb.StopBits = plat::ONESTOPBIT;
-    return dcb;
-}
-
 void VirtualModule::PlayEpoch()
 {
     std::lock_guard<std::mutex> writer(m_writeLock);
@@ -128,16 +136,16 @@ void VirtualModule::PlayEpoch()
     if (fault == Fault::eSilent)
         return;
     const auto end = std::chrono::steady_clock::now() + interval;
-    const std::chrono::nanoseconds character = LineClock::CharacterTime(LineSettings());
+    const std::chrono::nanoseconds character = ModuleCharacterTime();
     // What the frames still to come need of the line; the droppable ones claim it only when they go.
     size_t needed = 0;
     for (const FrameBytes& frame : epoch)
-        needed += frame.size() > 1 && Droppable(frame[1]) ? 0 : frame.size();
+        needed += Droppable(frame) ? 0 : frame.size();
     for (FrameBytes frame : epoch) {
         if (frame.empty())
             continue;
         SendDueAnswers();
-        const bool droppable = frame.size() > 1 && Droppable(frame[1]);
+        const bool droppable = Droppable(frame);
         if (droppable && std::chrono::steady_clock::now() + character * static_cast<int64_t>(needed + frame.size()) > end)
             continue;
         if (!droppable)

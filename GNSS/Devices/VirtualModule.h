@@ -16,7 +16,6 @@
 #include "Devices/ModuleResponder.h"
 #include "Devices/SimulatedSky.h"
 #include "Platform/Device.h"
-#include "Platform/SerialComm.h"
 
 #include <atomic>
 #include <chrono>
@@ -77,11 +76,6 @@ public:
     void Stop();
     // Plays exactly one more epoch now (tests that count frames); works also while not started.
     void PlayEpoch();
-
-    // The module's side of its line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
-    static plat::DCB LineSettings();
-    // The ids of an epoch's per-satellite output, which gives way when the line is full.
-    static bool Droppable(uint8_t id) { return id == 16 || id == 4; }
 
     // The bytes the service wrote to the module, in order: the last kReceivedLimit of them.
     static constexpr size_t kReceivedLimit = 64 * 1024;
