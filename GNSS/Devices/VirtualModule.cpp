@@ -1,5 +1,6 @@
 #include "Devices/VirtualModule.h"
 
+#include "Devices/LineClock.h"
 #include "Devices/ModuleFaultReports.h"
 #include "Devices/ModuleFrameEncoder.h"
 #include "Platform/Thread.h"
@@ -20,6 +21,24 @@ bool EndsEpoch(const FrameBytes& frame)
 {
     const uint8_t id = frame.size() > 1 ? frame[1] : 0;
     return id == 2 || id == 3 || id == 36 || id == 37;
+}
+
+// An epoch's per-satellite output (tracking status, measurement), which gives way on a full line.
+bool Droppable(const FrameBytes& frame)
+{
+    const uint8_t id = frame.size() > 1 ? frame[1] : 0;
+    return id == 16 || id == 4;
+}
+
+// The time a character takes on the module's line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
+std::chrono::nanoseconds ModuleCharacterTime()
+{
+    plat::DCB dcb;
+    dcb.BaudRate = 230400;
+    dcb.ByteSize = 8;
+    dcb.Parity = plat::ODDPARITY;
+    dcb.StopBits = plat::ONESTOPBIT;
+    return LineClock::CharacterTime(dcb);
 }
 } // namespace
 
@@ -101,17 +120,36 @@ void VirtualModule::Stop()
 
 void VirtualModule::PlayEpoch()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_powered)
-        return;
-    const std::vector<FrameBytes> epoch = NextEpoch();
-    const uint32_t timeOfWeekMs = m_sky && m_lastView ? m_lastView->timeOfWeekMs : 0;
+    std::lock_guard<std::mutex> writer(m_writeLock);
+    std::vector<FrameBytes> epoch;
+    uint32_t timeOfWeekMs = 0;
+    std::chrono::milliseconds interval{};
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_powered)
+            return;
+        epoch = NextEpoch();
+        timeOfWeekMs = m_sky && m_lastView ? m_lastView->timeOfWeekMs : 0;
+        interval = std::chrono::milliseconds(EpochMs());
+    }
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
+    const auto end = std::chrono::steady_clock::now() + interval;
+    const std::chrono::nanoseconds character = ModuleCharacterTime();
+    // What the frames still to come need of the line; the droppable ones claim it only when they go.
+    size_t needed = 0;
+    for (const FrameBytes& frame : epoch)
+        needed += Droppable(frame) ? 0 : frame.size();
     for (FrameBytes frame : epoch) {
         if (frame.empty())
             continue;
+        SendDueAnswers();
+        const bool droppable = Droppable(frame);
+        if (droppable && std::chrono::steady_clock::now() + character * static_cast<int64_t>(needed + frame.size()) > end)
+            continue;
+        if (!droppable)
+            needed -= frame.size();
         // The byte just before the checksum: the last payload byte, or the length when there is none;
         // the last byte of a frame too short to carry a checksum.
         const size_t spoiled = frame.size() >= 5 ? frame.size() - 5 : frame.size() - 1;
@@ -121,6 +159,7 @@ void VirtualModule::PlayEpoch()
             frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(spoiled));
         if (!WriteFrame(frame))
             return; // the line is gone
+        std::lock_guard<std::mutex> guard(m_lock);
         if (m_frameSent && frame.size() > 1)
             m_frameSent(frame[1], timeOfWeekMs);
     }
@@ -135,44 +174,54 @@ std::vector<FrameBytes> VirtualModule::NextEpoch()
         m_nextEpoch = (m_nextEpoch + 1) % m_scenario.epochs.size();
         return epoch;
     }
+    std::vector<FrameBytes> shown;
     const auto [first, last] = m_sky->Scenario().events.equal_range(m_epochCount);
     for (auto event = first; event != last; ++event)
-        ShowLocked(event->second);
+        if (std::optional<FrameBytes> bytes = TakeEvent(event->second))
+            shown.push_back(std::move(*bytes));
     if (m_responder.Configured())
         m_sky->SetElevationMask(m_responder.Configuration().elevationMask);
     std::vector<FrameBytes> frames = m_sky->Epoch(m_skySeconds);
     m_lastView = m_sky->ViewAt(m_skySeconds);
     m_skySeconds += EpochMs() / 1000.0;
     ++m_epochCount;
+    frames.insert(frames.begin(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
     return frames;
 }
 
 void VirtualModule::Show(SkyEvent event)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ShowLocked(event);
+    std::lock_guard<std::mutex> writer(m_writeLock);
+    std::optional<FrameBytes> bytes;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bytes = TakeEvent(event);
+    }
+    if (bytes)
+        (void)WriteFrame(*bytes);
 }
 
-void VirtualModule::ShowLocked(SkyEvent event)
+std::optional<FrameBytes> VirtualModule::TakeEvent(SkyEvent event)
 {
     if (event == SkyEvent::eSilence)
         m_fault = Fault::eSilent;
     else if (event == SkyEvent::eSpeak)
         m_fault = Fault::eNone;
     else if (m_powered)
-        (void)WriteFrame(FaultBytes(event));
+        return FaultBytes(event);
+    return std::nullopt;
 }
 
 void VirtualModule::SetPowered(bool on)
 {
     {
+        std::lock_guard<std::mutex> writer(m_writeLock); // an epoch on the line ends first
+        std::lock_guard<std::mutex> reader(m_readLock);
         std::lock_guard<std::mutex> guard(m_lock);
         if (on == m_powered)
             return;
-        uint8_t unheard[512];
-        while (on && m_line.Read(unheard, sizeof unheard) > 0) {
-            // what came while it was off never reached it
-        }
+        if (on)
+            (void)plat::PurgeComm(&m_line, plat::PURGE_RXCLEAR); // what came while it was off never reached it
         m_powered = on;
         m_answers.clear();
         if (on && m_sky) {
@@ -233,12 +282,23 @@ ModuleResponder VirtualModule::Responder()
     return m_responder;
 }
 
+bool VirtualModule::AnswerDue(std::chrono::steady_clock::time_point now) const
+{
+    return !m_answers.empty() && m_answers.begin()->first <= now;
+}
+
 void VirtualModule::SendDueAnswers()
 {
-    const auto now = std::chrono::steady_clock::now();
-    while (!m_answers.empty() && m_answers.begin()->first <= now) {
-        (void)WriteFrame(m_answers.begin()->second);
-        m_answers.erase(m_answers.begin());
+    for (;;) {
+        FrameBytes answer;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!AnswerDue(std::chrono::steady_clock::now()))
+                return;
+            answer = std::move(m_answers.begin()->second);
+            m_answers.erase(m_answers.begin());
+        }
+        (void)WriteFrame(answer);
     }
 }
 
@@ -249,17 +309,16 @@ std::vector<uint8_t> VirtualModule::Received()
     return {m_received.begin(), m_received.end()};
 }
 
-// Takes what the line holds; the answers to the commands in it are queued for the player.
+// Takes what the line holds; the answers to the commands in it are queued for the player. The line
+// is read outside the module's lock: a service that keeps writing never holds up the player.
 void VirtualModule::Drain()
 {
+    std::lock_guard<std::mutex> reader(m_readLock);
     uint8_t buffer[512];
-    bool answered = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (;;) {
-            const int32_t n = m_line.Read(buffer, sizeof buffer);
-            if (n <= 0)
-                break;
+    for (int32_t n; (n = m_line.Read(buffer, sizeof buffer)) > 0;) {
+        bool answered = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
             if (!m_powered)
                 continue; // an unpowered module hears nothing
             m_received.insert(m_received.end(), buffer, buffer + n);
@@ -271,9 +330,9 @@ void VirtualModule::Drain()
                 answered = true;
             }
         }
+        if (answered)
+            m_wake.notify_all();
     }
-    if (answered)
-        m_wake.notify_all();
 }
 
 // Plays the epochs at the module's rate and writes each answer when it is due. Unpowered, it waits
@@ -284,10 +343,18 @@ void VirtualModule::Play()
     std::unique_lock<std::mutex> guard(m_lock);
     auto nextEpoch = std::chrono::steady_clock::now();
     for (;;) {
-        SendDueAnswers();
         if (m_stop)
             return;
         const auto now = std::chrono::steady_clock::now();
+        if (AnswerDue(now)) {
+            guard.unlock();
+            {
+                std::lock_guard<std::mutex> writer(m_writeLock);
+                SendDueAnswers();
+            }
+            guard.lock();
+            continue;
+        }
         const auto interval = std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", EpochMs()));
         if (!m_powered) {
             m_wake.wait(guard);

@@ -8,6 +8,11 @@
 // sleeps until the line's receive event, its next epoch or its next answer. A sky module is off
 // until it is powered: it then starts from flash and announces its platform; off, it neither hears
 // nor speaks.
+//
+// Like a real module on a full line, it never falls behind its own epochs: an answer goes out before
+// the next frame of an epoch, and the per-satellite output of an epoch (tracking status, measurement)
+// is dropped when it would not leave the epoch's fix frames room on the line within the measurement
+// interval.
 #include "Devices/ModuleResponder.h"
 #include "Devices/SimulatedSky.h"
 #include "Platform/Device.h"
@@ -95,7 +100,7 @@ public:
     // Told of each frame of a played epoch the moment its last byte is on the line (the port end
     // holds it): the frame's id and the epoch's time of week in milliseconds (0 for a module of
     // frames). It runs on the thread that played the epoch, under the module's lock: it must not
-    // call the module.
+    // call the module. A frame dropped for want of line time is never told.
     using FrameSent = std::function<void(uint8_t id, uint32_t timeOfWeekMs)>;
     void OnFrameSent(FrameSent observer);
 
@@ -103,13 +108,15 @@ private:
     void Play();
     void Listen();
     void Drain();
-    // Writes the answers that are due; the caller holds m_lock.
+    // Writes the answers that are due; the caller holds m_writeLock, not m_lock.
     void SendDueAnswers();
     bool WriteFrame(const FrameBytes& frame);
-    // The frames of the next epoch; the caller holds m_lock.
+    // The frames of the next epoch, a scenario event's frame first; the caller holds m_lock.
     std::vector<FrameBytes> NextEpoch();
-    void ShowLocked(SkyEvent event);
+    // What the event puts on the line now (nothing for silence and speaking); the caller holds m_lock.
+    std::optional<FrameBytes> TakeEvent(SkyEvent event);
     uint32_t EpochMs() const;
+    bool AnswerDue(std::chrono::steady_clock::time_point now) const;
 
     plat::Device& m_line;
     ModuleScenario m_scenario;
@@ -118,7 +125,9 @@ private:
     uint32_t m_epochCount = 0;
     double m_skySeconds = 0; // of the sky's clock, after the scenario's start
     std::optional<SkyView> m_lastView;
-    std::mutex m_lock; // the line's write side and the received bytes
+    std::mutex m_writeLock; // the line's write side: one epoch or answer at a time; taken first of the three
+    std::mutex m_readLock;  // the line's read side, so that its bytes reach the responder in order; taken before m_lock
+    std::mutex m_lock;      // the module's state, the received bytes and the answers
     std::condition_variable m_wake;
     std::deque<uint8_t> m_received;
     ModuleResponder m_responder;

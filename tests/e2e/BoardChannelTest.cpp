@@ -1,8 +1,9 @@
 // Clients on the board channels of the service in its own process. A client that floods its ZEMP port
-// with requests or hostile bytes costs the module no packet and the NMEA port no epoch, while a batch
-// of requests is answered whole; the largest frame and every sentence reach a client whole, also one
-// that reads slowly; a client keeps its descriptor across a receiver reset and hears the receiver
-// again; a client that opens a channel late hears the current epoch first, never a backlog.
+// with requests or hostile bytes, or its corrections port with random bytes or RTCM frames, costs the
+// module no packet and the NMEA port no epoch, while a batch of requests is answered whole; the largest
+// frame and every sentence reach a client whole, also one that reads slowly; a client keeps its
+// descriptor across a receiver reset and hears the receiver again; a client that opens a channel late
+// hears the current epoch first, never a backlog.
 #include "GgaSentence.h"
 #include "PtyLineReader.h"
 #include "../../GNSS/Platform/tests/ChildProcess.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -77,9 +79,55 @@ testing::AssertionResult EveryEpoch(const std::vector<double>& times, size_t fro
 
 struct Flood {
     const char* name;
+    const char* channel;
     std::string bytes; // written again and again
-    bool damaged;      // holds frames the port refuses
+    bool damaged;      // holds frames the ZEMP port refuses
 };
+
+// An RTCM 3 frame: preamble, 10-bit length, the message, then the CRC-24Q of all before it.
+std::string RtcmFrame(const std::string& message)
+{
+    std::string frame{'\xD3', static_cast<char>(message.size() >> 8 & 0x03), static_cast<char>(message.size() & 0xFF)};
+    frame += message;
+    uint32_t crc = 0;
+    for (const char c : frame) {
+        crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc <<= 1;
+            if (crc & 0x1000000)
+                crc ^= 0x1864CFB;
+        }
+    }
+    return frame + std::string{static_cast<char>(crc >> 16), static_cast<char>(crc >> 8), static_cast<char>(crc)};
+}
+
+// Correction bytes as a base station sends them: a station position (1005) and a run of longer
+// observation messages (1077) with arbitrary contents.
+std::string RtcmStream()
+{
+    std::mt19937 random(1077);
+    std::string stream;
+    std::string station(19, '\0');
+    station[0] = static_cast<char>(1005 >> 4), station[1] = static_cast<char>((1005 & 0x0F) << 4);
+    stream += RtcmFrame(station);
+    for (const size_t length : {180u, 420u, 96u, 600u}) {
+        std::string observations(length, '\0');
+        for (char& c : observations)
+            c = static_cast<char>(random());
+        observations[0] = static_cast<char>(1077 >> 4), observations[1] = static_cast<char>((1077 & 0x0F) << 4);
+        stream += RtcmFrame(observations);
+    }
+    return stream;
+}
+
+std::string RandomBytes(size_t count)
+{
+    std::mt19937 random(4);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
 
 std::vector<Flood> Floods()
 {
@@ -90,8 +138,10 @@ std::vector<Flood> Floods()
     const std::string loneMark = "\x80";
     const std::string truncated = request.substr(0, 5);
     return {
-        {"SatelliteStatusRequests", request, false},
-        {"HostileBytes", badSum + oversized + loneMark + truncated + request, true},
+        {"SatelliteStatusRequests", "COM3", request, false},
+        {"HostileBytes", "COM3", badSum + oversized + loneMark + truncated + request, true},
+        {"RandomCorrections", "COM4", RandomBytes(4096), false},
+        {"RtcmCorrections", "COM4", RtcmStream(), false},
     };
 }
 
@@ -107,7 +157,7 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     ASSERT_TRUE(nmea.WaitForCount(2));
     const size_t before = nmea.Times().size() - 1;
     {
-        porttest::PtyClient flooder(Service().ClientPort("COM3"));
+        porttest::PtyClient flooder(Service().ClientPort(GetParam().channel));
         ASSERT_TRUE(flooder.IsOpen());
         std::string burst;
         while (burst.size() < 16384)
@@ -122,6 +172,8 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     EXPECT_TRUE(EveryEpoch(times, before));
     EXPECT_EQ(Service().CountInLog("CPacketManager::AddPacket() - Queue full!"), 0u) << Service().Log();
     EXPECT_EQ(Service().CountInLog("Error retrieving free OLIX packet"), 0u);
+    EXPECT_EQ(Service().CountInLog("Error retrieving free OLIXPacketOut!"), 0u);
+    EXPECT_EQ(Service().CountInLog("Send packet retry failed"), 0u);
     // Damaged frames (the hostile ones, and those cut where the flood overran its own channel's
     // receive buffer) come to a line a burst, never a line a frame.
     const std::string refused = "CInterfaceManager: port 0 refused ";

@@ -8,6 +8,7 @@ olix_add_test(e2e_service_tests
     ${CMAKE_CURRENT_LIST_DIR}/ServiceRunTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NmeaPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FixEveryEpochTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FastRatesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClientCommandTest.cpp

@@ -323,8 +323,8 @@ TEST_F(SkyModuleTest, ScenarioEventsShowAtTheirEpochs)
     devices::VirtualModule module(line->FarEnd(), *scenario);
     module.SetPowered(true);
     const std::vector<std::vector<uint8_t>> expected{
-        {15, 16, 4, 14, 3, 37}, {27, 15, 16, 4, 14, 3, 37}, {}, {}, {34, 34, 15, 16, 4, 14, 3, 37},
-        {29, 29, 15, 16, 4, 14, 3, 37}, {15, 16, 4, 14, 3, 37}};
+        {18, 15, 16, 4, 14, 3, 37}, {27, 15, 16, 4, 14, 3, 37}, {}, {}, {34, 34, 15, 16, 4, 14, 3, 37},
+        {29, 29, 15, 16, 4, 14, 3, 37}, {15, 16, 4, 14, 3, 37}}; // first the platform packet of its power-on
     for (size_t e = 0; e < expected.size(); ++e) {
         service.Forget();
         const uint64_t before = module.FramesSent();
@@ -339,6 +339,84 @@ TEST_F(SkyModuleTest, ScenarioEventsShowAtTheirEpochs)
         }
         EXPECT_EQ(service.Noise(), e == 6 ? devices::FaultBytes(devices::SkyEvent::eGarbage).size() : 0u) << "epoch " << e;
     }
+}
+
+// The aiding command (118) that sets the module's measurement interval.
+Bytes AidingEvery(uint16_t intervalMs)
+{
+    Bytes aiding{0x60, 0x09, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00};
+    aiding.push_back(static_cast<uint8_t>(intervalMs)), aiding.push_back(static_cast<uint8_t>(intervalMs >> 8));
+    aiding.push_back(0);
+    return devices::EncodeModuleFrame(118, 0, aiding);
+}
+
+// An answer that is due goes out before the next frame of an epoch, not behind the epoch.
+TEST_F(SkyModuleTest, AnAnswerGoesOutBeforeTheEpochsFrames)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    ServiceEnd service(line->OpenPortEnd());
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    service.Send(devices::EncodeModuleFrame(215, 0, {}));
+    (void)module.Responder(); // takes the request: its acknowledgement is due now
+    module.PlayEpoch();
+    ASSERT_TRUE(service.ReadUntilId(37));
+    std::vector<uint8_t> ids;
+    for (const auto& f : service.Frames())
+        ids.push_back(f.id);
+    EXPECT_EQ(ids, (std::vector<uint8_t>{18, 17, 15, 16, 4, 14, 3, 37})) << "the platform packet of its power-on first";
+}
+
+// At the module's own line rate (230400 baud, 11 bits a character with odd parity) an epoch's frames
+// fit its measurement interval: the full sky's per-satellite output gives way, its fix frames never.
+TEST_F(SkyModuleTest, AnEpochsFramesFitItsIntervalOnTheModulesLine)
+{
+    constexpr double kBytesPerSecond = 230400.0 / 11.0;
+    for (const uint16_t intervalMs : {100, 200}) {
+        auto line = devices::VirtualSerialLine::Create();
+        ServiceEnd service(line->OpenPortEnd());
+        devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+        module.SetPowered(true);
+        service.Send(AidingEvery(intervalMs));
+        (void)module.Responder();
+        for (int epoch = 0; epoch < 3; ++epoch) {
+            service.Forget();
+            module.PlayEpoch();
+            ASSERT_TRUE(service.ReadUntilId(37)) << intervalMs;
+            size_t bytes = 0;
+            std::vector<uint8_t> ids;
+            for (const auto& f : service.Frames()) {
+                bytes += devices::EncodeModuleFrame(f.id, f.subId, f.payload).size();
+                ids.push_back(f.id);
+            }
+            EXPECT_LE(bytes, kBytesPerSecond * intervalMs / 1000.0) << intervalMs;
+            for (const uint8_t fixFrame : {15, 14, 3, 37})
+                EXPECT_NE(std::find(ids.begin(), ids.end(), fixFrame), ids.end()) << intervalMs << " ms: no frame " << int(fixFrame);
+        }
+    }
+}
+
+// While the module writes an epoch on a slow line, it hears a request and answers it after the frame
+// on the line, before the rest of the epoch.
+TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    plat::DCB slow;
+    slow.BaudRate = 9600; // the 3.9 KB tracking status takes about 4.5 s
+    ASSERT_TRUE(plat::SetCommState(port.get(), &slow));
+    ServiceEnd service(std::move(port));
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    module.Start();
+    ASSERT_TRUE(service.ReadUntilId(15)); // the tracking status is on the line now
+    service.Send(devices::EncodeModuleFrame(215, 0, {}));
+    ASSERT_TRUE(service.ReadUntilId(17));
+    std::vector<uint8_t> ids;
+    for (const auto& f : service.Frames())
+        ids.push_back(f.id);
+    EXPECT_EQ(ids, (std::vector<uint8_t>{18, 15, 16, 17}));
+    module.Stop();
 }
 
 // The service's default module port device, powered through "GNS1:" as the real module is.

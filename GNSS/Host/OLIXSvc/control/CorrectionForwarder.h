@@ -1,6 +1,7 @@
 #pragma once
 // Sends the correction data that client ports give to the module, through the running receiver
-// state manager's command sender.
+// state manager's command sender, within the corrections' share of the module line.
+#include "Host/OLIXSvc/control/CorrectionLineShare.h"
 #include "Host/OLIXSvc/control/CorrectionSink.h"
 
 class CReceiverStateManagerWrapper;
@@ -11,11 +12,14 @@ public:
     explicit CCorrectionForwarder(CReceiverStateManagerWrapper* receiver) : m_receiver(receiver) {}
 
     void OnModulePacket(COLIXPacketBase&) override {}
-    // One module command 120 per correction packet, its bytes exactly as received.
+    // One module command 120 per correction packet, its bytes exactly as received; a packet over the
+    // corrections' share of the line is dropped (logged once per run of drops).
     void ForwardCorrections(CCorrectionsPacket& packet) override;
     // Passes the status word on when the settings carry it; 1.
     uint32_t NotifySettings(const CorrectionSettings& settings) override;
 
 private:
     CReceiverStateManagerWrapper* m_receiver;
+    CCorrectionLineShare m_lineShare;
+    bool m_dropping = false;
 };

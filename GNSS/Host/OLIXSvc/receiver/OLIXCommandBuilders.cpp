@@ -35,13 +35,19 @@ uint32_t CorrectionChunk(const uint8_t* bytes, uint32_t count)
 
 } // namespace
 
-OLIXPacketOut* COLIXOutputHandler::BeginCommand(uint32_t port, uint8_t id, uint8_t subId)
+OLIXPacketOut* COLIXOutputHandler::BeginCommand(uint32_t port, uint8_t id, uint8_t subId, OLIXPacketOutPool::Taker taker)
 {
-    OLIXPacketOut* packet = m_pool.GetFreePacket();
-    if (!packet) {
+    OLIXPacketOut* packet = m_pool.GetFreePacket(taker);
+    if (taker == OLIXPacketOutPool::Taker::eCorrection) {
+        // Once per run of drops: a client that floods corrections floods no log.
+        if (!packet && !m_droppingCorrections)
+            CReporter::LogError("Corrections dropped: %d wait for the module already", OLIXPacketOutPool::kCorrectionShare);
+        m_droppingCorrections = !packet;
+    } else if (!packet) {
         CReporter::LogError("Error retrieving free OLIXPacketOut!");
-        return nullptr;
     }
+    if (!packet)
+        return nullptr;
     packet->SetDestination(port);
     packet->Writer().BeginOLIXPacket(id, subId);
     return packet;
@@ -207,7 +213,8 @@ void COLIXOutputHandler::SendCorrectionData(const uint8_t* bytes, uint32_t count
 {
     do {
         const uint32_t chunk = CorrectionChunk(bytes, count);
-        OLIXPacketOut* packet = BeginCommand(OLIXPacketOut::kModulePort, eOLIXCorrectionData, 0);
+        OLIXPacketOut* packet =
+            BeginCommand(OLIXPacketOut::kModulePort, eOLIXCorrectionData, 0, OLIXPacketOutPool::Taker::eCorrection);
         if (!packet)
             return;
         packet->Writer().PutU16(static_cast<uint16_t>(chunk));

@@ -80,7 +80,8 @@ public:
     void SendAidingData(uint32_t port, uint16_t gpsWeek, uint32_t timeOfWeekMs, int16_t utcOffset,
         const CFixPacket* lastFix);
     // Correction bytes as a client port gave them, to the module port. A block larger than one
-    // module frame carries goes out as several commands, in order.
+    // module frame carries goes out as several commands, in order; what finds the corrections' share
+    // of the out-packets taken is dropped.
     void SendCorrectionData(const uint8_t* bytes, uint32_t count);
     // Almanac or ephemeris of one satellite; the sub-ID is the module system code of the index.
     bool RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex);
@@ -104,7 +105,8 @@ private:
     void ReportFailure();
 
     // A free out-packet with the frame of `id`/`subId` begun, or null (logged).
-    OLIXPacketOut* BeginCommand(uint32_t port, uint8_t id, uint8_t subId);
+    OLIXPacketOut* BeginCommand(uint32_t port, uint8_t id, uint8_t subId,
+        OLIXPacketOutPool::Taker taker = OLIXPacketOutPool::Taker::eCommand);
     // Ends the frame and queues it; a payload that was not written or does not fit is dropped
     // (logged). True when it was queued.
     bool FinishCommand(OLIXPacketOut& packet, bool payloadWritten);
@@ -119,4 +121,5 @@ private:
     uint32_t m_modulePort;
     CRecordQueue<OLIXPacketOut*, kQueueCapacity> m_outQueue{nullptr};
     OLIXResponseRecord m_responses;
+    bool m_droppingCorrections = false; // the builders' thread: the last correction found no packet
 };

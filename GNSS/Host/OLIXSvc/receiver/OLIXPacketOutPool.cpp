@@ -2,9 +2,12 @@
 
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
 
-OLIXPacketOut* OLIXPacketOutPool::GetFreePacket()
+#include <span>
+
+OLIXPacketOut* OLIXPacketOutPool::GetFreePacket(Taker taker)
 {
-    for (OLIXPacketOut& packet : m_packets) {
+    const size_t first = taker == Taker::eCorrection ? kCount - kCorrectionShare : 0;
+    for (OLIXPacketOut& packet : std::span(m_packets).subspan(first)) {
         if (!packet.References().TryTake())
             continue;
         packet.SetKind(eKindOLIX);

@@ -376,7 +376,8 @@ TEST_F(SenderTiming, WithEveryOutPacketTakenEveryBuilderSendsNothing)
     handler->SendResetCommand(kModule);
     handler->SendCommand211(kModule);
     handler->SendRequest(kModule, 215);
-    EXPECT_EQ(log.Count("Error retrieving free OLIXPacketOut!"), 22u);
+    EXPECT_EQ(log.Count("Error retrieving free OLIXPacketOut!"), 21u);
+    EXPECT_EQ(log.CountContaining("Corrections dropped: "), 1u);
     EXPECT_EQ(config.GetRecord().reason, 0u) << "a builder without a packet changes nothing";
 
     ThreadGoFlag = 1;
@@ -387,6 +388,27 @@ TEST_F(SenderTiming, WithEveryOutPacketTakenEveryBuilderSendsNothing)
     EXPECT_EQ(std::vector<Bytes>(frames.begin(), frames.begin() + OLIXPacketOutPool::kCount),
         std::vector<Bytes>(OLIXPacketOutPool::kCount, CommandFrame(210, 0, {})));
     EXPECT_EQ(frames.back(), kStartupComplete);
+}
+
+// While the thread waits, a client forwards corrections without end: they hold only their share of
+// the out-packets, and every command built then still finds one and goes out after them.
+TEST_F(SenderTiming, ForwardedCorrectionsLeaveTheCommandsTheirOutPackets)
+{
+    constexpr int kCommands = OLIXPacketOutPool::kCount - OLIXPacketOutPool::kCorrectionShare;
+    Start(false);
+    const uint8_t correction[] = {0xD3, 0x00, 0x13};
+    for (int i = 0; i < 3 * OLIXPacketOutPool::kCount; ++i)
+        handler->SendCorrectionData(correction, sizeof correction);
+    for (int i = 0; i < kCommands; ++i)
+        handler->SendResetCommand(kModule);
+    EXPECT_EQ(log.Count("Error retrieving free OLIXPacketOut!"), 0u) << LogText(log);
+    EXPECT_EQ(log.CountContaining("Corrections dropped: "), 1u) << "one line for the whole run of drops";
+
+    ThreadGoFlag = 1;
+    ASSERT_TRUE(WaitSends(OLIXPacketOutPool::kCount));
+    std::vector<Bytes> expected(OLIXPacketOutPool::kCorrectionShare, CommandFrame(120, 0, {3, 0, 0xD3, 0x00, 0x13}));
+    expected.insert(expected.end(), kCommands, CommandFrame(210, 0, {}));
+    EXPECT_EQ(Frames(), expected);
 }
 
 TEST_F(SenderTiming, ACommandBeyondAFullQueueIsDroppedAndItsPacketFreed)
