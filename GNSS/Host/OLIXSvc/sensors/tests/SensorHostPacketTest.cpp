@@ -105,9 +105,9 @@ TEST_F(SensorHostPacketTest, TheEndOfTheGpsWeekIsNoTickWrap)
     EXPECT_EQ(Deliver(DataPacket(-1300, 1)), 200);
 }
 
-// A word the board cannot send is refused with its line and leaves the time keeping as it was: the
+// A tick the board cannot count is refused with its line and leaves the time keeping as it was: the
 // most negative word has no 32-bit opposite, and a garbled tick taken in would pass for a wrap and
-// put every later sample a tick cycle late.
+// put every later sample a tick cycle late. Plain milliseconds are taken as sent, a week or more too.
 TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
 {
     constexpr int64_t kNoonOfWeek = (6 * 86400 + 12 * 3600) * 1000LL;
@@ -124,8 +124,8 @@ TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
         {-65537, kRefused, "CSensorHost::HandleOLIXPacket - tick 65537 beyond 16 bits refused"},
         {-65536, kNoonOfWeek + 536, nullptr},
         {-464, kNoonOfWeek + 1000, nullptr},
-        {604800000, kRefused, "CSensorHost::HandleOLIXPacket - time 604800000 ms beyond the week refused"},
-        {INT32_MAX, kRefused, "CSensorHost::HandleOLIXPacket - time 2147483647 ms beyond the week refused"},
+        {604800000, 604800000, nullptr},
+        {INT32_MAX, INT32_MAX, nullptr},
         {604799999, 604799999, nullptr},
         {-1, kNoonOfWeek, nullptr},
         {-2, kNoonOfWeek + 1, nullptr},
@@ -141,7 +141,7 @@ TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
             EXPECT_EQ(log.CountContaining(c.logLine), 1u);
         }
     }
-    EXPECT_EQ(log.CountContaining("refused"), 4u);
+    EXPECT_EQ(log.CountContaining("refused"), 2u);
 }
 
 TEST_F(SensorHostPacketTest, PacketsThatDoNotHoldAreRefusedOrCutToTheirWholeSamples)
