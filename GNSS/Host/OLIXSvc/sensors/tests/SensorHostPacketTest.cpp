@@ -105,6 +105,17 @@ TEST_F(SensorHostPacketTest, TheEndOfTheGpsWeekIsNoTickWrap)
     EXPECT_EQ(Deliver(DataPacket(-1300, 1)), 200);
 }
 
+// The week's end is the next week's start, also where the seconds of week come out a hair below it
+// (a base of 23:59:59.011 and 989 ms on).
+TEST_F(SensorHostPacketTest, TheWeeksLastInstantIsTheNextWeeksFirst)
+{
+    clock.SetHostUtc(Saturday(23, 59, 59, 11));
+    Deliver(DataPacket(0, 1));
+    EXPECT_EQ(Deliver(DataPacket(-1000, 1)), 604799011);
+    EXPECT_EQ(Deliver(DataPacket(-1988, 1)), 604799999);
+    EXPECT_EQ(Deliver(DataPacket(-1989, 1)), 0);
+}
+
 // A tick the board cannot count is refused with its line and leaves the time keeping as it was: the
 // most negative word has no 32-bit opposite, and a garbled tick taken in would pass for a wrap and
 // put every later sample a tick cycle late. Plain milliseconds are taken as sent, a week or more too.

@@ -251,20 +251,24 @@ TEST_F(SensorManagerTest, AnEventWithAValueThatIsNotANumberIsSkipped)
     }
 }
 
-TEST_F(SensorManagerTest, AnAlignmentTableThatIsNotANumberIsRefused)
+TEST_F(SensorManagerTest, AnAlignmentTableThatIsNotAFiniteNumberIsRefused)
 {
     LoadFactory();
-    std::vector<float> cam(34, 0.0f);
-    cam[21] = 1.0f;
-    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
-    manager.HandleSensorData(0, olixtest::SamplesOf(scenario, 0, 1));
-    const std::vector<PostedEvent> sound = SensorEvents::Take();
-    cam[22] = std::numeric_limits<float>::quiet_NaN();
-    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
-    EXPECT_EQ(log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)"), 1u);
-    manager.HandleSensorData(10, olixtest::SamplesOf(scenario, 0, 1));
-    EXPECT_EQ(Sensors(SensorEvents::Take()), Sensors(sound));
-    EXPECT_EQ(log.CountContaining("not a number"), 0u);
+    for (float wrong : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(wrong);
+        std::vector<float> cam(34, 0.0f);
+        cam[21] = 1.0f;
+        manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+        manager.HandleSensorData(0, olixtest::SamplesOf(scenario, 0, 1));
+        const std::vector<PostedEvent> sound = SensorEvents::Take();
+        const size_t refusals = log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)");
+        cam[22] = wrong;
+        manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+        EXPECT_EQ(log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)"), refusals + 1);
+        manager.HandleSensorData(10, olixtest::SamplesOf(scenario, 0, 1));
+        EXPECT_EQ(Sensors(SensorEvents::Take()), Sensors(sound));
+        EXPECT_EQ(log.CountContaining("not a number"), 0u);
+    }
 }
 
 TEST_F(SensorManagerTest, AFactoryRecordThatIsShortOrNotANumberIsRefused)
