@@ -96,24 +96,29 @@ TEST_F(SensorHostPacketTest, TheSixteenBitTickWrapsForward)
     EXPECT_EQ(Deliver(DataPacket(-200, 1)), first + 1000 + 65272);
 }
 
+// The end of the GPS week is no tick wrap, and its last instant is the next week's first, also where
+// the seconds of week come out a hair below it (a base of 23:59:59.011 and 989 ms on).
 TEST_F(SensorHostPacketTest, TheEndOfTheGpsWeekIsNoTickWrap)
 {
-    clock.SetHostUtc(Saturday(23, 59, 59, 900));
-    Deliver(DataPacket(0, 1));
-    EXPECT_EQ(Deliver(DataPacket(-1000, 1)), 604799900);
-    EXPECT_EQ(Deliver(DataPacket(-1200, 1)), 100);
-    EXPECT_EQ(Deliver(DataPacket(-1300, 1)), 200);
-}
-
-// The week's end is the next week's start, also where the seconds of week come out a hair below it
-// (a base of 23:59:59.011 and 989 ms on).
-TEST_F(SensorHostPacketTest, TheWeeksLastInstantIsTheNextWeeksFirst)
-{
-    clock.SetHostUtc(Saturday(23, 59, 59, 11));
-    Deliver(DataPacket(0, 1));
-    EXPECT_EQ(Deliver(DataPacket(-1000, 1)), 604799011);
-    EXPECT_EQ(Deliver(DataPacket(-1988, 1)), 604799999);
-    EXPECT_EQ(Deliver(DataPacket(-1989, 1)), 0);
+    struct Step {
+        int32_t tick;
+        int64_t time;
+    };
+    struct Case {
+        uint16_t ms; // of the base, 23:59:59 on the week's last day
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {900, {{1000, 604799900}, {1200, 100}, {1300, 200}}},
+        {11, {{1000, 604799011}, {1988, 604799999}, {1989, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        clock.SetHostUtc(Saturday(23, 59, 59, c.ms));
+        Deliver(DataPacket(0, 1));
+        for (const Step& step : c.steps)
+            EXPECT_EQ(Deliver(DataPacket(-step.tick, 1)), step.time) << step.tick;
+    }
 }
 
 // A tick the board cannot count is refused with its line and leaves the time keeping as it was: the

@@ -91,7 +91,8 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         manager.HandleSensorData(packet * 500, record);
         const olixtest::Attitude attitude = olixtest::AttitudeOf(scenario.PoseAt(t0));
         const devices::Vector3 up = olixtest::InBoard(attitude, {0, 0, 1});
-        const devices::Vector3 north = olixtest::InBoard(attitude, {0, std::cos(scenario.dip), -std::sin(scenario.dip)});
+        const devices::Vector3 fieldDirection =
+            olixtest::InBoard(attitude, {0, std::cos(scenario.dip), -std::sin(scenario.dip)});
         const devices::Vector3 turning = olixtest::RateOf([&](double t) { return scenario.PoseAt(t); }, t0);
         const std::vector<PostedEvent> events = SensorEvents::Take();
         ASSERT_EQ(events.size(), 8u);
@@ -102,7 +103,7 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         for (int axis = 0; axis < 3; ++axis) {
             // At rest the accelerometer event reads +g on the axis that points up.
             EXPECT_NEAR(accel[axis], CSensorManager::kGravity * up[axis], 0.05) << packet;
-            EXPECT_NEAR(field[axis] / dip[3], north[axis], 0.01) << packet;
+            EXPECT_NEAR(field[axis] / dip[3], fieldDirection[axis], 0.01) << packet;
             EXPECT_NEAR(rate[axis], turning[axis], 0.005) << packet;
         }
         EXPECT_NEAR(dip[2], 1.0, 0.01) << "calibrated field length";
@@ -152,7 +153,6 @@ TEST_F(SensorManagerTest, AStillBoardReportsItsPose)
         const devices::Vector3 up = olixtest::InBoard(olixtest::AttitudeOf(still.PoseAt(0)), {0, 0, 1});
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(last[4].values[axis], CSensorManager::kGravity * up[axis], 0.05) << axis;
-        EXPECT_NEAR(last[4].values[2], 9.81 * std::cos(still.pitch) * std::cos(still.roll), 0.05);
         EXPECT_NEAR(last[5].values[0], still.dip, kOneDegree);
         EXPECT_NEAR(last[5].values[3], p.field, 0.1 * p.field) << "field strength";
     }
