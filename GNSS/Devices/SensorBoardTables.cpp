@@ -13,13 +13,13 @@ constexpr std::string_view kIdentification = "virtual sensor board";
 std::vector<uint8_t> FactoryCalibration(const SensorMotionScenario& scenario)
 {
     std::array<float, 81> record{};
-    const auto putModel = [&](size_t first, const SensorErrors& errors) {
-        const std::array<float, 9> model = CalibrationModelFor(errors);
+    const auto putModel = [&](size_t first, const SensorErrors& errors, double unit = 1.0) {
+        const std::array<float, 9> model = CalibrationModelFor(errors, unit);
         std::copy(model.begin(), model.end(), record.begin() + static_cast<std::ptrdiff_t>(first));
     };
     putModel(1, scenario.accel);
     putModel(19, scenario.gyro);
-    putModel(37, scenario.mag);
+    putModel(37, scenario.mag, scenario.fieldStrength); // the field's direction
     for (size_t quaternion : {55, 63, 71}) // gyroscope, magnetometer and board alignment: w = 1
         record[quaternion] = 1.0f;
     record[79] = 21.0f; // the temperature it was made at

@@ -8,12 +8,31 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The transpose: world vectors into the body.
-Vector3 RotateBack(double yaw, double pitch, const Vector3& v)
+// Right-handed turns by `angle` about the x, y and z axes.
+Vector3 TurnX(double angle, const Vector3& v)
 {
-    const double cp = std::cos(pitch), sp = std::sin(pitch), cy = std::cos(yaw), sy = std::sin(yaw);
-    const Vector3 y{cy * v[0] + sy * v[1], -sy * v[0] + cy * v[1], v[2]};
-    return {cp * y[0] - sp * y[2], y[1], sp * y[0] + cp * y[2]};
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
+}
+
+Vector3 TurnY(double angle, const Vector3& v)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
+}
+
+Vector3 TurnZ(double angle, const Vector3& v)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
+}
+
+// The board's attitude turns its axes into the world by the heading (a turn about the vertical, east
+// of north being clockwise), then the pitch about its x axis and the roll about its y axis; a world
+// vector comes into the board by the same turns undone in reverse order.
+Vector3 IntoBoard(const BoardPose& pose, const Vector3& world)
+{
+    return TurnY(-pose.roll, TurnX(-pose.pitch, TurnZ(pose.heading, world)));
 }
 
 int32_t Count(double value)
@@ -23,18 +42,23 @@ int32_t Count(double value)
 
 } // namespace
 
+BoardPose SensorMotionScenario::PoseAt(double seconds) const
+{
+    return {heading + turnRate * seconds, pitch + pitchAmplitude * std::sin(kTwoPi * seconds / pitchPeriod), roll};
+}
+
 MotionTruth SensorMotionScenario::TruthAt(double seconds) const
 {
-    const double yaw = yawRate * seconds;
-    const double phase = kTwoPi * seconds / pitchPeriod;
-    const double pitch = pitchAmplitude * std::sin(phase);
-    const double pitchRate = pitchAmplitude * kTwoPi / pitchPeriod * std::cos(phase);
+    const BoardPose pose = PoseAt(seconds);
+    const double pitchRate = pitchAmplitude * kTwoPi / pitchPeriod * std::cos(kTwoPi * seconds / pitchPeriod);
     MotionTruth truth;
-    truth.accel = RotateBack(yaw, pitch, {0, 0, 1});
-    truth.field = RotateBack(yaw, pitch, {std::cos(dip), 0, -std::sin(dip)});
-    // The yaw rate about the world's vertical seen in the body, plus the pitch rate about body y.
-    const Vector3 yawInBody = RotateBack(0, pitch, {0, 0, yawRate});
-    truth.rate = {yawInBody[0], yawInBody[1] + pitchRate, yawInBody[2]};
+    truth.accel = IntoBoard(pose, {0, 0, -1});
+    truth.field = IntoBoard(pose, {0, fieldStrength * std::cos(dip), -fieldStrength * std::sin(dip)});
+    // The heading's turn about the world's vertical (clockwise: about -z) and the pitch's about the
+    // pitched x axis, seen in the board.
+    const Vector3 turn = IntoBoard(pose, {0, 0, -turnRate});
+    const Vector3 pitching = TurnY(-pose.roll, {pitchRate, 0, 0});
+    truth.rate = {turn[0] + pitching[0], turn[1] + pitching[1], turn[2] + pitching[2]};
     truth.temperature = startTemperature + temperatureRamp * seconds;
     return truth;
 }
@@ -61,10 +85,11 @@ BoardReading ReadBoard(const SensorMotionScenario& scenario, const MotionTruth& 
     return reading;
 }
 
-std::array<float, 9> CalibrationModelFor(const SensorErrors& e)
+std::array<float, 9> CalibrationModelFor(const SensorErrors& e, double unit)
 {
-    const double m11 = e.scale[0], m22 = e.scale[1], m33 = e.scale[2];
-    const double m21 = e.coupling[0], m31 = e.coupling[1], m32 = e.coupling[2];
+    // Counts per unit of the calibrated value.
+    const double m11 = e.scale[0] * unit, m22 = e.scale[1] * unit, m33 = e.scale[2] * unit;
+    const double m21 = e.coupling[0] * unit, m31 = e.coupling[1] * unit, m32 = e.coupling[2] * unit;
     const double l11 = 1 / m11, l22 = 1 / m22, l33 = 1 / m33;
     const double l21 = -m21 * l11 / m22;
     const double l32 = -m32 * l22 / m33;

@@ -20,9 +20,12 @@ const char kUsage[] =
     "else OLIX_ROOT) and prints COUNT events (default 20), one a line: the time stamp as seconds of\n"
     "the GPS week, the sensor, its values and its accuracy (0 to 3).\n"
     "\n"
-    "  MASK     bit n asks for sensor n (default 0x17F, every sensor but the range):\n"
+    "  MASK     bit n asks for sensor n (default 0x10D: magnetic field, accelerometer, rotation\n"
+    "           vector and magnetic dip):\n"
     "           0 magnetic field, 1 gyroscope, 2 accelerometer, 3 rotation vector,\n"
     "           4 raw magnetic field, 5 raw gyroscope, 6 raw accelerometer, 7 range, 8 magnetic dip\n"
+    "           The sensor board posts ten samples of each sensor at once and a client holds 49\n"
+    "           events: ask for at most four of sensors 0 to 6 and 8, or events are lost unprinted.\n"
     "  SECONDS  how long to wait for each event (default 30)\n"
     "\n"
     "Numbers are decimal or 0x hexadecimal. Exit 0 when COUNT events came, 1 when one did not\n"
@@ -74,7 +77,8 @@ int main(int argc, char** argv)
 {
     if (int exitCode = plat::TakeProgramOptions(argc, argv, "olix-sensors", kUsage, kFailed); exitCode >= 0)
         return exitCode;
-    uint32_t numbers[3] = {0x17F, 20, 30}; // mask, count, seconds
+    // The default mask's 40 events a packet fit the client's ring of 49.
+    uint32_t numbers[3] = {0x10D, 20, 30}; // mask, count, seconds
     if (argc > 4) {
         std::fputs(kUsage, stderr);
         return kFailed;

@@ -103,13 +103,9 @@ int CSensorHost::HandleOLIXPacket(CByteReader& reader, uint8_t id, uint8_t subId
 
 std::optional<int64_t> CSensorHost::PacketTime(int32_t timeWord)
 {
-    // A board that is not yet counting its tick sends plain milliseconds; the next ticked packet then
-    // takes the system time as its base.
+    // A board that is not yet counting its tick sends plain milliseconds, taken as they come; the next
+    // ticked packet then takes the system time as its base.
     if (timeWord >= 0) {
-        if (timeWord >= kWeekMs) {
-            CReporter::LogError("CSensorHost::HandleOLIXPacket - time %d ms beyond the week refused", timeWord);
-            return std::nullopt;
-        }
         m_TimeSync = 1;
         return timeWord;
     }

@@ -42,6 +42,8 @@ public:
     using CSensorHostBase::HandleOLIXPacket;
 
     int64_t LastSampleTime() const { return m_LastSampleTime; }
+    // Whether the last packet taken was timed by the board's tick rather than in plain milliseconds.
+    bool TimedByTick() const { return !m_TimeSync; }
 
 protected:
     int HandleOLIXPacket(CByteReader& reader, uint8_t id, uint8_t subId) override;
@@ -49,8 +51,8 @@ protected:
     void HandleCustomEvent(int32_t type) override;
 
 private:
-    // The packet time of the first sample's time word: milliseconds of the GPS week; nothing (and a
-    // log line) for a word that is no time: a tick beyond 16 bits or milliseconds beyond the week.
+    // The packet time of the first sample's time word: plain milliseconds as sent, a tick as
+    // milliseconds of the GPS week; nothing (and a log line) for a tick beyond 16 bits.
     std::optional<int64_t> PacketTime(int32_t timeWord);
     // Reads the board's tables and clears the stored calibrations of another board.
     void ReadBoardTables();

@@ -1,11 +1,13 @@
 // Any bytes from the sensor board's or the rangefinder's port: each host frames them and reads its
 // packets (samples, ranges, debug text, acknowledgements); whatever arrives, no event may carry more
-// than four values or a value that is not a number, nor a time outside the GPS week. A factory record
-// is held, so that the samples also go through the calibration and orientation.
+// than four values or a value that is not a number, nor a negative time, nor a time outside the GPS
+// week unless the board sent it as plain milliseconds (taken as they come). A factory record is held,
+// so that the samples also go through the calibration and orientation.
 #include "Host/OLIXSvc/comms/tests/BytePort.h"
 #include "Host/OLIXSvc/sensors/CalibrationRecord.h"
 #include "Host/OLIXSvc/sensors/LaserHost.h"
 #include "Host/OLIXSvc/sensors/SensorHost.h"
+#include "Sensor/Senslink/Senslink.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,9 +17,12 @@ namespace {
 
 constexpr int64_t kWeekMs = 604800000;
 
-void CheckEvent(int32_t, int64_t timeMs, const float* values, int32_t count, int32_t)
+CSensorHost* board = nullptr;
+
+void CheckEvent(int32_t sensor, int64_t timeMs, const float* values, int32_t count, int32_t)
 {
-    if (timeMs < 0 || timeMs >= kWeekMs)
+    const bool plainTime = sensor != SENSOR_RANGE && !board->TimedByTick();
+    if (timeMs < 0 || (timeMs >= kWeekMs && !plainTime))
         __builtin_trap();
     if (count < 0 || count > 4)
         __builtin_trap();
@@ -40,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)made->LoadCalibration(factory, sizeof factory);
         return made;
     }();
-    static CSensorHost* board = new CSensorHost(manager, port);
+    if (!board)
+        board = new CSensorHost(manager, port);
     static CLaserHost* rangefinder = new CLaserHost(manager, port);
     port->Set(data, size);
     board->HandleOLIXPacket();

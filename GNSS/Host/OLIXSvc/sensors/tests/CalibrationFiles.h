@@ -20,10 +20,10 @@ namespace olixtest {
 // The sensor errors of the virtual sensor board's model; noise is not used here.
 using SensorErrors = devices::SensorErrors;
 
-// The calibration model (nine floats) that undoes `e`.
-inline std::array<float, 9> ModelFor(const SensorErrors& e)
+// The calibration model (nine floats) that undoes `e` and reads a true value of length `unit` as 1.
+inline std::array<float, 9> ModelFor(const SensorErrors& e, double unit = 1.0)
 {
-    return devices::CalibrationModelFor(e);
+    return devices::CalibrationModelFor(e, unit);
 }
 
 // The raw reading of the true vector `v` by a sensor with errors `e`.

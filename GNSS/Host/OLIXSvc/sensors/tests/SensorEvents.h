@@ -54,7 +54,7 @@ inline CalibrationRecord FactoryRecordFor(const devices::SensorMotionScenario& s
     CalibrationRecord record = CalibrationRecord::Identity();
     SetModel(record, CalibrationRecord::kAccelModel, ModelFor(s.accel));
     SetModel(record, CalibrationRecord::kGyroModel, ModelFor(s.gyro));
-    SetModel(record, CalibrationRecord::kMagModel, ModelFor(s.mag));
+    SetModel(record, CalibrationRecord::kMagModel, ModelFor(s.mag, s.fieldStrength));
     record.f[CalibrationRecord::kTemperature] = temperature;
     return record;
 }

@@ -96,18 +96,34 @@ TEST_F(SensorHostPacketTest, TheSixteenBitTickWrapsForward)
     EXPECT_EQ(Deliver(DataPacket(-200, 1)), first + 1000 + 65272);
 }
 
+// The end of the GPS week is no tick wrap, and its last instant is the next week's first, also where
+// the seconds of week come out a hair below it (a base of 23:59:59.011 and 989 ms on).
 TEST_F(SensorHostPacketTest, TheEndOfTheGpsWeekIsNoTickWrap)
 {
-    clock.SetHostUtc(Saturday(23, 59, 59, 900));
-    Deliver(DataPacket(0, 1));
-    EXPECT_EQ(Deliver(DataPacket(-1000, 1)), 604799900);
-    EXPECT_EQ(Deliver(DataPacket(-1200, 1)), 100);
-    EXPECT_EQ(Deliver(DataPacket(-1300, 1)), 200);
+    struct Step {
+        int32_t tick;
+        int64_t time;
+    };
+    struct Case {
+        uint16_t ms; // of the base, 23:59:59 on the week's last day
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {900, {{1000, 604799900}, {1200, 100}, {1300, 200}}},
+        {11, {{1000, 604799011}, {1988, 604799999}, {1989, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        clock.SetHostUtc(Saturday(23, 59, 59, c.ms));
+        Deliver(DataPacket(0, 1));
+        for (const Step& step : c.steps)
+            EXPECT_EQ(Deliver(DataPacket(-step.tick, 1)), step.time) << step.tick;
+    }
 }
 
-// A word the board cannot send is refused with its line and leaves the time keeping as it was: the
+// A tick the board cannot count is refused with its line and leaves the time keeping as it was: the
 // most negative word has no 32-bit opposite, and a garbled tick taken in would pass for a wrap and
-// put every later sample a tick cycle late.
+// put every later sample a tick cycle late. Plain milliseconds are taken as sent, a week or more too.
 TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
 {
     constexpr int64_t kNoonOfWeek = (6 * 86400 + 12 * 3600) * 1000LL;
@@ -124,8 +140,8 @@ TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
         {-65537, kRefused, "CSensorHost::HandleOLIXPacket - tick 65537 beyond 16 bits refused"},
         {-65536, kNoonOfWeek + 536, nullptr},
         {-464, kNoonOfWeek + 1000, nullptr},
-        {604800000, kRefused, "CSensorHost::HandleOLIXPacket - time 604800000 ms beyond the week refused"},
-        {INT32_MAX, kRefused, "CSensorHost::HandleOLIXPacket - time 2147483647 ms beyond the week refused"},
+        {604800000, 604800000, nullptr},
+        {INT32_MAX, INT32_MAX, nullptr},
         {604799999, 604799999, nullptr},
         {-1, kNoonOfWeek, nullptr},
         {-2, kNoonOfWeek + 1, nullptr},
@@ -141,7 +157,7 @@ TEST_F(SensorHostPacketTest, TimeWordsAtTheirEdges)
             EXPECT_EQ(log.CountContaining(c.logLine), 1u);
         }
     }
-    EXPECT_EQ(log.CountContaining("refused"), 4u);
+    EXPECT_EQ(log.CountContaining("refused"), 2u);
 }
 
 TEST_F(SensorHostPacketTest, PacketsThatDoNotHoldAreRefusedOrCutToTheirWholeSamples)

@@ -3,6 +3,7 @@
 // the board's faults (each handled, none a hang), the data watchdog, suspending, a failed port, and
 // the board check that clears the stored calibrations of another board (never through a link).
 #include "CalibrationFiles.h"
+#include "PoseTruth.h"
 #include "SensorEvents.h"
 
 #include "Devices/VirtualSensorBoard.h"
@@ -138,9 +139,10 @@ TEST_F(SensorHostStateTest, ClientsSwitchTheBoardOnAndItsSamplesComeOutCalibrate
         if (e.sensor == SENSOR_ACCELEROMETER)
             accel.push_back({e.values[0], e.values[1], e.values[2]});
     for (size_t n = 0; n < accel.size(); ++n) {
-        const devices::MotionTruth truth = scenario.TruthAt(board.SampleSeconds(n));
+        const devices::Vector3 up =
+            olixtest::InBoard(olixtest::AttitudeOf(scenario.PoseAt(board.SampleSeconds(n))), {0, 0, 1});
         for (int axis = 0; axis < 3; ++axis)
-            ASSERT_NEAR(accel[n][axis], -CSensorManager::kGravity * truth.accel[axis], 0.05) << n;
+            ASSERT_NEAR(accel[n][axis], CSensorManager::kGravity * up[axis], 0.05) << n;
     }
     const std::vector<devices::ModuleFrame> commands = board.Commands();
     ASSERT_GE(commands.size(), 2u);

@@ -89,7 +89,11 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         const double t0 = packet * 0.5;
         const SensorDataRecord record = olixtest::SamplesOf(scenario, t0, 1, &noise);
         manager.HandleSensorData(packet * 500, record);
-        const devices::MotionTruth sensed = scenario.TruthAt(t0);
+        const olixtest::Attitude attitude = olixtest::AttitudeOf(scenario.PoseAt(t0));
+        const devices::Vector3 up = olixtest::InBoard(attitude, {0, 0, 1});
+        const devices::Vector3 fieldDirection =
+            olixtest::InBoard(attitude, {0, std::cos(scenario.dip), -std::sin(scenario.dip)});
+        const devices::Vector3 turning = olixtest::RateOf([&](double t) { return scenario.PoseAt(t); }, t0);
         const std::vector<PostedEvent> events = SensorEvents::Take();
         ASSERT_EQ(events.size(), 8u);
         const float* accel = events[4].values.data();
@@ -97,13 +101,60 @@ TEST_F(SensorManagerTest, CalibratedValuesMatchTheScenarioTruth)
         const float* field = events[6].values.data();
         const float* rate = events[7].values.data();
         for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_NEAR(accel[axis], -CSensorManager::kGravity * sensed.accel[axis], 0.05) << packet;
-            EXPECT_NEAR(field[axis] / dip[3], sensed.field[axis], 0.01) << packet;
-            EXPECT_NEAR(rate[axis], sensed.rate[axis], 0.005) << packet;
+            // At rest the accelerometer event reads +g on the axis that points up.
+            EXPECT_NEAR(accel[axis], CSensorManager::kGravity * up[axis], 0.05) << packet;
+            EXPECT_NEAR(field[axis] / dip[3], fieldDirection[axis], 0.01) << packet;
+            EXPECT_NEAR(rate[axis], turning[axis], 0.005) << packet;
         }
         EXPECT_NEAR(dip[2], 1.0, 0.01) << "calibrated field length";
-        // The field points below the horizontal: a negative dip.
-        EXPECT_NEAR(dip[0], -scenario.dip, kHalfDegree) << packet;
+        // The field points below the horizontal: a positive dip.
+        EXPECT_NEAR(dip[0], scenario.dip, kHalfDegree) << packet;
+    }
+}
+
+// A board held still in each pose reports the pose, gravity as +g on its upward axes, the dip of the
+// field and its strength in microtesla.
+TEST_F(SensorManagerTest, AStillBoardReportsItsPose)
+{
+    struct Pose {
+        double heading, pitch, roll; // degrees
+        double dip;                  // degrees
+        double field;                // microtesla
+    };
+    const Pose poses[] = {
+        {0, 0, 0, 63, 48},      {90, 0, 0, 63, 48},     {-120, 10, 0, 63, 48}, {30, -25, 0, 40, 30},
+        {200, 15, 20, 70, 60},  {-45, 40, -30, 55, 25}, {135, -60, 10, 63, 48},
+    };
+    for (const Pose& p : poses) {
+        SCOPED_TRACE(testing::Message() << "heading " << p.heading << " pitch " << p.pitch << " roll " << p.roll);
+        devices::SensorMotionScenario still;
+        still.turnRate = 0;
+        still.pitchAmplitude = 0;
+        still.heading = p.heading * kOneDegree;
+        still.pitch = p.pitch * kOneDegree;
+        still.roll = p.roll * kOneDegree;
+        still.dip = p.dip * kOneDegree;
+        still.fieldStrength = p.field;
+        CSensorManager fresh(&SensorEvents::Add);
+        const std::vector<uint8_t> record = olixtest::Bytes(olixtest::FactoryRecordFor(still));
+        ASSERT_EQ(fresh.LoadCalibration(record.data(), static_cast<uint32_t>(record.size())), 1);
+        std::mt19937 noise(3);
+        for (int packet = 0; packet < 30; ++packet)
+            fresh.HandleSensorData(100 * packet, olixtest::SamplesOf(still, 0.1 * packet, 10, &noise));
+        const std::vector<PostedEvent> events = SensorEvents::Take();
+        ASSERT_EQ(events.size(), 30 * 80u);
+        const PostedEvent* last = &events[events.size() - 80];
+        ASSERT_EQ(last[3].sensor, SENSOR_ROTATION_VECTOR);
+        const devices::BoardPose seen =
+            olixtest::PoseOf(olixtest::AttitudeOfRotation({last[3].values[0], last[3].values[1], last[3].values[2]}));
+        EXPECT_LT(olixtest::AngleApart(seen.heading, still.heading), kOneDegree) << seen.heading / kOneDegree;
+        EXPECT_LT(olixtest::AngleApart(seen.pitch, still.pitch), kOneDegree) << seen.pitch / kOneDegree;
+        EXPECT_LT(olixtest::AngleApart(seen.roll, still.roll), kOneDegree) << seen.roll / kOneDegree;
+        const devices::Vector3 up = olixtest::InBoard(olixtest::AttitudeOf(still.PoseAt(0)), {0, 0, 1});
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(last[4].values[axis], CSensorManager::kGravity * up[axis], 0.05) << axis;
+        EXPECT_NEAR(last[5].values[0], still.dip, kOneDegree);
+        EXPECT_NEAR(last[5].values[3], p.field, 0.1 * p.field) << "field strength";
     }
 }
 
@@ -124,9 +175,9 @@ TEST_F(SensorManagerTest, TheRotationVectorFollowsTheTurningAndPitchingBoard)
         const PostedEvent& rotation = events[72 + 3];
         ASSERT_EQ(rotation.sensor, SENSOR_ROTATION_VECTOR);
         if (packet >= kSettlePackets)
-            drift.Add({rotation.values[0], rotation.values[1], rotation.values[2]}, scenario.TruthAt(t0));
+            drift.Add({rotation.values[0], rotation.values[1], rotation.values[2]}, scenario.PoseAt(t0));
     }
-    EXPECT_LT(drift.FirstOffWorld(), kOneDegree);
+    EXPECT_LT(drift.FirstOffPose(), kOneDegree);
     EXPECT_LT(drift.Worst(), kOneDegree);
 }
 
@@ -200,20 +251,24 @@ TEST_F(SensorManagerTest, AnEventWithAValueThatIsNotANumberIsSkipped)
     }
 }
 
-TEST_F(SensorManagerTest, AnAlignmentTableThatIsNotANumberIsRefused)
+TEST_F(SensorManagerTest, AnAlignmentTableThatIsNotAFiniteNumberIsRefused)
 {
     LoadFactory();
-    std::vector<float> cam(34, 0.0f);
-    cam[21] = 1.0f;
-    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
-    manager.HandleSensorData(0, olixtest::SamplesOf(scenario, 0, 1));
-    const std::vector<PostedEvent> sound = SensorEvents::Take();
-    cam[22] = std::numeric_limits<float>::quiet_NaN();
-    manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
-    EXPECT_EQ(log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)"), 1u);
-    manager.HandleSensorData(10, olixtest::SamplesOf(scenario, 0, 1));
-    EXPECT_EQ(Sensors(SensorEvents::Take()), Sensors(sound));
-    EXPECT_EQ(log.CountContaining("not a number"), 0u);
+    for (float wrong : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(wrong);
+        std::vector<float> cam(34, 0.0f);
+        cam[21] = 1.0f;
+        manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+        manager.HandleSensorData(0, olixtest::SamplesOf(scenario, 0, 1));
+        const std::vector<PostedEvent> sound = SensorEvents::Take();
+        const size_t refusals = log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)");
+        cam[22] = wrong;
+        manager.ApplyAlignmentTable(reinterpret_cast<const uint8_t*>(cam.data()), 136);
+        EXPECT_EQ(log.Count("CSensorManager::ApplyAlignmentTable - alignment table refused (136 bytes)"), refusals + 1);
+        manager.HandleSensorData(10, olixtest::SamplesOf(scenario, 0, 1));
+        EXPECT_EQ(Sensors(SensorEvents::Take()), Sensors(sound));
+        EXPECT_EQ(log.CountContaining("not a number"), 0u);
+    }
 }
 
 TEST_F(SensorManagerTest, AFactoryRecordThatIsShortOrNotANumberIsRefused)

@@ -127,7 +127,7 @@ TEST_F(SensorsEndToEnd, ClientsReceiveTheDipOfTheMotionAndTheRangesOfTheRangefin
     for (const EventLine& e : dips) {
         EXPECT_EQ(e.sensor, 8);
         EXPECT_EQ(e.count, 4);
-        EXPECT_NEAR(e.value, -scenario.dip, kHalfDegree);
+        EXPECT_NEAR(e.value, scenario.dip, kHalfDegree);
     }
 
     std::vector<uint32_t> ranges;
@@ -223,24 +223,27 @@ TEST_F(SensorsEndToEnd, AClientReceivesTheSamplesAndTheAttitudeOfTheMovingBoard)
     for (const Packet& p : packets) {
         const std::array<float, 4>& r = p.values.at(SENSOR_ROTATION_VECTOR).back();
         if (secondsOf(startMs, p, 0) >= kSettleSeconds)
-            drift.Add({r[0], r[1], r[2]}, scenario.TruthAt(secondsOf(startMs, p, 0)));
+            drift.Add({r[0], r[1], r[2]}, scenario.PoseAt(secondsOf(startMs, p, 0)));
     }
-    EXPECT_LT(drift.FirstOffWorld(), kOneDegree);
+    EXPECT_LT(drift.FirstOffPose(), kOneDegree);
     EXPECT_LT(drift.Worst(), kOneDegree);
 
-    // Each sample against the truth of its own instant: the raw accelerometer as the board counts it
-    // (noise of about one count), the calibrated accelerometer and gyroscope in the library's axes.
+    // Each sample against its own instant: the raw accelerometer as the board counts it (noise of about
+    // one count); the calibrated accelerometer (+g on the axes that point up) and gyroscope in the
+    // library's axes, from the pose.
     for (const Packet& p : packets) {
         for (size_t k = 0; k < 10; ++k) {
-            const devices::MotionTruth truth = scenario.TruthAt(secondsOf(startMs, p, k));
-            const devices::BoardReading counts = devices::ReadBoard(scenario, truth, nullptr);
+            const double seconds = secondsOf(startMs, p, k);
+            const devices::BoardReading counts = devices::ReadBoard(scenario, scenario.TruthAt(seconds), nullptr);
+            const devices::Vector3 up = olixtest::InBoard(olixtest::AttitudeOf(scenario.PoseAt(seconds)), {0, 0, 1});
+            const devices::Vector3 turning = olixtest::RateOf([&](double t) { return scenario.PoseAt(t); }, seconds);
             const std::array<float, 4>& raw = p.values.at(SENSOR_RAW_ACCELEROMETER)[k];
             const std::array<float, 4>& accel = p.values.at(SENSOR_ACCELEROMETER)[k];
             const std::array<float, 4>& rate = p.values.at(SENSOR_GYROSCOPE)[k];
             for (int axis = 0; axis < 3; ++axis) {
                 ASSERT_NEAR(raw[axis], counts.accel[axis], 8.0) << p.stamp << " " << k;
-                ASSERT_NEAR(accel[axis], -CSensorManager::kGravity * truth.accel[axis], 0.05) << p.stamp << " " << k;
-                ASSERT_NEAR(rate[axis], truth.rate[axis], 0.005) << p.stamp << " " << k;
+                ASSERT_NEAR(accel[axis], CSensorManager::kGravity * up[axis], 0.05) << p.stamp << " " << k;
+                ASSERT_NEAR(rate[axis], turning[axis], 0.005) << p.stamp << " " << k;
             }
         }
     }
