@@ -131,8 +131,15 @@ struct BoardDriver::Channel {
     // Learns what the client has read, drops what waited too long and gives the terminal what fits.
     void Service(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
+        // Whether the count shows where the client is. On a loaded machine bytes may still be on
+        // their way to the slave after the settling time, uncounted, so that an earlier count took
+        // them for read: a count of more unread bytes than that one left shows it, and the
+        // terminal is then not emptied, which would lose them.
+        bool counted = false;
         if (nowNs - lastWriteNs >= kSettleNs) {
-            const uint64_t read = written - std::min<uint64_t>(terminal->UnreadBySlave(), written - taken);
+            const uint64_t unread = terminal->UnreadBySlave();
+            counted = unread <= written - taken;
+            const uint64_t read = counted ? written - unread : taken;
             if (read != taken) {
                 output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
                 taken = read;
@@ -141,7 +148,7 @@ struct BoardDriver::Channel {
                     marks.pop_front();
             }
         }
-        DropOlderThan(nowNs, maxAgeNs, tickNs);
+        DropOlderThan(nowNs, maxAgeNs, tickNs, counted);
         Feed(nowNs);
     }
 
@@ -167,13 +174,13 @@ struct BoardDriver::Channel {
     }
 
     // Drops the stale writes that the terminal has not been given, whole. The terminal can only be
-    // emptied whole: that is done when it holds a stale write that its client has not begun and the
-    // client has read nothing for `maxAgeNs` (it is gone or paused). Nothing else is lost by it: the
-    // output is given again from where the client stopped, the rest of a begun write first.
-    void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
+    // emptied whole: that is done when it holds a stale write that its client has not begun, the
+    // client has read nothing for `maxAgeNs` (it is gone or paused) and the count just `counted`
+    // where it is. Nothing else is lost by it: the output is given again from where the client
+    // stopped, the rest of a begun write first.
+    void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs, bool counted)
     {
-        if (written > taken && nowNs - lastReadNs >= maxAgeNs && nowNs - lastWriteNs >= kSettleNs &&
-            HoldsStaleWrite(nowNs, maxAgeNs, tickNs)) {
+        if (counted && written > taken && nowNs - lastReadNs >= maxAgeNs && HoldsStaleWrite(nowNs, maxAgeNs, tickNs)) {
             terminal->DropUnreadBySlave();
             written = taken;
         }
