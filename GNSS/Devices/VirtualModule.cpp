@@ -365,7 +365,11 @@ void VirtualModule::Play()
             guard.unlock();
             PlayEpoch();
             guard.lock();
-            nextEpoch = std::max(nextEpoch + interval, now);
+            // A late epoch (a loaded host) keeps the schedule, so the next ones catch up; only a
+            // module far behind starts afresh.
+            nextEpoch += interval;
+            if (now - nextEpoch > std::chrono::seconds(1))
+                nextEpoch = now;
             continue;
         }
         m_wake.wait_until(guard, m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first));
