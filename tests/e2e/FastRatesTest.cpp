@@ -38,8 +38,8 @@ class FastRates : public RunningServiceFixture, public testing::WithParamInterfa
 TEST_P(FastRates, TheNmeaPortHasAFixForNearlyEveryEpoch)
 {
     const Rate rate = GetParam();
-    KeepNmeaOptions(1, 0, 0x01); // the NMEA port "COM2": GGA alone, at every fix
     ASSERT_TRUE(Start("OLIX_MEAS_RATE = " + std::to_string(rate.hertz) + "\n", rate.sky));
+    ASSERT_TRUE(SetNmeaPort(1, 0, 0x01)); // the NMEA port "COM2": GGA alone, at every fix
     fixes::PtyLineReader port(Service().ClientPort("COM2"));
     ASSERT_TRUE(port.IsOpen());
 
