@@ -107,6 +107,7 @@ struct BoardDriver::Channel {
     uint64_t taken = 0;            // and read by a client or dropped
     uint64_t lastWriteNs = 0;
     uint64_t lastReadNs = 0;       // when the client last took output
+    uint64_t emptiedAt = 0;        // the stream offset at which the terminal was last emptied
 
     bool HostBound() const { return codes.read != kNone; }
     uint64_t Unfed() const { return accepted - written; }
@@ -139,6 +140,8 @@ struct BoardDriver::Channel {
         if (nowNs - lastWriteNs >= kSettleNs) {
             const uint64_t unread = terminal->UnreadBySlave();
             counted = unread <= written - taken;
+            if (!counted && unread == written - emptiedAt && nowNs - lastReadNs >= maxAgeNs)
+                Empty(); // nobody has read since it was last emptied: nothing begun is lost
             const uint64_t read = counted ? written - unread : taken;
             if (read != taken) {
                 output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
@@ -181,8 +184,7 @@ struct BoardDriver::Channel {
     void DropOlderThan(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs, bool counted)
     {
         if (counted && written > taken && nowNs - lastReadNs >= maxAgeNs && HoldsStaleWrite(nowNs, maxAgeNs, tickNs)) {
-            terminal->DropUnreadBySlave();
-            written = taken;
+            Empty();
         }
         size_t first = 0; // the writes begun on the terminal stay
         while (first < marks.size() && marks[first].start < written)
@@ -201,6 +203,13 @@ struct BoardDriver::Channel {
             marks[i].end -= dropped;
         }
         accepted -= dropped;
+    }
+
+    void Empty()
+    {
+        terminal->DropUnreadBySlave();
+        written = taken;
+        emptiedAt = taken;
     }
 
     // Whether the first write on the terminal that the client has not begun is stale.
