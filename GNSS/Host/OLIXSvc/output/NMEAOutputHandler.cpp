@@ -277,8 +277,6 @@ uint32_t CNMEAOutputHandler::HandleZEMPPacket(CZEMPPacket* request, CReceiverSta
     if (const auto* f = request->FieldsAs<ZEMPNMEAOptions>()) {
         options.m_Options = f->option;
     } else if (const auto* f = request->FieldsAs<ZEMPNMEAIntervalMask>()) {
-        if (f->sentenceMask & ~NMEAPortOptions::kSentenceBits)
-            return 0;
         options.m_IntervalMs = f->intervalSeconds * 1000u;
         options.m_SentenceMask = f->sentenceMask;
     } else if (const auto* f = request->FieldsAs<ZEMPNMEAFormatOptions>()) {

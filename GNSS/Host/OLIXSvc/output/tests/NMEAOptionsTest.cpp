@@ -208,6 +208,20 @@ TEST_F(NMEAOptionsTest, AProtectedPortIsRefusedLoggedOnceAndNothingSaved)
     EXPECT_EQ(port2.m_RMCFlags, 2);
 }
 
+// The mask is taken as sent; a bit that selects no sentence makes none.
+TEST_F(NMEAHandlerTest, AMaskIsTakenAsSentAndUnknownBitsMakeNoSentence)
+{
+    MakeHandler();
+    for (const uint32_t mask : {0xFFFFFFFFu, 0xFFFFFB01u}) {
+        auto request = Request(0x7AC0, {255, 0, uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)}, 0);
+        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u) << std::hex << mask;
+        EXPECT_EQ(m_handler->GetPortOptions(0)->m_SentenceMask, mask);
+    }
+    // Every known bit but GGA's is clear.
+    Epoch(1000.5);
+    EXPECT_EQ(Received(0), std::vector<std::string>{"GGA"});
+}
+
 TEST_F(NMEAHandlerTest, RequestsThatAreRefusedOrNotSetForms)
 {
     MakeHandler();
@@ -217,9 +231,7 @@ TEST_F(NMEAHandlerTest, RequestsThatAreRefusedOrNotSetForms)
         Bytes payload;
     };
     const Refused cases[] = {
-        {0x7AC0, {0, 1, 0, 0, 0x08, 0x00}}, // a mask bit that selects no sentence
-        {0x7AC0, {0, 1, 0x80, 0, 0, 0x01}},
-        {0x7AC0, {0}},                        // the query form
+        {0x7AC0, {0}}, // the query form
         {0x7A07, {0}},
         {0x7AC6, {0, 4}},
     };
