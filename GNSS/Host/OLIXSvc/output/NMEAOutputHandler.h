@@ -5,6 +5,7 @@
 // No thread and no lock: only the receiver state manager's thread calls it. Sentences are built in
 // a pool of 60 out-packets, so the data path allocates nothing.
 #include "Host/OLIXSvc/core/RefusalLog.h"
+#include "Host/OLIXSvc/core/SavedContents.h"
 #include "Host/OLIXSvc/output/NMEAEpochContext.h"
 #include "Host/OLIXSvc/output/NMEAPacketOut.h"
 #include "Host/OLIXSvc/output/NMEAPortOptions.h"
@@ -90,4 +91,5 @@ private:
     std::unique_ptr<NMEAPortOptions[]> m_Options;
     NMEAEpochContext m_Context;
     CRefusalLog m_Refusals;
+    CSavedContents m_Saved; // what "NMEAStreamOpt" holds
 };

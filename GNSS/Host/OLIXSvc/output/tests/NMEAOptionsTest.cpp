@@ -1,6 +1,7 @@
 // Per-port options: the set requests and their target ports, refusals, and "NMEAStreamOpt" written
 // byte-exact, read back at the next start, and replaced by defaults when its size is wrong.
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
+#include "Host/OLIXSvc/core/tests/WriteCountingFiles.h"
 #include "NMEAHandlerFixture.h"
 #include "support/OptionFiles.h"
 #include "support/WaitFor.h"
@@ -136,6 +137,24 @@ TEST_F(NMEAOptionsTest, ASaveReplacesTheFileWhole)
     SettleFiles();
     EXPECT_NE(FileBytes(), before);
     EXPECT_EQ(olixtest::SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
+// A client repeating a set form has the file written once, also after a restart.
+TEST_F(NMEAOptionsTest, ARepeatedSetFormWritesNothing)
+{
+    for (const bool fileKept : {false, true}) {
+        auto counting = std::make_unique<WriteCountingFiles>();
+        WriteCountingFiles& files = *counting;
+        m_optionFiles = std::move(counting);
+        MakeHandler();
+        EXPECT_EQ(files.writes, fileKept ? 0 : 1) << "the defaults are written when no file was kept";
+        for (int i = 0; i < 3; ++i) {
+            auto request = Request(0x7AC0, {255, 5, 0x00, 0x00, 0x04, 0x21}, 3);
+            EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
+        }
+        EXPECT_EQ(files.writes, fileKept ? 0 : 2);
+        SettleFiles();
+    }
 }
 
 TEST_F(NMEAOptionsTest, A176ByteFileIsTaken)
