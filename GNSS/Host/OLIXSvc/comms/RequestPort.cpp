@@ -50,7 +50,7 @@ std::optional<uint32_t> PortToChange(const CZEMPPacket& request, CCommInterface&
         || (nmea ? comm.GetPortFlag200(port)
                  : comm.GetPortFlag40(port) || port == comm.GetModulePortIndex() || port == comm.GetBootPortIndex());
     if (closed) {
-        refusals.Refuse("ZEMP 0x%X: settings of port %u refused to port %u", static_cast<unsigned>(request.GetId()),
+        refusals.Refuse(request.GetSourcePort(), request.GetId(), "ZEMP 0x%X: settings of port %u refused to port %u", static_cast<unsigned>(request.GetId()),
             static_cast<unsigned>(port), static_cast<unsigned>(request.GetSourcePort()));
         return std::nullopt;
     }

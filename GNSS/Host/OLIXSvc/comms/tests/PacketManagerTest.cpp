@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 #include "LogLines.h"
+#include "Platform/Intervals.h"
 #include "Platform/ManualClock.h"
 #include "SampleFrames.h"
 #include "support/TempDataRoot.h"
@@ -221,7 +222,7 @@ TEST_F(PacketManagerTest, EveryPoolReportsItsExhaustion)
     EXPECT_EQ(manager->GetZEMPPool().Get(), nullptr);
     for (uint32_t i = 0; i < 10; ++i)
         held.push_back(manager->GetCorrectionsPool().Get());
-    EXPECT_EQ(manager->GetCorrectionsPool().Parse(*ZEMPRecord(true, 1, {1})), nullptr);
+    EXPECT_EQ(manager->GetCorrectionsPool().Parse(*ZEMPRecord(true, 1, {1}), 0), nullptr);
     for (uint32_t i = 0; i < 5; ++i) {
         held.push_back(manager->GetBreakPool().Get());
         held.push_back(manager->GetAsciiPool().Get());
@@ -243,6 +244,36 @@ TEST_F(PacketManagerTest, AFailedRequestParseIsLoggedWithItsIdAndLength)
     EXPECT_EQ(manager->DecodePacket(*ZEMPRecord(true, 0xBC, {}), eProtocolZEMP, 2), 0u);
     EXPECT_TRUE(Logged(log, "Failed to parse ZEMP packet: 0x00BC Length: 0"));
     EXPECT_TRUE(AllFree());
+}
+
+// A client writing malformed requests gets one line a burst for each port and id, whatever length
+// each request has, and the count of the rest once the burst has ended.
+TEST_F(PacketManagerTest, RefusedRequestsAreLoggedOnceABurstPerPortAndId)
+{
+    plat::SetIntervalMs("RequestBurstQuiet", 0); // a burst is over at the consumer's next take
+    const auto refuse = [&](uint32_t id, size_t length, uint32_t port) {
+        EXPECT_EQ(manager->DecodePacket(*ZEMPRecord(true, id, Bytes(length, 0)), eProtocolZEMP, port), 0u);
+    };
+    for (const size_t length : {2, 3, 4, 5})
+        refuse(0x7AC0, length, 2);
+    refuse(0x7AC0, 3, 3);
+    refuse(0xBC, 0, 2);
+    refuse(0xBC, 0, 2);
+    for (const auto& [line, count] : {std::pair<const char*, size_t>{"Failed to parse ZEMP packet: 0x7AC0 Length: 2", 1},
+             {"Failed to parse ZEMP packet: 0x7AC0 Length: 3", 1}, {"Failed to parse ZEMP packet: 0x7AC0 Length: 4", 0},
+             {"Failed to parse ZEMP packet: 0x00BC Length: 0", 1}})
+        EXPECT_EQ(log.Count(line), count) << line;
+    EXPECT_EQ(log.CountContaining("more times"), 0u);
+
+    EXPECT_EQ(Next(), nullptr);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x7AC0 Length: 2 (3 more times)"), 1u);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x00BC Length: 0 (1 more times)"), 1u);
+    EXPECT_EQ(log.CountContaining("more times"), 2u);
+
+    refuse(0x7AC0, 4, 2);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x7AC0 Length: 4"), 1u) << "a new burst";
+    EXPECT_TRUE(AllFree());
+    plat::ClearIntervals();
 }
 
 TEST_F(PacketManagerTest, ResetRebuildsQueuedAndFreePacketsAndLeavesHeldOnesToTheirHolder)

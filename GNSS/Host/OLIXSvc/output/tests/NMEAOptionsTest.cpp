@@ -209,10 +209,10 @@ TEST_F(NMEAOptionsTest, AProtectedPortIsRefusedLoggedOnceAndNothingSaved)
         EXPECT_FALSE(request->IsHandled());
     }
     EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3"), 1u);
-    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3 (2 more times)"), 1u);
     EXPECT_EQ(log.Count("ZEMP 0x7A07: settings of port 2 refused to port 3"), 1u);
-    m_handler->FlushRefusals();
     EXPECT_EQ(log.Count("ZEMP 0x7AC6: settings of port 2 refused to port 3"), 1u);
+    m_handler->FlushRefusals();
+    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3 (2 more times)"), 1u);
     EXPECT_EQ(log.CountContaining("0x7AC6: settings of port 2 refused to port 3 ("), 0u);
 
     // Nothing changed, and after a restart nothing was saved.
