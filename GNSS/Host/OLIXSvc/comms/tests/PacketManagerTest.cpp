@@ -183,6 +183,27 @@ TEST_F(PacketManagerTest, ABurstOverTheBudgetIsLoggedOnceWithItsCount)
     EXPECT_TRUE(AllFree());
 }
 
+// The last port of the table has its burst line like any other, and the ports past the table,
+// which share its budget, count in it.
+TEST_F(PacketManagerTest, TheLastPortsBurstLineCountsThePortsPastTheTable)
+{
+    plat::ManualClock clock;
+    const auto request = ZEMPRecord(true, 0x3B, {0, 0});
+    uint32_t queued = 0;
+    for (const uint32_t port : {kPortCount - 1, kPortCount})
+        for (int i = 0; i < 10; ++i)
+            queued += manager->DecodePacket(*request, eProtocolZEMP, port);
+    EXPECT_EQ(queued, CReceiveQueue::kPortBudget);
+    clock.AdvanceMs(1000);
+    while (CPacket* packet = Next())
+        packet->Release();
+    EXPECT_EQ(Next(), nullptr);
+    const std::string line = "CPacketManager: port " + std::to_string(kPortCount - 1) + " had more than 8 requests waiting, ";
+    EXPECT_EQ(log.CountContaining(line + "12 dropped"), 1u) << LogText(log);
+    EXPECT_EQ(log.CountContaining("requests waiting"), 1u) << LogText(log);
+    EXPECT_TRUE(AllFree());
+}
+
 TEST_F(PacketManagerTest, SubIdGatedIds)
 {
     EXPECT_EQ(manager->OLIXPool().GetFreePacket(30, 2), nullptr);
