@@ -297,7 +297,8 @@ bool CClientCommands::QueueWrappedCorrections(const CZEMPPacket& request, const 
     raw->subId = 0xFFFFFFFFu;
     raw->length = block->length;
     std::copy(block->bytes, block->bytes + block->length, raw->data);
-    if (CCorrectionsPacket* packet = m_comm.GetPacketManager().GetCorrectionsPool().Parse(*raw, request.GetSourcePort())) {
+    auto& pool = m_comm.GetPacketManager().GetCorrectionsPool();
+    if (CCorrectionsPacket* packet = pool.Parse(*raw, request.GetSourcePort())) {
         packet->SetSourcePort(request.GetSourcePort());
         if (!m_comm.AddPacket(packet))
             packet->Release();
@@ -495,7 +496,8 @@ bool CClientCommands::ApplyPortSettings(const CZEMPPacket& request, const ZEMPPo
     if (bytes[7] == 2 || bytes[7] == 4)
         output = bytes[7];
     if (bytes[0] < 4 || bytes[0] > 12 || bytes[2] > 3 || bytes[3] > 2 || bytes[4] > 1 || !flowKnown || !input || !output) {
-        m_refusals.Refuse(request.GetSourcePort(), request.GetId(), "ZEMP 0xBC: settings out of range, port %u unchanged", port);
+        m_refusals.Refuse(request.GetSourcePort(), request.GetId(), "ZEMP 0xBC: settings out of range, port %u unchanged",
+            port);
         return false;
     }
     CommPortSettings settings{};

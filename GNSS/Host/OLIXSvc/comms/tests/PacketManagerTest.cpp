@@ -198,7 +198,8 @@ TEST_F(PacketManagerTest, TheLastPortsBurstLineCountsThePortsPastTheTable)
     while (CPacket* packet = Next())
         packet->Release();
     EXPECT_EQ(Next(), nullptr);
-    const std::string line = "CPacketManager: port " + std::to_string(kPortCount - 1) + " had more than 8 requests waiting, ";
+    const std::string line =
+        "CPacketManager: port " + std::to_string(kPortCount - 1) + " had more than 8 requests waiting, ";
     EXPECT_EQ(log.CountContaining(line + "12 dropped"), 1u) << LogText(log);
     EXPECT_EQ(log.CountContaining("requests waiting"), 1u) << LogText(log);
     EXPECT_TRUE(AllFree());
@@ -280,6 +281,7 @@ TEST_F(PacketManagerTest, RefusedRequestsAreLoggedOnceABurstPerPortAndId)
     refuse(0x7AC0, 3, 3);
     refuse(0xBC, 0, 2);
     refuse(0xBC, 0, 2);
+    // Port 2's first 0x7AC0 and first 0xBC, port 3's 0x7AC0; not port 2's later ones.
     for (const auto& [line, count] : {std::pair<const char*, size_t>{"Failed to parse ZEMP packet: 0x7AC0 Length: 2", 1},
              {"Failed to parse ZEMP packet: 0x7AC0 Length: 3", 1}, {"Failed to parse ZEMP packet: 0x7AC0 Length: 4", 0},
              {"Failed to parse ZEMP packet: 0x00BC Length: 0", 1}})

@@ -232,7 +232,8 @@ TEST_F(NMEAHandlerTest, AMaskIsTakenAsSentAndUnknownBitsMakeNoSentence)
 {
     MakeHandler();
     for (const uint32_t mask : {0xFFFFFFFFu, 0xFFFFFB01u}) {
-        auto request = Request(0x7AC0, {255, 0, uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)}, 0);
+        const Bytes payload = {255, 0, uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)};
+        auto request = Request(0x7AC0, payload, 0);
         EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u) << std::hex << mask;
         EXPECT_EQ(m_handler->GetPortOptions(0)->m_SentenceMask, mask);
     }
