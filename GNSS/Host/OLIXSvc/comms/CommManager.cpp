@@ -181,6 +181,8 @@ bool CCommManager::SavePortOptions()
             records[count++] = OptionRecordOf(m_configuredEntries[port]);
     uint8_t data[kMaxPortOptionRecords * kPortOptionRecordSize];
     const uint32_t length = EncodePortOptions(records, count, data);
+    if (!m_savedOptions.Differs(data, length))
+        return true;
     CLogFile* file = m_fileManager->CreateFile(kWriteBinaryKind);
     if (!file)
         return false;
@@ -189,6 +191,8 @@ bool CCommManager::SavePortOptions()
     const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
         file->WriteBinary(data, length);
     m_fileManager->ReleaseFile(file);
+    if (written)
+        m_savedOptions.Keep(data, length);
     return written;
 }
 
@@ -218,8 +222,11 @@ bool CCommManager::LoadPortOptions()
         entry.inputProtocol = r.inputProtocol;
         entry.outputProtocol = r.outputProtocol;
     }
-    if (sound)
+    if (sound) {
+        if (length > 0)
+            m_savedOptions.Keep(data, length);
         return true;
+    }
     // A damaged file: the port configuration's settings hold, and the file is written from them.
     CopyConfiguration();
     (void)SavePortOptions();

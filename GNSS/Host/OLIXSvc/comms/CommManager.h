@@ -7,6 +7,7 @@
 #include "Host/OLIXSvc/comms/CommEndpoint.h"
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
+#include "Host/OLIXSvc/core/SavedContents.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Platform/Handle.h"
 
@@ -133,4 +134,5 @@ private:
     plat::Handle m_lazyOpenEvent; // wakes the lazy opener: a request, a cancel or the stop
     std::atomic<uint32_t> m_mode{eCommOff};
     CFileManager* m_fileManager;
+    CSavedContents m_savedOptions; // what "CommsPortOpt" holds; under m_controlLock
 };

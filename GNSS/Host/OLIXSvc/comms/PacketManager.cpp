@@ -42,17 +42,17 @@ uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protoco
         break;
     case eProtocolZEMP:
     case eProtocolDetect:
-        packet = m_zempPool.Parse(raw);
+        packet = m_zempPool.Parse(raw, port);
         break;
     case eProtocolRTCM:
     case eProtocolCMR:
-        packet = m_correctionsPool.Parse(raw);
+        packet = m_correctionsPool.Parse(raw, port);
         break;
     case eProtocolBreak:
-        packet = m_breakPool.Parse(raw);
+        packet = m_breakPool.Parse(raw, port);
         break;
     case eProtocolAscii:
-        packet = m_asciiPool.Parse(raw);
+        packet = m_asciiPool.Parse(raw, port);
         break;
     default:
         CReporter::LogError("DecodePacket() - Unknown Protocol!");
@@ -90,6 +90,7 @@ bool CPacketManager::AddPacket(CPacket* packet)
 
 bool CPacketManager::GetPacket(CPacket*& packet, uint32_t waitMs)
 {
+    m_refusals.ReportEnded();
     return m_queue.Remove(packet, waitMs);
 }
 

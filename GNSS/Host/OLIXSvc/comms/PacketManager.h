@@ -58,9 +58,10 @@ private:
     bool AddClientPacket(CPacket* packet, uint32_t port);
 
     CReceiveQueue m_queue;
+    CRefusalLog m_refusals; // client units that do not parse
     COLIXPacketPool m_olixPool;
-    ZEMPPool m_zempPool{"ZEMP"};
-    CorrectionsPool m_correctionsPool{"CORRECTIONS"};
-    BreakPool m_breakPool{"BREAK"};
-    AsciiPool m_asciiPool{"ASCII"};
+    ZEMPPool m_zempPool{"ZEMP", m_refusals};
+    CorrectionsPool m_correctionsPool{"CORRECTIONS", m_refusals};
+    BreakPool m_breakPool{"BREAK", m_refusals};
+    AsciiPool m_asciiPool{"ASCII", m_refusals};
 };

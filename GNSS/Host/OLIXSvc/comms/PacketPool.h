@@ -4,6 +4,7 @@
 // its reference count. A reset returns every free object to its constructed state; a held one is
 // left to its holder.
 #include "Host/OLIXSvc/wire/Packet.h"
+#include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
 #include <cstdint>
@@ -17,8 +18,11 @@ public:
     static constexpr uint32_t kCount = N;
 
     // `name` completes the pool's log lines: "Error retrieving <name> packet" and
-    // "Failed to parse <name> packet: 0x%04X Length: %d".
-    explicit CPacketPool(const char* name) : m_objects(std::make_unique<T[]>(N)), m_name(name) {}
+    // "Failed to parse <name> packet: 0x%04X Length: %d", which goes to `refusals`.
+    CPacketPool(const char* name, CRefusalLog& refusals)
+        : m_objects(std::make_unique<T[]>(N)), m_name(name), m_refusals(refusals)
+    {
+    }
 
     // The first free object with its count taken, or null (logged).
     T* Get()
@@ -31,15 +35,15 @@ public:
         return nullptr;
     }
 
-    // An object that parsed `raw`, or null (logged; the object is free again).
-    T* Parse(const OLIXRawPacket& raw)
+    // An object that parsed `raw` from `port`, or null (refused; the object is free again).
+    T* Parse(const OLIXRawPacket& raw, uint32_t port)
     {
         T* packet = Get();
         if (!packet)
             return nullptr;
         if (!packet->Parse(raw)) {
             packet->Release();
-            CReporter::LogError("Failed to parse %s packet: 0x%04X Length: %d", m_name, raw.id,
+            m_refusals.Refuse(port, raw.id, "Failed to parse %s packet: 0x%04X Length: %d", m_name, raw.id,
                 static_cast<int>(raw.length));
             return nullptr;
         }
@@ -64,4 +68,5 @@ private:
     std::shared_mutex m_rebuildLock;
     std::unique_ptr<T[]> m_objects;
     const char* m_name;
+    CRefusalLog& m_refusals;
 };

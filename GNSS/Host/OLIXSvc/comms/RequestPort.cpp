@@ -9,49 +9,56 @@ namespace {
 constexpr uint8_t kRequestingPort = 255;
 constexpr uint8_t kOtherOfFirstTwo = 254;
 
-// The port byte, and whether the request is one of the NMEA options.
-std::optional<std::pair<uint8_t, bool>> PortByteOf(const CZEMPPacket& request)
+struct PortByte {
+    uint8_t value;
+    bool nmea; // one of the NMEA option requests
+};
+
+std::optional<PortByte> PortByteOf(const CZEMPPacket& request)
 {
     if (const auto* f = request.FieldsAs<ZEMPNMEAOptions>())
-        return std::pair{f->port, true};
+        return PortByte{f->port, true};
     if (const auto* f = request.FieldsAs<ZEMPNMEAIntervalMask>())
-        return std::pair{f->port, true};
+        return PortByte{f->port, true};
     if (const auto* f = request.FieldsAs<ZEMPNMEAFormatOptions>())
-        return std::pair{f->port, true};
+        return PortByte{f->port, true};
     if (const auto* f = request.FieldsAs<ZEMPPortConfig>())
-        return std::pair{f->port, false};
+        return PortByte{f->port, false};
     return std::nullopt;
+}
+
+uint32_t Resolve(PortByte byte, uint32_t source)
+{
+    if (byte.value == kRequestingPort)
+        return source;
+    if (byte.nmea && byte.value == kOtherOfFirstTwo)
+        return source == 0 ? 1 : 0;
+    return byte.value;
 }
 
 } // namespace
 
 std::optional<uint32_t> PortNamedBy(const CZEMPPacket& request)
 {
-    const auto portByte = PortByteOf(request);
-    if (!portByte)
+    const std::optional<PortByte> byte = PortByteOf(request);
+    if (!byte)
         return std::nullopt;
-    const auto [value, nmea] = *portByte;
-    const uint32_t source = request.GetSourcePort();
-    if (value == kRequestingPort)
-        return source;
-    if (nmea && value == kOtherOfFirstTwo)
-        return source == 0 ? 1u : 0u;
-    return value;
+    return Resolve(*byte, request.GetSourcePort());
 }
 
 std::optional<uint32_t> PortToChange(const CZEMPPacket& request, CCommInterface& comm, CRefusalLog& refusals)
 {
-    const std::optional<uint32_t> named = PortNamedBy(request);
-    if (!named || request.GetCategory() != eCategorySetRequest)
+    const std::optional<PortByte> byte = PortByteOf(request);
+    if (!byte || request.GetCategory() != eCategorySetRequest)
         return std::nullopt;
-    const uint32_t port = *named;
-    const bool nmea = PortByteOf(request)->second;
+    const uint32_t source = request.GetSourcePort();
+    const uint32_t port = Resolve(*byte, source);
     const bool closed = !comm.IsValidPort(port)
-        || (nmea ? comm.GetPortFlag200(port)
-                 : comm.GetPortFlag40(port) || port == comm.GetModulePortIndex() || port == comm.GetBootPortIndex());
+        || (byte->nmea ? comm.GetPortFlag200(port)
+                       : comm.GetPortFlag40(port) || port == comm.GetModulePortIndex() || port == comm.GetBootPortIndex());
     if (closed) {
-        refusals.Refuse("ZEMP 0x%X: settings of port %u refused to port %u", static_cast<unsigned>(request.GetId()),
-            static_cast<unsigned>(port), static_cast<unsigned>(request.GetSourcePort()));
+        refusals.Refuse(source, request.GetId(), "ZEMP 0x%X: settings of port %u refused to port %u",
+            static_cast<unsigned>(request.GetId()), static_cast<unsigned>(port), static_cast<unsigned>(source));
         return std::nullopt;
     }
     return port;

@@ -141,7 +141,7 @@ void CClientCommands::CarryOut(CZEMPPacket& request)
         || ((row->needs & Row::eDgps) && !stored.dgps);
     if (missing) {
         if (row->missingLine)
-            CReporter::LogError("%s", row->missingLine);
+            m_refusals.Refuse(request.GetSourcePort(), request.GetId(), "%s", row->missingLine);
         for (const ModuleAsk& ask : row->asks)
             Ask(ask);
         return;
@@ -297,7 +297,8 @@ bool CClientCommands::QueueWrappedCorrections(const CZEMPPacket& request, const 
     raw->subId = 0xFFFFFFFFu;
     raw->length = block->length;
     std::copy(block->bytes, block->bytes + block->length, raw->data);
-    if (CCorrectionsPacket* packet = m_comm.GetPacketManager().GetCorrectionsPool().Parse(*raw)) {
+    auto& pool = m_comm.GetPacketManager().GetCorrectionsPool();
+    if (CCorrectionsPacket* packet = pool.Parse(*raw, request.GetSourcePort())) {
         packet->SetSourcePort(request.GetSourcePort());
         if (!m_comm.AddPacket(packet))
             packet->Release();
@@ -428,21 +429,22 @@ bool CClientCommands::CarryOutItem(const CZEMPPacket& request, const Stored&)
     case 0x23: {
         ClientSystem system;
         if (!ClientSystemOf(item->values[1], system)) {
-            CReporter::LogError("ZEMP 0x3F: unknown satellite system %u", item->values[1]);
+            m_refusals.Refuse(request.GetSourcePort(), request.GetId(), "ZEMP 0x3F: unknown satellite system %u",
+                item->values[1]);
             return false;
         }
         m_sender.SendForceTrackCommand(ModulePort(), item->values[0], item->values[2], system.systemIndex, item->values[3]);
         return true;
     }
     case 0x40:
-        SwitchClientDatLog(*item);
+        SwitchClientDatLog(request.GetSourcePort(), *item);
         return true;
     default:
         return false;
     }
 }
 
-void CClientCommands::SwitchClientDatLog(const ZEMPItemRequest& item)
+void CClientCommands::SwitchClientDatLog(uint32_t port, const ZEMPItemRequest& item)
 {
     if (item.flag == 0) {
         CloseClientDatLog();
@@ -458,7 +460,7 @@ void CClientCommands::SwitchClientDatLog(const ZEMPItemRequest& item)
                                   CConfigManager::GetInstance()->m_DatFileDir.Value(), path, refusal))
         refusal = nullptr;
     if (refusal) {
-        m_refusals.Refuse("ZEMP 0x3F: .dat log refused (%s)", refusal);
+        m_refusals.Refuse(port, 0x3F, "ZEMP 0x3F: .dat log refused (%s)", refusal);
         return;
     }
     const bool opened = m_clientDatLog
@@ -494,7 +496,8 @@ bool CClientCommands::ApplyPortSettings(const CZEMPPacket& request, const ZEMPPo
     if (bytes[7] == 2 || bytes[7] == 4)
         output = bytes[7];
     if (bytes[0] < 4 || bytes[0] > 12 || bytes[2] > 3 || bytes[3] > 2 || bytes[4] > 1 || !flowKnown || !input || !output) {
-        m_refusals.Refuse("ZEMP 0xBC: settings out of range, port %u unchanged", port);
+        m_refusals.Refuse(request.GetSourcePort(), request.GetId(), "ZEMP 0xBC: settings out of range, port %u unchanged",
+            port);
         return false;
     }
     CommPortSettings settings{};

@@ -108,7 +108,7 @@ private:
     // Steps the handlers share.
     void SwitchParameterSet(uint32_t port, uint8_t value);
     void LogConfiguration(const char* title, const ConfigRecord& record) const;
-    void SwitchClientDatLog(const ZEMPItemRequest& item);
+    void SwitchClientDatLog(uint32_t port, const ZEMPItemRequest& item);
     // False when the port is out of the client's reach or a setting is out of range (nothing changes).
     bool ApplyPortSettings(const CZEMPPacket& request, const ZEMPPortConfig& fields);
     // Send the edited configuration once the module's rules have checked it.

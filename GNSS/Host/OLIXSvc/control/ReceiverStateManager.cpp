@@ -160,6 +160,8 @@ void CReceiverStateManager::Run()
     while (!m_bStop) {
         TakeRequests();
         m_deferred.ReportEndedBursts();
+        m_refusals.ReportEnded();
+        m_nmea.ReportEndedRefusals();
         if (m_startup.Running())
             ReplayOneDeferred();
         CPacket* packet = nullptr;
@@ -178,9 +180,6 @@ void CReceiverStateManager::Run()
 void CReceiverStateManager::OnReceiveTimeout()
 {
     m_break.CheckTimeout();
-    // A quiet second ends a run of repeated refusals: their count is logged now.
-    m_refusals.Flush();
-    m_nmea.FlushRefusals();
     if (m_startup.HostState() != eREQUEST_PLATFORM)
         m_sender.SendRequest(m_comm->GetModulePortIndex(), kKeepAliveRequest);
 }

@@ -2,28 +2,58 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
-void CRefusalLog::Refuse(const char* format, ...)
+void CRefusalLog::Refuse(uint32_t port, uint32_t id, const char* format, ...)
 {
-    char line[sizeof m_last];
+    std::lock_guard<std::mutex> guard(m_lock);
+    Burst* free = nullptr;
+    for (Burst& burst : m_bursts) {
+        if (burst.open && burst.port == port && burst.id == id) {
+            burst.refusals.Add();
+            return;
+        }
+        if (!burst.open && !free)
+            free = &burst;
+    }
+    if (!free) {
+        if (m_others.open)
+            m_others.refusals.Add();
+        else
+            Open(m_others, port, id, "Client requests of further ports and ids refused");
+        return;
+    }
+    char line[sizeof free->line];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (std::strcmp(line, m_last) == 0) {
-        ++m_repeats;
-        return;
-    }
-    Flush();
-    std::memcpy(m_last, line, sizeof m_last);
-    CReporter::LogError("%s", m_last);
+    Open(*free, port, id, line);
 }
 
-void CRefusalLog::Flush()
+void CRefusalLog::Open(Burst& burst, uint32_t port, uint32_t id, const char* line)
 {
-    if (m_repeats == 0)
-        return;
-    CReporter::LogError("%s (%u more times)", m_last, static_cast<unsigned>(m_repeats));
-    m_repeats = 0;
+    burst.open = true;
+    burst.port = port;
+    burst.id = id;
+    std::snprintf(burst.line, sizeof burst.line, "%s", line);
+    burst.refusals.Add();
+    CReporter::LogError("%s", burst.line);
+}
+
+void CRefusalLog::Report(bool endedOnly)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto report = [endedOnly](Burst& burst) {
+        if (!burst.open)
+            return;
+        const uint32_t count = endedOnly ? burst.refusals.TakeEnded() : burst.refusals.Take();
+        if (count == 0)
+            return; // still going
+        if (count > 1)
+            CReporter::LogError("%s (%u more times)", burst.line, static_cast<unsigned>(count - 1));
+        burst.open = false;
+    };
+    for (Burst& burst : m_bursts)
+        report(burst);
+    report(m_others);
 }

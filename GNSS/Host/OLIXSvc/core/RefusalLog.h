@@ -1,10 +1,15 @@
 #pragma once
-// The log of what clients ask and are refused. A client that repeats a refused request must not
-// flood the log: a line is logged once, the same line again only counted, and the count logged
-// (after the line) when another line comes or the log is flushed.
+// The log of client requests that were refused. A client repeating a refused request must not
+// flood the log, whatever else its requests carry: refusals are counted per port and request id,
+// the first of a burst is logged at once and the count of the others once the burst has ended
+// (nothing refused for that port and id for the interval "RequestBurstQuiet") or the log is
+// flushed. Port readers and the receiver control may share one: it is locked.
+#include "Host/OLIXSvc/core/RefusalBurst.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 class CRefusalLog {
 public:
@@ -13,11 +18,29 @@ public:
     CRefusalLog& operator=(const CRefusalLog&) = delete;
     ~CRefusalLog() { Flush(); }
 
-    void Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Logs how often the last line came again since it was logged, if it did.
-    void Flush();
+    // Refuses request `id` of `port`; the line is logged when it opens a burst.
+    void Refuse(uint32_t port, uint32_t id, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // Logs the counts of the bursts that have ended.
+    void ReportEnded() { Report(true); }
+    // Logs the counts of every burst, ended or not.
+    void Flush() { Report(false); }
 
 private:
-    char m_last[ReportRecord::kTextCapacity] = {};
-    uint32_t m_repeats = 0;
+    struct Burst {
+        bool open = false;
+        uint32_t port = 0;
+        uint32_t id = 0;
+        char line[ReportRecord::kTextCapacity] = {};
+        CRefusalBurst refusals; // the logged one too
+    };
+
+    // Ports and ids counted apart; refusals past them share one burst of their own.
+    static constexpr uint32_t kKinds = 16;
+
+    static void Open(Burst& burst, uint32_t port, uint32_t id, const char* line);
+    void Report(bool endedOnly);
+
+    std::mutex m_lock;
+    std::array<Burst, kKinds> m_bursts{};
+    Burst m_others;
 };

@@ -277,8 +277,6 @@ uint32_t CNMEAOutputHandler::HandleZEMPPacket(CZEMPPacket* request, CReceiverSta
     if (const auto* f = request->FieldsAs<ZEMPNMEAOptions>()) {
         options.m_Options = f->option;
     } else if (const auto* f = request->FieldsAs<ZEMPNMEAIntervalMask>()) {
-        if (f->sentenceMask & ~NMEAPortOptions::kSentenceBits)
-            return 0;
         options.m_IntervalMs = f->intervalSeconds * 1000u;
         options.m_SentenceMask = f->sentenceMask;
     } else if (const auto* f = request->FieldsAs<ZEMPNMEAFormatOptions>()) {
@@ -301,12 +299,16 @@ bool CNMEAOutputHandler::SaveOptions()
     auto writer = std::make_unique<CByteWriter>(true, CByteWriter::kNoEscape);
     for (uint32_t port = 0; port < m_PortCount; ++port)
         m_Options[port].Write(*writer);
+    if (!m_Saved.Differs(writer->Data(), writer->Length()))
+        return true;
     CLogFile* file = m_Files->CreateFile(eFileBinaryWrite);
     if (!file)
         return false;
     const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
                          file->WriteBinary(writer->Data(), writer->Length());
     m_Files->ReleaseFile(file);
+    if (written)
+        m_Saved.Keep(writer->Data(), writer->Length());
     return written;
 }
 
@@ -330,6 +332,7 @@ bool CNMEAOutputHandler::LoadOptions()
         }
         if (whole && reader->Remaining() == 0) {
             m_Options = std::move(loaded);
+            m_Saved.Keep(data.data(), length);
             return true;
         }
     }

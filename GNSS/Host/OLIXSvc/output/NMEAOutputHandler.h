@@ -5,6 +5,7 @@
 // No thread and no lock: only the receiver state manager's thread calls it. Sentences are built in
 // a pool of 60 out-packets, so the data path allocates nothing.
 #include "Host/OLIXSvc/core/RefusalLog.h"
+#include "Host/OLIXSvc/core/SavedContents.h"
 #include "Host/OLIXSvc/output/NMEAEpochContext.h"
 #include "Host/OLIXSvc/output/NMEAPacketOut.h"
 #include "Host/OLIXSvc/output/NMEAPortOptions.h"
@@ -30,10 +31,11 @@ public:
 
     // Full measurements set the whole-second flag and the UTC offset; GPS almanacs go out as ALM.
     void HandleOLIXPacket(COLIXPacketBase* packet, CReceiverState* state, CZEMPOutputHandler* zemp);
-    // The set forms of 0x7A07, 0x7AC0 and 0x7AC6 for the requesting port; 1 (and the request marked
-    // handled) when applied. One that names another port is refused and logged.
+    // The set forms of 0x7A07, 0x7AC0 and 0x7AC6 for the port the request names; 1 (and the request
+    // marked handled) when applied. One that names a port closed to it is refused and logged.
     uint32_t HandleZEMPPacket(CZEMPPacket* request, CReceiverState* state);
-    // Logs how often the last refusal came again.
+    // Log the counts of the refusals of bursts that have ended, or of every burst.
+    void ReportEndedRefusals() { m_Refusals.ReportEnded(); }
     void FlushRefusals() { m_Refusals.Flush(); }
     // The sentences of the current fix for every due port; returns the number of packets sent.
     uint32_t OutputEpoch(CReceiverState* state, CZEMPOutputHandler* zemp);
@@ -90,4 +92,5 @@ private:
     std::unique_ptr<NMEAPortOptions[]> m_Options;
     NMEAEpochContext m_Context;
     CRefusalLog m_Refusals;
+    CSavedContents m_Saved; // what "NMEAStreamOpt" holds
 };

@@ -4,6 +4,7 @@
 // newer framing, and the path by which a finished report reaches the ports. The reports themselves
 // are built by CZEMPReports. Only the receiver state manager's thread calls it; the reference
 // counts are atomic because the ports give them back.
+#include "Host/OLIXSvc/core/SavedContents.h"
 #include "Host/OLIXSvc/output/ZEMPAutomaticState.h"
 #include "Host/OLIXSvc/output/ZEMPPacketPool.h"
 #include "Host/OLIXSvc/output/ZEMPPortOptions.h"
@@ -124,6 +125,7 @@ private:
 
     CCommInterface* m_comm;
     CFileManager* m_files;
+    CSavedContents m_saved; // what "ZEMPStreamOpt" holds
     ZEMPAutomaticState m_auto;
     CHostManager* m_host = nullptr;
     std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;

@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 #include "LogLines.h"
+#include "Platform/Intervals.h"
 #include "Platform/ManualClock.h"
 #include "SampleFrames.h"
 #include "support/TempDataRoot.h"
@@ -182,6 +183,28 @@ TEST_F(PacketManagerTest, ABurstOverTheBudgetIsLoggedOnceWithItsCount)
     EXPECT_TRUE(AllFree());
 }
 
+// The last port of the table has its burst line like any other, and the ports past the table,
+// which share its budget, count in it.
+TEST_F(PacketManagerTest, TheLastPortsBurstLineCountsThePortsPastTheTable)
+{
+    plat::ManualClock clock;
+    const auto request = ZEMPRecord(true, 0x3B, {0, 0});
+    uint32_t queued = 0;
+    for (const uint32_t port : {kPortCount - 1, kPortCount})
+        for (int i = 0; i < 10; ++i)
+            queued += manager->DecodePacket(*request, eProtocolZEMP, port);
+    EXPECT_EQ(queued, CReceiveQueue::kPortBudget);
+    clock.AdvanceMs(1000);
+    while (CPacket* packet = Next())
+        packet->Release();
+    EXPECT_EQ(Next(), nullptr);
+    const std::string line =
+        "CPacketManager: port " + std::to_string(kPortCount - 1) + " had more than 8 requests waiting, ";
+    EXPECT_EQ(log.CountContaining(line + "12 dropped"), 1u) << LogText(log);
+    EXPECT_EQ(log.CountContaining("requests waiting"), 1u) << LogText(log);
+    EXPECT_TRUE(AllFree());
+}
+
 TEST_F(PacketManagerTest, SubIdGatedIds)
 {
     EXPECT_EQ(manager->OLIXPool().GetFreePacket(30, 2), nullptr);
@@ -221,7 +244,7 @@ TEST_F(PacketManagerTest, EveryPoolReportsItsExhaustion)
     EXPECT_EQ(manager->GetZEMPPool().Get(), nullptr);
     for (uint32_t i = 0; i < 10; ++i)
         held.push_back(manager->GetCorrectionsPool().Get());
-    EXPECT_EQ(manager->GetCorrectionsPool().Parse(*ZEMPRecord(true, 1, {1})), nullptr);
+    EXPECT_EQ(manager->GetCorrectionsPool().Parse(*ZEMPRecord(true, 1, {1}), 0), nullptr);
     for (uint32_t i = 0; i < 5; ++i) {
         held.push_back(manager->GetBreakPool().Get());
         held.push_back(manager->GetAsciiPool().Get());
@@ -243,6 +266,37 @@ TEST_F(PacketManagerTest, AFailedRequestParseIsLoggedWithItsIdAndLength)
     EXPECT_EQ(manager->DecodePacket(*ZEMPRecord(true, 0xBC, {}), eProtocolZEMP, 2), 0u);
     EXPECT_TRUE(Logged(log, "Failed to parse ZEMP packet: 0x00BC Length: 0"));
     EXPECT_TRUE(AllFree());
+}
+
+// A client writing malformed requests gets one line a burst for each port and id, whatever length
+// each request has, and the count of the rest once the burst has ended.
+TEST_F(PacketManagerTest, RefusedRequestsAreLoggedOnceABurstPerPortAndId)
+{
+    plat::SetIntervalMs("RequestBurstQuiet", 0); // a burst is over at the consumer's next take
+    const auto refuse = [&](uint32_t id, size_t length, uint32_t port) {
+        EXPECT_EQ(manager->DecodePacket(*ZEMPRecord(true, id, Bytes(length, 0)), eProtocolZEMP, port), 0u);
+    };
+    for (const size_t length : {2, 3, 4, 5})
+        refuse(0x7AC0, length, 2);
+    refuse(0x7AC0, 3, 3);
+    refuse(0xBC, 0, 2);
+    refuse(0xBC, 0, 2);
+    // Port 2's first 0x7AC0 and first 0xBC, port 3's 0x7AC0; not port 2's later ones.
+    for (const auto& [line, count] : {std::pair<const char*, size_t>{"Failed to parse ZEMP packet: 0x7AC0 Length: 2", 1},
+             {"Failed to parse ZEMP packet: 0x7AC0 Length: 3", 1}, {"Failed to parse ZEMP packet: 0x7AC0 Length: 4", 0},
+             {"Failed to parse ZEMP packet: 0x00BC Length: 0", 1}})
+        EXPECT_EQ(log.Count(line), count) << line;
+    EXPECT_EQ(log.CountContaining("more times"), 0u);
+
+    EXPECT_EQ(Next(), nullptr);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x7AC0 Length: 2 (3 more times)"), 1u);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x00BC Length: 0 (1 more times)"), 1u);
+    EXPECT_EQ(log.CountContaining("more times"), 2u);
+
+    refuse(0x7AC0, 4, 2);
+    EXPECT_EQ(log.Count("Failed to parse ZEMP packet: 0x7AC0 Length: 4"), 1u) << "a new burst";
+    EXPECT_TRUE(AllFree());
+    plat::ClearIntervals();
 }
 
 TEST_F(PacketManagerTest, ResetRebuildsQueuedAndFreePacketsAndLeavesHeldOnesToTheirHolder)

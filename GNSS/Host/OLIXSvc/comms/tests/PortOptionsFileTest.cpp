@@ -2,6 +2,7 @@
 // read back at the next start, and replaced by the port configuration when it is damaged.
 #include "Host/OLIXSvc/comms/CommManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/tests/WriteCountingFiles.h"
 #include "Platform/PathMapper.h"
 #include "TestEndpoints.h"
 #include "support/OptionFiles.h"
@@ -30,10 +31,10 @@ protected:
         table[4].portType = ePortTypeGPSer2; // port 4 may then keep client settings
     }
 
-    void Make()
+    void Make(std::unique_ptr<CFileManager> fileManager = std::make_unique<CFileManager>())
     {
         comm.reset();
-        files = std::make_unique<CFileManager>();
+        files = std::move(fileManager);
         MadeEndpoints().clear();
         comm = std::make_unique<CCommManager>(files.get(), table, &MakeTestEndpoint);
     }
@@ -97,6 +98,26 @@ TEST_F(PortOptionsFileTest, ASaveReplacesTheFileWhole)
     EXPECT_NE(FileBytes(), before);
     EXPECT_EQ(FileBytes().size(), before.size());
     EXPECT_EQ(SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
+// A save writes the file only when its contents change, also after a restart.
+TEST_F(PortOptionsFileTest, ASaveOfUnchangedSettingsWritesNothing)
+{
+    for (const bool fileKept : {false, true}) {
+        auto counting = std::make_unique<WriteCountingFiles>();
+        WriteCountingFiles& writes = *counting;
+        Make(std::move(counting));
+        ASSERT_TRUE(comm->OpenPort(4));
+        ASSERT_TRUE(comm->SetPortSettings(4, {1, 7, 3, 2, 0, 0}));
+        comm->SetInputProtocol(4, eProtocolZEMP);
+        comm->SetOutputProtocol(4, eProtocolNMEA);
+        EXPECT_TRUE(comm->SavePortOptions());
+        EXPECT_TRUE(comm->SavePortOptions());
+        EXPECT_EQ(writes.writes, fileKept ? 0 : 1);
+        Settle();
+    }
+    Make();
+    EXPECT_EQ(SettingsOf(comm->Configured(4)), (CommPortSettings{1, 7, 3, 2, 0, 0}));
 }
 
 // A save while a port is borrowed by break or monitor mode (another client's 0xBC, say) and then a

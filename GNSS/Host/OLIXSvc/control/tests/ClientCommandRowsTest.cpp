@@ -8,6 +8,7 @@
 #include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/receiver/tests/CommandFrame.h"
+#include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
 #include <memory>
@@ -176,6 +177,34 @@ TEST_F(ClientCommandRowsTest, SatelliteMaskQueryChangesNoMask)
         EXPECT_EQ(now.count, before.count) << "system " << int(before.system);
         EXPECT_EQ(Bytes(now.masks, now.masks + before.count), Bytes(before.masks, before.masks + before.count));
     }
+}
+
+// An accepted port setting is kept: a communication manager started afterwards has it.
+TEST_F(ClientCommandRowsTest, AcceptedPortSettingsAreSaved)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    auto table = olixtest::DefaultPortTable();
+    table[4].portType = ePortTypeGPSer2; // port 4 may then keep client settings
+    auto portFiles = std::make_unique<CFileManager>();
+    auto ports = std::make_unique<CCommManager>(portFiles.get(), table, &olixtest::MakeTestEndpoint);
+    ASSERT_TRUE(ports->OpenPort(4));
+    {
+        CClientCommands portCommands(*state, *handler, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
+        CZEMPPacket request;
+        // Port 4: baud index 7, 8 data bits, even parity, one stop bit, no flow control, ZEMP in, NMEA out.
+        ASSERT_TRUE(request.ParseFraming(*olixtest::ZEMPRecord(true, 0xBC, {4, 7, 7, 3, 2, 0, 0, 2, 4, 0}), true));
+        request.SetHandled(false);
+        portCommands.CarryOut(request);
+        EXPECT_TRUE(request.IsHandled());
+    }
+    ports.reset();
+    portFiles.reset(); // the file writer finishes what was queued
+    portFiles = std::make_unique<CFileManager>();
+    ports = std::make_unique<CCommManager>(portFiles.get(), table, &olixtest::MakeTestEndpoint);
+    const PortEntry kept = ports->Configured(4);
+    EXPECT_EQ(SettingsOf(kept), (CommPortSettings{table[4].portNumber, 7, 3, 2, 0, 0}));
+    EXPECT_EQ(kept.inputProtocol, static_cast<uint32_t>(eProtocolZEMP));
+    EXPECT_EQ(kept.outputProtocol, static_cast<uint32_t>(eProtocolNMEA));
 }
 
 } // namespace

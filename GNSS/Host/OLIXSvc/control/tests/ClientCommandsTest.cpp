@@ -8,6 +8,7 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
 #include "Host/OLIXSvc/wire/ZEMPFrame.h"
+#include "Platform/Intervals.h"
 #include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
@@ -81,14 +82,14 @@ protected:
     }
 
     // Hands the request to the manager as the client port's parser would.
-    void Request(uint32_t id, const Bytes& payload)
+    void Request(uint32_t id, const Bytes& payload, uint32_t port = kClientPort)
     {
         CZEMPPacket* request = comm->GetPacketManager().GetZEMPPool().Get();
         ASSERT_NE(request, nullptr);
         // Operating parameters come in the classic framing only.
         const bool newer = id != 0x2C;
         ASSERT_TRUE(request->ParseFraming(*olixtest::ZEMPRecord(newer, id, payload), newer));
-        request->SetSourcePort(kClientPort);
+        request->SetSourcePort(port);
         Inject(*request);
     }
 
@@ -280,6 +281,7 @@ TEST_F(ClientCommandsTest, WithoutAStoredConfigurationTheModuleIsAskedAndTheRequ
 
 TEST_F(ClientCommandsTest, UnsafeRequestsAreRefusedAndLogged)
 {
+    plat::SetIntervalMs("RequestBurstQuiet", 0); // each case's refusal is a burst of its own
     struct Case {
         const char* what;
         uint32_t id;
@@ -343,7 +345,6 @@ TEST_F(ClientCommandsTest, ClientRequestsSayWhatHappened)
     const Bytes start = Join({{0x40, 1, 4}, {'r', 'u', 'n', 's'}, {8}, {'r', 'u', 'n', '1', '.', 'd', 'a', 't'}});
     const Bytes secondStart = Join({{0x40, 1, 4}, {'r', 'u', 'n', 's'}, {8}, {'r', 'u', 'n', '2', '.', 'd', 'a', 't'}});
     const Bytes zeroInName = Join({{0x40, 1, 0, 7}, {'a', 0, 'b', '.', 'd', 'a', 't'}});
-    const Bytes pathInName = Join({{0x40, 1, 0, 3}, {'a', '/', 'b'}});
     auto exists = [](const char* path) { return std::filesystem::exists(*plat::MapPath(path)); };
     auto statusC = [&] { return StatusCOfNextHealth(*comm, [&] { Request(0x26, {}); }); };
     struct Case {
@@ -374,9 +375,9 @@ TEST_F(ClientCommandsTest, ClientRequestsSayWhatHappened)
             }},
         {"a zero inside a file name is refused, not cut, and logged once with its count",
             [&] {
+                // From a port of its own: the refusals of one port and id make one burst.
                 for (int i = 0; i < 3; ++i)
-                    Request(0x3F, zeroInName);
-                Request(0x3F, pathInName); // another line ends the run of repeats
+                    Request(0x3F, zeroInName, kDetectPort);
                 ASSERT_TRUE(log.WaitFor("ZEMP 0x3F: .dat log refused (zero inside a name) (2 more times)"));
                 EXPECT_EQ(log.Count("ZEMP 0x3F: .dat log refused (zero inside a name)"), 1u);
                 EXPECT_FALSE(exists("\\Windows\\OLIXData\\Dat\\a"));

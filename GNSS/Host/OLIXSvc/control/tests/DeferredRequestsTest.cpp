@@ -44,7 +44,8 @@ protected:
 
     olixtest::TempDataRoot root;
     ::LogCapture log;
-    std::unique_ptr<CPacketManager::ZEMPPool> pool = std::make_unique<CPacketManager::ZEMPPool>("ZEMP");
+    CRefusalLog refusals;
+    std::unique_ptr<CPacketManager::ZEMPPool> pool = std::make_unique<CPacketManager::ZEMPPool>("ZEMP", refusals);
     std::unique_ptr<CDeferredRequests> deferred = std::make_unique<CDeferredRequests>();
 };
 

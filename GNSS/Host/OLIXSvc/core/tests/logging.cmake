@@ -35,3 +35,7 @@ olix_add_test(seconds_field_tests
 olix_add_test(write_failure_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/WriteFailureTest.cpp
   LIBS olix_core)
+
+olix_add_test(refusal_log_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RefusalLogTest.cpp
+  LIBS olix_core)

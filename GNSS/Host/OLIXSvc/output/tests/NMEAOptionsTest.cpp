@@ -1,6 +1,7 @@
 // Per-port options: the set requests and their target ports, refusals, and "NMEAStreamOpt" written
 // byte-exact, read back at the next start, and replaced by defaults when its size is wrong.
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
+#include "Host/OLIXSvc/core/tests/WriteCountingFiles.h"
 #include "NMEAHandlerFixture.h"
 #include "support/OptionFiles.h"
 #include "support/WaitFor.h"
@@ -138,6 +139,24 @@ TEST_F(NMEAOptionsTest, ASaveReplacesTheFileWhole)
     EXPECT_EQ(olixtest::SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
 }
 
+// A client repeating a set form has the file written once, also after a restart.
+TEST_F(NMEAOptionsTest, ARepeatedSetFormWritesNothing)
+{
+    for (const bool fileKept : {false, true}) {
+        auto counting = std::make_unique<WriteCountingFiles>();
+        WriteCountingFiles& files = *counting;
+        m_optionFiles = std::move(counting);
+        MakeHandler();
+        EXPECT_EQ(files.writes, fileKept ? 0 : 1) << "the defaults are written when no file was kept";
+        for (int i = 0; i < 3; ++i) {
+            auto request = Request(0x7AC0, {255, 5, 0x00, 0x00, 0x04, 0x21}, 3);
+            EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
+        }
+        EXPECT_EQ(files.writes, fileKept ? 0 : 2);
+        SettleFiles();
+    }
+}
+
 TEST_F(NMEAOptionsTest, A176ByteFileIsTaken)
 {
     WriteFile(Changed(176));
@@ -190,10 +209,10 @@ TEST_F(NMEAOptionsTest, AProtectedPortIsRefusedLoggedOnceAndNothingSaved)
         EXPECT_FALSE(request->IsHandled());
     }
     EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3"), 1u);
-    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3 (2 more times)"), 1u);
     EXPECT_EQ(log.Count("ZEMP 0x7A07: settings of port 2 refused to port 3"), 1u);
-    m_handler->FlushRefusals();
     EXPECT_EQ(log.Count("ZEMP 0x7AC6: settings of port 2 refused to port 3"), 1u);
+    m_handler->FlushRefusals();
+    EXPECT_EQ(log.Count("ZEMP 0x7AC0: settings of port 2 refused to port 3 (2 more times)"), 1u);
     EXPECT_EQ(log.CountContaining("0x7AC6: settings of port 2 refused to port 3 ("), 0u);
 
     // Nothing changed, and after a restart nothing was saved.
@@ -208,6 +227,21 @@ TEST_F(NMEAOptionsTest, AProtectedPortIsRefusedLoggedOnceAndNothingSaved)
     EXPECT_EQ(port2.m_RMCFlags, 2);
 }
 
+// The mask is taken as sent; a bit that selects no sentence makes none.
+TEST_F(NMEAHandlerTest, AMaskIsTakenAsSentAndUnknownBitsMakeNoSentence)
+{
+    MakeHandler();
+    for (const uint32_t mask : {0xFFFFFFFFu, 0xFFFFFB01u}) {
+        const Bytes payload = {255, 0, uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)};
+        auto request = Request(0x7AC0, payload, 0);
+        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u) << std::hex << mask;
+        EXPECT_EQ(m_handler->GetPortOptions(0)->m_SentenceMask, mask);
+    }
+    // Every known bit but GGA's is clear.
+    Epoch(1000.5);
+    EXPECT_EQ(Received(0), std::vector<std::string>{"GGA"});
+}
+
 TEST_F(NMEAHandlerTest, RequestsThatAreRefusedOrNotSetForms)
 {
     MakeHandler();
@@ -217,9 +251,7 @@ TEST_F(NMEAHandlerTest, RequestsThatAreRefusedOrNotSetForms)
         Bytes payload;
     };
     const Refused cases[] = {
-        {0x7AC0, {0, 1, 0, 0, 0x08, 0x00}}, // a mask bit that selects no sentence
-        {0x7AC0, {0, 1, 0x80, 0, 0, 0x01}},
-        {0x7AC0, {0}},                        // the query form
+        {0x7AC0, {0}}, // the query form
         {0x7A07, {0}},
         {0x7AC6, {0, 4}},
     };

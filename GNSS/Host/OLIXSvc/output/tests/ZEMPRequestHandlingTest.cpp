@@ -292,9 +292,13 @@ TEST_F(ZEMPRequestTest, PortConfigurationAndNMEAOptionAnswersNameTheirPort)
     EXPECT_TRUE(Ask(0x7AC0, {254}, 3));
     EXPECT_EQ(Only(3, 0x7BC0)[0], 0) << "254 from another port is port 0";
     Forget();
-    EXPECT_TRUE(Ask(0x7AC6, {255, 4}, 2));
-    EXPECT_EQ(Only(0, 0x7BC6), (Bytes{2, 4, 2, 6, 1}));
-    Forget();
+    // The answer names the selector asked and carries its format bytes (the defaults).
+    const Bytes formats[] = {{2, 0, 2, 6}, {2, 1, 2, 6}, {2, 2, 0}, {2, 3, 1}, {2, 4, 2, 6, 1}};
+    for (const Bytes& format : formats) {
+        EXPECT_TRUE(Ask(0x7AC6, {255, format[1]}, 2));
+        EXPECT_EQ(Only(0, 0x7BC6), format);
+        Forget();
+    }
     EXPECT_FALSE(Ask(0x7A07, {9}, 2));
     EXPECT_TRUE(Ids(0).empty());
 }

@@ -1,5 +1,6 @@
 // The per-port options: defaults, periods, and "ZEMPStreamOpt" kept through the file writer.
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/tests/WriteCountingFiles.h"
 #include "Host/OLIXSvc/output/ZEMPOutputHandler.h"
 #include "Platform/PathMapper.h"
 #include "ZEMPTestPorts.h"
@@ -154,6 +155,25 @@ TEST_F(ZEMPStreamOptionsTest, ASaveReplacesTheFileWhole)
     EXPECT_NE(FileBytes(), before);
     EXPECT_EQ(FileBytes().size(), before.size());
     EXPECT_EQ(olixtest::SecondNameBytes(kOptionsPath), before) << "the old file was written over in place";
+}
+
+// A save (one follows every option request, queries too) writes the file only when it changes.
+TEST_F(ZEMPStreamOptionsTest, ASaveOfUnchangedOptionsWritesNothing)
+{
+    ZEMPTestPorts ports(8);
+    for (const bool fileKept : {false, true}) {
+        auto files = std::make_unique<WriteCountingFiles>();
+        handler = std::make_unique<CZEMPOutputHandler>(&ports, files.get());
+        EXPECT_EQ(files->writes, fileKept ? 0 : 1) << "the defaults are written when no file was kept";
+        files->writes = 0;
+        EXPECT_EQ(handler->SaveOptions(), 1u);
+        EXPECT_EQ(files->writes, 0);
+        handler->PortOptions(2).outputRate = fileKept ? 2 : 5;
+        EXPECT_EQ(handler->SaveOptions(), 1u);
+        EXPECT_EQ(handler->SaveOptions(), 1u);
+        EXPECT_EQ(files->writes, 1);
+        handler.reset();
+    }
 }
 
 TEST_F(ZEMPStreamOptionsTest, ShortLongOrDamagedFilesAreRefusedAndRewritten)
