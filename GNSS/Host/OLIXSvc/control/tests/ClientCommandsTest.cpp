@@ -360,7 +360,8 @@ TEST_F(ClientCommandsTest, ClientRequestsSayWhatHappened)
         {"the silent version request sets status C bit 4",
             [&] {
                 Request(0x1F, {0, 1});
-                EXPECT_EQ(statusC() & 0x10, 0x10);
+                // A status report built before the request was taken still carries the old bit.
+                EXPECT_TRUE(olixtest::WaitFor([&] { return (statusC() & 0x10) == 0x10; }));
             }},
         {"a start while a recording is open is refused",
             [&] {
