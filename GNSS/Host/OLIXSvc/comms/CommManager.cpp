@@ -21,7 +21,6 @@ constexpr uint32_t kLazyRetryMs = 1000;
 constexpr uint32_t kBootBaudIndex = 11;
 constexpr uint32_t kOptionsReadLimit = 512;
 constexpr uint32_t kReadBinaryKind = 6;
-constexpr uint32_t kWriteBinaryKind = 7;
 constexpr const char* kOptionsFile = "CommsPortOpt";
 
 // The output protocol a port must have to receive an out-packet of `kind`; 0 for kinds that no
@@ -181,19 +180,10 @@ bool CCommManager::SavePortOptions()
             records[count++] = OptionRecordOf(m_configuredEntries[port]);
     uint8_t data[kMaxPortOptionRecords * kPortOptionRecordSize];
     const uint32_t length = EncodePortOptions(records, count, data);
-    if (!m_savedOptions.Differs(data, length))
-        return true;
-    CLogFile* file = m_fileManager->CreateFile(kWriteBinaryKind);
-    if (!file)
-        return false;
     // Replaced whole, never rewritten in place: a kill mid-write must not leave the ports without the
     // client's settings at the next start.
-    const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
-        file->WriteBinary(data, length);
-    m_fileManager->ReleaseFile(file);
-    if (written)
-        m_savedOptions.Keep(data, length);
-    return written;
+    return m_savedOptions.Save(*m_fileManager, CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile,
+                               data, length);
 }
 
 bool CCommManager::LoadPortOptions()
@@ -222,11 +212,8 @@ bool CCommManager::LoadPortOptions()
         entry.inputProtocol = r.inputProtocol;
         entry.outputProtocol = r.outputProtocol;
     }
-    if (sound) {
-        if (length > 0)
-            m_savedOptions.Keep(data, length);
+    if (sound)
         return true;
-    }
     // A damaged file: the port configuration's settings hold, and the file is written from them.
     CopyConfiguration();
     (void)SavePortOptions();

@@ -134,5 +134,5 @@ private:
     plat::Handle m_lazyOpenEvent; // wakes the lazy opener: a request, a cancel or the stop
     std::atomic<uint32_t> m_mode{eCommOff};
     CFileManager* m_fileManager;
-    CSavedContents m_savedOptions; // what "CommsPortOpt" holds; under m_controlLock
+    CSavedContents m_savedOptions; // the writes of "CommsPortOpt"; under m_controlLock
 };

@@ -32,7 +32,7 @@ CFileLogger::~CFileLogger()
 }
 
 int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags,
-                                  uint32_t sizeLimit)
+                                  uint32_t sizeLimit, FileClosedFlag closed)
 {
     char path[kPathCapacity];
     int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
@@ -47,7 +47,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
             std::lock_guard<std::mutex> guard(m_closeLock);
             closesDone = m_closesDone;
         }
-        index = ClaimSlot(path, mode, flags, sizeLimit);
+        index = ClaimSlot(path, mode, flags, sizeLimit, closed);
         if (index >= 0 || !WaitForQueuedClose(closesDone, deadline))
             break;
     }
@@ -59,7 +59,8 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
     return index;
 }
 
-int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit)
+int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit,
+                               FileClosedFlag& closed)
 {
     std::lock_guard<std::mutex> registration(m_registerLock);
     for (int32_t i = 0; i < kMaxFiles; ++i) {
@@ -74,6 +75,7 @@ int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flag
         slot.sizeLimit = sizeLimit;
         slot.openFailing = false;
         slot.writeFailing = false;
+        slot.closedFlag = std::move(closed);
         slot.inUse = true;
         return i;
     }
@@ -173,6 +175,10 @@ bool CFileLogger::CloseFile(int32_t index)
             CReporter::LogInfo("CFileLogger::CloseFile() -> %s", slot.path);
         else
             CReporter::LogError("Error writing record to disk!");
+    }
+    if (slot.closedFlag) {
+        slot.closedFlag->store(true, std::memory_order_release);
+        slot.closedFlag.reset();
     }
     slot.inUse = false;
     return closed;

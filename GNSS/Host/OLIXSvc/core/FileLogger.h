@@ -16,7 +16,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+// Set by the file writer once it has carried out the close of a file, and so every write queued for
+// it before: whoever queued them can tell when they are done, whatever became of them.
+using FileClosedFlag = std::shared_ptr<std::atomic<bool>>;
 
 enum FileCommandCode : uint32_t {
     eFileWrite = 1,
@@ -47,7 +52,9 @@ public:
     // slot frees in time or the path does not fit. With a size limit (bytes, 0 for none), a record
     // that would take the file past it first moves the file to its rolled name (RolledFileName,
     // replacing the one before) and starts it afresh: the file never holds much more than the limit.
-    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags, uint32_t sizeLimit = 0);
+    // `closed` (may be null) is set when the slot's file is closed.
+    int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags, uint32_t sizeLimit = 0,
+                         FileClosedFlag closed = nullptr);
     // Queues a filled record for the slot. When the queue is full the record goes back to its pool
     // at once and false is returned.
     bool WriteRecord(CLogRecord* record, int32_t slot);
@@ -76,6 +83,7 @@ private:
         uint32_t flags = 0;
         uint32_t sizeLimit = 0; // bytes; 0: none
         uint32_t size = 0;      // of the open file, as far as this writer knows
+        FileClosedFlag closedFlag; // set and dropped when the slot is freed
         // Set while the file cannot be opened: the failure is reported once until an open succeeds,
         // for when the file is the log its own report would otherwise feed on itself.
         bool openFailing = false;
@@ -95,7 +103,7 @@ private:
     bool PushWaiting(const FileCommand& command);
     void ReleaseQueued();
     void QueuedCloseDone();
-    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit);
+    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit, FileClosedFlag& closed);
     // Waits until a queued close has been carried out since `closesDone` was read; false when none is
     // queued any more, the thread has ended, or the deadline passed.
     bool WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_clock::time_point deadline);

@@ -10,6 +10,21 @@ namespace {
 std::mutex g_kindsLock;
 RecordFileKindFactory g_kindFactories[CFileManager::kLastPluggedKind + 1] = {};
 
+// The kinds built here, from eFileTextRead on.
+struct Plain {
+    const char* mode;
+    const char* prefix;
+    const char* extension;
+    uint32_t flags;
+};
+constexpr Plain kPlainKinds[] = {
+    {"rt", "Log", ".txt", 0},                        // eFileTextRead
+    {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileTextWrite
+    {"rb", "Bin", "bin", 0},                         // eFileBinaryRead
+    {"wb", "Bin", ".bin", 0},                        // eFileBinaryWrite
+    {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileErrorText
+};
+
 } // namespace
 
 void CFileManager::RegisterRecordFileKind(uint32_t kind, RecordFileKindFactory factory)
@@ -34,21 +49,13 @@ CFileManager::~CFileManager()
     CloseAll();
 }
 
+uint32_t CFileManager::WriterFlags(uint32_t kind)
+{
+    return kind < eFileTextRead || kind > eFileErrorText ? 0 : kPlainKinds[kind - eFileTextRead].flags;
+}
+
 CLogFile* CFileManager::MakeFile(uint32_t kind)
 {
-    struct Plain {
-        const char* mode;
-        const char* prefix;
-        const char* extension;
-        uint32_t flags;
-    };
-    static const Plain kPlainKinds[] = {
-        {"rt", "Log", ".txt", 0},                        // eFileTextRead
-        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileTextWrite
-        {"rb", "Bin", "bin", 0},                         // eFileBinaryRead
-        {"wb", "Bin", ".bin", 0},                        // eFileBinaryWrite
-        {"wb", "Log", ".txt", kFileFlagPlainFileSystem}, // eFileErrorText
-    };
     if (kind >= kFirstPluggedKind && kind <= kLastPluggedKind)
         return m_pluggedKinds[kind] ? m_pluggedKinds[kind]->MakeFile(*this) : nullptr;
     if (kind < eFileTextRead || kind > eFileErrorText)

@@ -56,6 +56,9 @@ public:
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
+    // The file writer flags (FilePaths.h) of the files of a kind built here; 0 for the plugged kinds.
+    static uint32_t WriterFlags(uint32_t kind);
+
     // A new log-file object of the kind in the first free slot, or null.
     virtual CLogFile* CreateFile(uint32_t kind);
     // Queues the close of the object's file and deletes the object; null is accepted. Returns 1.

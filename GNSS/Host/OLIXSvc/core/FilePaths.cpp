@@ -74,9 +74,9 @@ bool FileExists(const char* path, uint32_t flags)
     return plat::FileExists(path) || plat::FolderExists(path);
 }
 
-bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole)
+bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole, uint32_t flags)
 {
-    CFileObject* file = OpenPooledFile(path.c_str(), "rb", kFileFlagPlainFileSystem);
+    CFileObject* file = OpenPooledFile(path.c_str(), "rb", flags);
     if (!file)
         return false;
     const uint32_t size = file->GetSize();

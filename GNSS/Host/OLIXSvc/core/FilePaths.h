@@ -31,4 +31,5 @@ bool FileExists(const char* path, uint32_t flags);
 
 // At most `limit` bytes from the start of a file, through a pooled file object; `whole` tells
 // whether that was all of it. False when it cannot be opened or read.
-bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole);
+bool ReadFileStart(const std::string& path, uint32_t limit, std::string& text, bool& whole,
+                   uint32_t flags = kFileFlagPlainFileSystem);

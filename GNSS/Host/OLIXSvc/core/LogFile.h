@@ -3,12 +3,12 @@
 // registers the file with the file writer (the disk file is opened by the writer at the first
 // write); the write operations fill a pooled record and queue it. The text kind carries the log's
 // lines, the binary kind small option files; module-frame and ".dat" files build on this class.
+#include "Host/OLIXSvc/core/FileLogger.h"
 #include "Host/OLIXSvc/core/RecordPool.h"
 
 #include <atomic>
 #include <cstdint>
 
-class CFileLogger;
 class CBinaryRecord;
 
 class CLogFile {
@@ -59,6 +59,8 @@ public:
     // For the next open: the file writer rolls the file once it holds `bytes` (0: no limit;
     // CFileLogger::RegisterFile).
     void SetSizeLimit(uint32_t bytes) { m_sizeLimit = bytes; }
+    // For the next open: set once the file writer has closed the file (CFileLogger::RegisterFile).
+    void SetClosedFlag(FileClosedFlag closed) { m_closedFlag = std::move(closed); }
 
     uint32_t Kind() const { return m_kind; }
     const char* FileName() const { return m_fileName; }
@@ -85,6 +87,7 @@ private:
     uint32_t m_rotationInterval = kNoRotation;
     uint32_t m_openingTime = 0;
     uint32_t m_sizeLimit = 0;
+    FileClosedFlag m_closedFlag;
     uint32_t m_writerFlags;
     std::atomic<bool> m_open{false};
     // The file writer's slot, -1 while not registered; read by every producer thread. The slot stays

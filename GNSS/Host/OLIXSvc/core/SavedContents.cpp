@@ -1,13 +1,54 @@
 #include "Host/OLIXSvc/core/SavedContents.h"
 
-#include <algorithm>
+#include "Host/OLIXSvc/core/BinaryRecord.h"
+#include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/FilePaths.h"
 
-bool CSavedContents::Differs(const uint8_t* data, uint32_t length) const
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Whether the file is, byte for byte, the one binary record of `data` that a write would make.
+bool FileHolds(const char* folder, const char* name, const uint8_t* data, uint32_t length)
 {
-    return !m_contents || !std::equal(m_contents->begin(), m_contents->end(), data, data + length);
+    auto record = std::make_unique<CBinaryRecord>();
+    std::vector<uint8_t> image(CBinaryRecord::kMaxData + CBinaryRecord::kHeaderSize + 3);
+    uint32_t size = 0;
+    if (!record->SetData(data, length) || !record->Serialize(image.data(), static_cast<uint32_t>(image.size()), size))
+        return false;
+    std::string held;
+    bool whole = false;
+    return ReadFileStart(std::string(folder) + "\\" + name, size, held, whole,
+                         CFileManager::WriterFlags(eFileBinaryWrite)) &&
+           whole && held.size() == size && std::memcmp(held.data(), image.data(), size) == 0;
 }
 
-void CSavedContents::Keep(const uint8_t* data, uint32_t length)
+} // namespace
+
+bool CSavedContents::Save(CFileManager& files, const char* folder, const char* name, const uint8_t* data,
+                          uint32_t length)
 {
-    m_contents.emplace(data, data + length);
+    // A write under way lands after every earlier one, so until it is done the file on disk tells
+    // nothing about what it is going to hold.
+    if (m_written && !m_written->load(std::memory_order_acquire)) {
+        if (std::equal(m_queued.begin(), m_queued.end(), data, data + length))
+            return true;
+    } else if (FileHolds(folder, name, data, length)) {
+        return true;
+    }
+    CLogFile* file = files.CreateFile(eFileBinaryWrite);
+    if (!file)
+        return false;
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    file->SetClosedFlag(written);
+    const bool queued = file->OpenReplacing(folder, name) && file->WriteBinary(data, length);
+    files.ReleaseFile(file);
+    if (queued) {
+        m_queued.assign(data, data + length);
+        m_written = std::move(written);
+    }
+    return queued;
 }

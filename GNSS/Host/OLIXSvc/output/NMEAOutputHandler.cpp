@@ -299,17 +299,8 @@ bool CNMEAOutputHandler::SaveOptions()
     auto writer = std::make_unique<CByteWriter>(true, CByteWriter::kNoEscape);
     for (uint32_t port = 0; port < m_PortCount; ++port)
         m_Options[port].Write(*writer);
-    if (!m_Saved.Differs(writer->Data(), writer->Length()))
-        return true;
-    CLogFile* file = m_Files->CreateFile(eFileBinaryWrite);
-    if (!file)
-        return false;
-    const bool written = file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
-                         file->WriteBinary(writer->Data(), writer->Length());
-    m_Files->ReleaseFile(file);
-    if (written)
-        m_Saved.Keep(writer->Data(), writer->Length());
-    return written;
+    return m_Saved.Save(*m_Files, CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile, writer->Data(),
+                        writer->Length());
 }
 
 bool CNMEAOutputHandler::LoadOptions()
@@ -332,7 +323,6 @@ bool CNMEAOutputHandler::LoadOptions()
         }
         if (whole && reader->Remaining() == 0) {
             m_Options = std::move(loaded);
-            m_Saved.Keep(data.data(), length);
             return true;
         }
     }

@@ -92,5 +92,5 @@ private:
     std::unique_ptr<NMEAPortOptions[]> m_Options;
     NMEAEpochContext m_Context;
     CRefusalLog m_Refusals;
-    CSavedContents m_Saved; // what "NMEAStreamOpt" holds
+    CSavedContents m_Saved; // the writes of "NMEAStreamOpt"
 };

@@ -125,7 +125,7 @@ private:
 
     CCommInterface* m_comm;
     CFileManager* m_files;
-    CSavedContents m_saved; // what "ZEMPStreamOpt" holds
+    CSavedContents m_saved; // the writes of "ZEMPStreamOpt"
     ZEMPAutomaticState m_auto;
     CHostManager* m_host = nullptr;
     std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;

@@ -26,18 +26,8 @@ uint32_t CZEMPOutputHandler::SaveOptions()
         m_ports[port]->Encode(record);
         std::memcpy(data + port * sizeof record, record, sizeof record);
     }
-    if (!m_saved.Differs(data, length))
-        return 1;
-    CLogFile* file = m_files->CreateFile(eFileBinaryWrite);
-    if (!file)
-        return 0;
-    const bool written =
-        file->OpenReplacing(CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile) &&
-        file->WriteBinary(data, length);
-    m_files->ReleaseFile(file);
-    if (written)
-        m_saved.Keep(data, length);
-    return written ? 1 : 0;
+    const char* folder = CConfigManager::GetInstance()->m_RxStateDir.Value();
+    return m_saved.Save(*m_files, folder, kOptionsFile, data, length) ? 1 : 0;
 }
 
 bool CZEMPOutputHandler::LoadOptions()
@@ -55,7 +45,6 @@ bool CZEMPOutputHandler::LoadOptions()
             std::memcpy(record, data + port * sizeof record, sizeof record);
             m_ports[port]->Decode(record);
         }
-        m_saved.Keep(data, length);
         return true;
     }
     ResetOptions();

@@ -6,11 +6,13 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/control/ClientCommands.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
+#include "Host/OLIXSvc/core/tests/LostWrite.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/receiver/tests/CommandFrame.h"
 #include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -179,32 +181,72 @@ TEST_F(ClientCommandRowsTest, SatelliteMaskQueryChangesNoMask)
     }
 }
 
+// Port 4 of the default port table, made able to keep client settings, and the file they are kept in.
+constexpr const char* kPortOptionsPath = "\\Windows\\OLIXData\\RxState\\CommsPortOpt";
+
+std::unique_ptr<CCommManager> PortsKeepingPort4(CFileManager& files)
+{
+    auto table = olixtest::DefaultPortTable();
+    table[4].portType = ePortTypeGPSer2;
+    return std::make_unique<CCommManager>(&files, table, &olixtest::MakeTestEndpoint);
+}
+
+// Carries out a 0xBC for port 4 with `baudCode`: 8 data bits, even parity, one stop bit, no flow
+// control, ZEMP in, NMEA out.
+void SetPort4(CClientCommands& commands, uint8_t baudCode)
+{
+    CZEMPPacket request;
+    ASSERT_TRUE(request.ParseFraming(
+        *olixtest::ZEMPRecord(true, 0xBC, {4, baudCode, baudCode, 3, 2, 0, 0, 2, 4, 0}), true));
+    request.SetHandled(false);
+    commands.CarryOut(request);
+    EXPECT_TRUE(request.IsHandled());
+}
+
 // An accepted port setting is kept: a communication manager started afterwards has it.
 TEST_F(ClientCommandRowsTest, AcceptedPortSettingsAreSaved)
 {
     ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
-    auto table = olixtest::DefaultPortTable();
-    table[4].portType = ePortTypeGPSer2; // port 4 may then keep client settings
     auto portFiles = std::make_unique<CFileManager>();
-    auto ports = std::make_unique<CCommManager>(portFiles.get(), table, &olixtest::MakeTestEndpoint);
+    auto ports = PortsKeepingPort4(*portFiles);
     ASSERT_TRUE(ports->OpenPort(4));
     {
         CClientCommands portCommands(*state, *handler, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
-        CZEMPPacket request;
-        // Port 4: baud index 7, 8 data bits, even parity, one stop bit, no flow control, ZEMP in, NMEA out.
-        ASSERT_TRUE(request.ParseFraming(*olixtest::ZEMPRecord(true, 0xBC, {4, 7, 7, 3, 2, 0, 0, 2, 4, 0}), true));
-        request.SetHandled(false);
-        portCommands.CarryOut(request);
-        EXPECT_TRUE(request.IsHandled());
+        SetPort4(portCommands, 7);
     }
     ports.reset();
     portFiles.reset(); // the file writer finishes what was queued
     portFiles = std::make_unique<CFileManager>();
-    ports = std::make_unique<CCommManager>(portFiles.get(), table, &olixtest::MakeTestEndpoint);
+    ports = PortsKeepingPort4(*portFiles);
     const PortEntry kept = ports->Configured(4);
-    EXPECT_EQ(SettingsOf(kept), (CommPortSettings{table[4].portNumber, 7, 3, 2, 0, 0}));
+    EXPECT_EQ(SettingsOf(kept), (CommPortSettings{olixtest::DefaultPortTable()[4].portNumber, 7, 3, 2, 0, 0}));
     EXPECT_EQ(kept.inputProtocol, static_cast<uint32_t>(eProtocolZEMP));
     EXPECT_EQ(kept.outputProtocol, static_cast<uint32_t>(eProtocolNMEA));
+}
+
+// A 0xBC whose save did not leave the file holding the settings is saved when the client sends it
+// again: the next start has the client's speed, not the port configuration's.
+TEST_F(ClientCommandRowsTest, AResentPortSettingIsSavedWhenTheFirstSaveWasLost)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    for (const LostWrite way : kAllLostWrites) {
+        SCOPED_TRACE(static_cast<int>(way));
+        std::filesystem::remove(*plat::MapPath(kPortOptionsPath));
+        auto portFiles = std::make_unique<CFileManager>();
+        auto ports = PortsKeepingPort4(*portFiles);
+        ASSERT_TRUE(ports->OpenPort(4));
+        {
+            CClientCommands portCommands(*state, *handler, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
+            LoseWrite(way, *portFiles, kPortOptionsPath, [&] { SetPort4(portCommands, 11); });
+            SetPort4(portCommands, 11);
+        }
+        ports.reset();
+        portFiles.reset();
+        EXPECT_TRUE(HoldsOneRecord(kPortOptionsPath));
+        portFiles = std::make_unique<CFileManager>();
+        ports = PortsKeepingPort4(*portFiles);
+        EXPECT_EQ(ports->Configured(4).baudIndex, 11u);
+    }
 }
 
 } // namespace

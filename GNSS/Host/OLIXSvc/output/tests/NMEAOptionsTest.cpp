@@ -1,6 +1,7 @@
 // Per-port options: the set requests and their target ports, refusals, and "NMEAStreamOpt" written
 // byte-exact, read back at the next start, and replaced by defaults when its size is wrong.
 #include "Host/OLIXSvc/core/tests/LogCapture.h"
+#include "Host/OLIXSvc/core/tests/LostWrite.h"
 #include "Host/OLIXSvc/core/tests/WriteCountingFiles.h"
 #include "NMEAHandlerFixture.h"
 #include "support/OptionFiles.h"
@@ -148,7 +149,7 @@ TEST_F(NMEAOptionsTest, ARepeatedSetFormWritesNothing)
         m_optionFiles = std::move(counting);
         MakeHandler();
         EXPECT_EQ(files.writes, fileKept ? 0 : 1) << "the defaults are written when no file was kept";
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 100; ++i) {
             auto request = Request(0x7AC0, {255, 5, 0x00, 0x00, 0x04, 0x21}, 3);
             EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
         }
@@ -156,6 +157,35 @@ TEST_F(NMEAOptionsTest, ARepeatedSetFormWritesNothing)
         SettleFiles();
     }
 }
+
+// A set form whose save did not leave the file holding it is saved again when the client sends it
+// again, so the next start has the client's sentences, not the defaults.
+class NMEALostWriteTest : public NMEAOptionsTest, public testing::WithParamInterface<LostWrite> {};
+
+TEST_P(NMEALostWriteTest, TheSameSetFormAgainWritesTheFile)
+{
+    MakeHandler();
+    ASSERT_TRUE(WriterCaughtUp(*m_optionFiles)) << "the defaults are on disk";
+    const auto setForm = [&] {
+        // From port 0 to port 254, which stands for port 1: 5 s, sentences 0x421.
+        auto request = Request(0x7AC0, {254, 5, 0x00, 0x00, 0x04, 0x21}, 0);
+        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
+        EXPECT_TRUE(request->IsHandled());
+    };
+    LoseWrite(GetParam(), *m_optionFiles, kOptionsPath, setForm);
+    setForm();
+    SettleFiles();
+    Bytes expected = Defaults(8);
+    const Bytes port1 = {0x88, 0x13, 0, 0, 0x21, 0x04, 0, 0, 0x2C, 0x04, 0, 0, 0, 2, 6, 2, 6, 0, 1, 2, 6, 1};
+    std::copy(port1.begin(), port1.end(), expected.begin() + 22);
+    EXPECT_EQ(FileBytes(), Record(expected));
+
+    MakeHandler();
+    EXPECT_EQ(m_handler->GetPortOptions(1)->m_SentenceMask, 0x421u);
+    EXPECT_EQ(m_handler->GetPortOptions(1)->m_IntervalMs, 5000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NMEALostWriteTest, testing::ValuesIn(kAllLostWrites), NameOf);
 
 TEST_F(NMEAOptionsTest, A176ByteFileIsTaken)
 {

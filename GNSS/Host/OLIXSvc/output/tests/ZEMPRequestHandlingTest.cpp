@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "Host/OLIXSvc/core/tests/LostWrite.h"
 #include "Host/OLIXSvc/output/NMEAOutputHandler.h"
 #include "Platform/PathMapper.h"
 #include "Host/OLIXSvc/output/ZEMPSystemCodes.h"
@@ -362,6 +363,34 @@ TEST_F(ZEMPRequestTest, SetFormsAreSavedForTheNextStart)
     m_handler.reset();
     files.reset();
 }
+
+// A query saves the options too: when the file lost what a set form saved, the client's next query
+// puts it back, and the next start begins with the client's rate.
+class ZEMPLostWriteTest : public ZEMPRequestTest, public testing::WithParamInterface<LostWrite> {
+protected:
+    static constexpr const char* kOptionsPath = "\\Windows\\OLIXData\\RxState\\ZEMPStreamOpt";
+};
+
+TEST_P(ZEMPLostWriteTest, AQueryWritesTheOptionsAgain)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    auto files = std::make_unique<CFileManager>();
+    m_handler = std::make_unique<CZEMPOutputHandler>(&m_ports, files.get());
+    ASSERT_TRUE(WriterCaughtUp(*files)) << "the defaults are on disk";
+    LoseWrite(GetParam(), *files, kOptionsPath, [&] { EXPECT_TRUE(Ask(0x7C00, {5}, 3)); });
+    EXPECT_TRUE(Ask(0x7C00, {}, 3));
+    m_handler.reset();
+    files.reset(); // the file writer finishes what was queued
+    EXPECT_TRUE(HoldsOneRecord(kOptionsPath));
+
+    files = std::make_unique<CFileManager>();
+    m_handler = std::make_unique<CZEMPOutputHandler>(&m_ports, files.get());
+    EXPECT_EQ(m_handler->PortOptions(3).outputRate, 5u);
+    m_handler.reset();
+    files.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZEMPLostWriteTest, testing::ValuesIn(kAllLostWrites), NameOf);
 
 TEST_F(ZEMPRequestTest, VersionRequest)
 {

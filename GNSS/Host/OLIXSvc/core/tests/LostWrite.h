@@ -1,0 +1,66 @@
+#pragma once
+// The ways a queued write of an options file ends without the file holding what was queued: the disk
+// is full when the writer gets to it (for real: a file-size limit), or the file is deleted or damaged
+// after it was written. A test then asks for the same contents again and expects them on disk.
+#include "Host/OLIXSvc/core/FileManager.h"
+#include "LogCapture.h"
+#include "WriterCaughtUp.h"
+#include "support/FileSizeLimit.h"
+#include "support/OptionFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+enum class LostWrite { eDiskFull, eDeleted, eByteChanged, eByteAdded };
+
+inline std::string NameOf(const testing::TestParamInfo<LostWrite>& info)
+{
+    const char* names[] = {"DiskFull", "Deleted", "ByteChanged", "ByteAdded"};
+    return names[static_cast<int>(info.param)];
+}
+
+constexpr LostWrite kAllLostWrites[] = {LostWrite::eDiskFull, LostWrite::eDeleted, LostWrite::eByteChanged,
+                                        LostWrite::eByteAdded};
+
+// Calls `save`, which must queue a write of the file at `platformPath` through `files`, and has that
+// write lost in the given way; returns once the writer is done with it.
+inline void LoseWrite(LostWrite way, CFileManager& files, const char* platformPath, const std::function<void()>& save)
+{
+    if (way == LostWrite::eDiskFull) {
+        LogCapture capture;
+        olixtest::FileSizeLimit full(16); // less than any options file
+        ASSERT_TRUE(full.IsSet());
+        save();
+        ASSERT_TRUE(olixtest::WaitFor([&] { return capture.Count("Error writing record to disk!") > 0; }));
+    } else {
+        save();
+    }
+    ASSERT_TRUE(WriterCaughtUp(files));
+    std::vector<uint8_t> bytes = olixtest::ReadDataFile(platformPath);
+    switch (way) {
+    case LostWrite::eDiskFull:
+        break;
+    case LostWrite::eDeleted:
+        ASSERT_TRUE(std::filesystem::remove(*plat::MapPath(platformPath)));
+        break;
+    case LostWrite::eByteChanged:
+        ASSERT_GT(bytes.size(), 6u);
+        bytes[4] ^= 0x01; // the first data byte; the record's sum no longer matches
+        olixtest::WriteDataFile(platformPath, bytes);
+        break;
+    case LostWrite::eByteAdded:
+        bytes.push_back(0);
+        olixtest::WriteDataFile(platformPath, bytes);
+        break;
+    }
+}
+
+// Whether the file is one whole binary record and nothing more, as a save leaves it.
+inline bool HoldsOneRecord(const char* platformPath)
+{
+    const std::vector<uint8_t> bytes = olixtest::ReadDataFile(platformPath);
+    return bytes.size() >= 6 && bytes.size() == 6u + (bytes[2] | bytes[3] << 8);
+}
