@@ -187,7 +187,7 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     // A well-formed request after it all is answered.
     ZEMPClient& zemp = OpenZemp();
     const auto rate = zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00);
-    EXPECT_TRUE(rate);
+    EXPECT_TRUE(rate) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 
