@@ -44,7 +44,9 @@ TEST_P(FastRates, TheNmeaPortHasAFixForNearlyEveryEpoch)
     ASSERT_TRUE(port.IsOpen());
 
     // The window opens at the first fix the port gives and closes at the first fix past it.
-    std::set<double> epochs;
+    constexpr double kDaySeconds = 86400.0;
+    std::set<double> epochs; // epoch numbers since the first
+    double first = 0;
     const auto deadline = steady_clock::now() + seconds(300);
     for (;;) {
         const auto line = port.NextLine(deadline);
@@ -52,10 +54,13 @@ TEST_P(FastRates, TheNmeaPortHasAFixForNearlyEveryEpoch)
         const auto fix = fixes::ParseGga(*line);
         if (!fix || fix->quality == 0)
             continue;
-        const double epoch = std::round(fix->utcSecondsOfDay * rate.hertz) / rate.hertz;
-        if (!epochs.empty() && epoch - *epochs.begin() >= kWindowSeconds - 0.5 / rate.hertz)
+        if (epochs.empty())
+            first = fix->utcSecondsOfDay;
+        // The epoch's number counted from the first fix, across midnight too.
+        const double since = std::round(std::fmod(fix->utcSecondsOfDay - first + kDaySeconds, kDaySeconds) * rate.hertz);
+        if (since >= kWindowSeconds * rate.hertz)
             break;
-        epochs.insert(epoch);
+        epochs.insert(since);
     }
     const double expected = kWindowSeconds * rate.hertz;
     EXPECT_GE(static_cast<double>(epochs.size()), 0.95 * expected) << epochs.size() << " of " << expected;
