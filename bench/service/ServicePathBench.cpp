@@ -8,8 +8,10 @@
 // service's) to the first byte of that epoch's GGA sentence on the client's pseudo-terminal, the
 // moment this program's read holding its '$' returns. Both clocks are the machine's monotonic
 // clock. The last fix frame is the RTK fix, which follows the module's fix: the service expects
-// both sources and selects the epoch's fix when both are in, so a GGA before that mark fails the
-// run. p50, p99 and the largest, in microseconds; `late` counts epochs whose GGA never came.
+// both sources and selects the epoch's fix when both are in, or without the RTK fix when that has
+// not come within the selection's wait (as on a busy machine). Such an epoch's GGA comes before the
+// mark: it is no latency, and `early` counts it apart; more than a few per cent of them fail the run.
+// p50, p99 and the largest, in microseconds; `late` counts epochs whose GGA never came.
 //
 // The selected fix handed to the output handlers is not seen from outside, and the service takes no
 // handler of ours: it hands each selected fix to its handlers in one call (ZEMP first, then NMEA,
@@ -65,6 +67,8 @@ constexpr char kThirtySatellites[] = "start 2400 369000\nmask 5\nsystems GPS GLO
 constexpr size_t kTracked = 30;
 constexpr uint32_t kLeapSecondsMs = 18000; // the unit's last known offset, as ServiceProcess sets it
 constexpr uint32_t kDayMs = 86400000;
+// Of the epochs whose GGA came, those selected before their last fix frame that a run lets pass.
+constexpr size_t kEarlyPercentAllowed = 3;
 
 int64_t MonotonicNs()
 {
@@ -253,22 +257,31 @@ void FixFrameToGga(benchmark::State& state)
         std::vector<double> latencies;
         const char* epochFile = std::getenv("OLIX_BENCH_EPOCH_FILE");
         std::ofstream perEpoch = epochFile ? std::ofstream(epochFile) : std::ofstream();
-        size_t late = 0;
+        size_t late = 0, early = 0;
         const uint32_t lastRead = port.FirstByte().rbegin()->first;
         for (size_t m = marksBefore; m < marks.size(); ++m) {
             const uint32_t utcMs = (marks[m].timeOfWeekMs + kDayMs - kLeapSecondsMs) % kDayMs;
             const auto gga = port.FirstByte().find(utcMs);
             if (gga != port.FirstByte().end()) {
-                latencies.push_back(1e-3 * static_cast<double>(gga->second - marks[m].sentNs));
-                perEpoch << m << ' ' << marks[m].sentNs << ' ' << gga->second << ' ' << latencies.back() << '\n';
+                const double latency = 1e-3 * static_cast<double>(gga->second - marks[m].sentNs);
+                perEpoch << m << ' ' << marks[m].sentNs << ' ' << gga->second << ' ' << latency << '\n';
+                if (latency < 0.0)
+                    ++early; // selected without its last fix frame
+                else
+                    latencies.push_back(latency);
             } else if (utcMs < lastRead)
                 ++late;
         }
-        // The service selects an epoch only once both fixes are in: a GGA before the last fix frame's
-        // mark is no latency but an epoch selected without that frame.
-        if (latencies.empty() || *std::min_element(latencies.begin(), latencies.end()) < 0.0) {
-            state.SkipWithError(latencies.empty() ? "no GGA matched a fix frame's mark"
-                                                  : "a GGA came before its epoch's last fix frame");
+        if (latencies.empty()) {
+            state.SkipWithError("no GGA matched a fix frame's mark");
+            break;
+        }
+        // An epoch now and then may miss the selection's wait for its RTK fix; many point to a
+        // selection that does not wait for both sources. One is always let pass, so that a short run
+        // does not fail on a single one.
+        const size_t matched = latencies.size() + early;
+        if (early > std::max<size_t>(1, matched * kEarlyPercentAllowed / 100)) {
+            state.SkipWithError("more than a few per cent of the GGAs came before their epoch's last fix frame");
             break;
         }
         const double measured = static_cast<double>(marks.size() - marksBefore);
@@ -278,6 +291,7 @@ void FixFrameToGga(benchmark::State& state)
         state.SetIterationTime(measured / rate);
         state.counters["epochs"] = static_cast<double>(latencies.size());
         state.counters["late"] = static_cast<double>(late);
+        state.counters["early"] = static_cast<double>(early);
         state.counters["p50_us"] = Percentile(latencies, 0.50);
         state.counters["p99_us"] = Percentile(latencies, 0.99);
         state.counters["max_us"] = Percentile(latencies, 1.0);

@@ -147,10 +147,11 @@ std::vector<Flood> Floods()
 
 class ClientFlood : public RunningServiceFixture, public testing::WithParamInterface<Flood> {};
 
-// For 15 s a client writes as fast as its terminal takes the bytes, and reads nothing; the module plays
-// its 1 Hz epochs all the while.
+// While the module plays 15 of its 1 Hz epochs, a client writes as fast as its terminal takes the
+// bytes, and reads nothing.
 TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
 {
+    constexpr size_t kEpochs = 15;
     ASSERT_TRUE(Start());
     GgaWatch nmea(Service().ClientPort("COM2"));
     ASSERT_TRUE(nmea.IsOpen());
@@ -162,13 +163,14 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
         std::string burst;
         while (burst.size() < 16384)
             burst += GetParam().bytes;
-        const auto end = steady_clock::now() + seconds(15);
-        while (steady_clock::now() < end)
+        // The flood lasts until the NMEA port has given the epochs, however long they take to come.
+        const auto deadline = steady_clock::now() + seconds(120);
+        while (nmea.Times().size() < before + 1 + kEpochs && steady_clock::now() < deadline)
             ASSERT_TRUE(flooder.Write(burst));
     }
     ASSERT_TRUE(nmea.WaitForCount(nmea.Times().size() + 1));
     const std::vector<double> times = nmea.Times();
-    EXPECT_GE(times.size() - before, 15u);
+    ASSERT_GE(times.size() - before, kEpochs) << "the NMEA port went quiet under the flood";
     EXPECT_TRUE(EveryEpoch(times, before));
     EXPECT_EQ(Service().CountInLog("CPacketManager::AddPacket() - Queue full!"), 0u) << Service().Log();
     EXPECT_EQ(Service().CountInLog("Error retrieving free OLIX packet"), 0u);
@@ -185,7 +187,7 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     // A well-formed request after it all is answered.
     ZEMPClient& zemp = OpenZemp();
     const auto rate = zemp.Ask(ZEMPRequest(0x7C00, {}), 0x7D00);
-    EXPECT_TRUE(rate);
+    EXPECT_TRUE(rate) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 

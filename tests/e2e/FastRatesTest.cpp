@@ -32,9 +32,9 @@ struct Rate {
 
 class FastRates : public RunningServiceFixture, public testing::WithParamInterface<Rate> {};
 
-// Counts the GGA with a fix that arrive while the host clock moves kWindowSeconds: a module that falls
-// behind its rate, or a receiver reset, leaves epochs out. Whatever the load, the module plays its
-// epochs by the same clock, so the count does not depend on how fast the test runs.
+// Counts the GGA with a fix over kWindowSeconds of the epochs' own time: a module that leaves epochs
+// out, or a receiver reset, shows as missing epochs. The window is the fixes' clock, not the host's,
+// so a test that runs slowly on a busy machine reads for longer and never counts fewer.
 TEST_P(FastRates, TheNmeaPortHasAFixForNearlyEveryEpoch)
 {
     const Rate rate = GetParam();
@@ -43,24 +43,24 @@ TEST_P(FastRates, TheNmeaPortHasAFixForNearlyEveryEpoch)
     fixes::PtyLineReader port(Service().ClientPort("COM2"));
     ASSERT_TRUE(port.IsOpen());
 
-    // The window opens at the first fix the port gives.
-    std::set<double> epochs;
-    steady_clock::time_point end{};
-    const auto deadline = steady_clock::now() + seconds(120);
+    // The window opens at the first fix the port gives and closes at the first fix past it.
+    constexpr double kDaySeconds = 86400.0;
+    std::set<double> epochs; // epoch numbers since the first
+    double first = 0;
+    const auto deadline = steady_clock::now() + seconds(300);
     for (;;) {
-        const auto line = port.NextLine(epochs.empty() ? deadline : std::min(deadline, end));
-        if (!line) {
-            ASSERT_FALSE(epochs.empty()) << "no fix: " << Service().Log();
-            break;
-        }
+        const auto line = port.NextLine(deadline);
+        ASSERT_TRUE(line) << "the port went quiet after " << epochs.size() << " fixes: " << Service().Log();
         const auto fix = fixes::ParseGga(*line);
         if (!fix || fix->quality == 0)
             continue;
         if (epochs.empty())
-            end = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(kWindowSeconds));
-        if (steady_clock::now() >= end)
+            first = fix->utcSecondsOfDay;
+        // The epoch's number counted from the first fix, across midnight too.
+        const double since = std::round(std::fmod(fix->utcSecondsOfDay - first + kDaySeconds, kDaySeconds) * rate.hertz);
+        if (since >= kWindowSeconds * rate.hertz)
             break;
-        epochs.insert(std::round(fix->utcSecondsOfDay * rate.hertz) / rate.hertz);
+        epochs.insert(since);
     }
     const double expected = kWindowSeconds * rate.hertz;
     EXPECT_GE(static_cast<double>(epochs.size()), 0.95 * expected) << epochs.size() << " of " << expected;

@@ -3,6 +3,7 @@
 //   init             claim a slot                       -> "slot N"
 //   mask M           subscribe (M in any C base)        -> "mask M"
 //   recv N           take and release N events          -> "event <index> <time stamp> <v0> <count> <accuracy>" each
+//   recv-of S N      the same until N events of sensor index S have come, however many others come
 //   quiet-recv N     the same without a line per event  -> "received N"
 //   values N         the same with all four values      -> "values <index> <time stamp> <v0> <v1> <v2> <v3>" each
 //   gate NAME        wait for the named auto-reset event NAME -> "gate NAME"
@@ -42,8 +43,9 @@ void Say(const char* format, auto... args)
 
 enum class Report { eEvents, eQuiet, eValues };
 
-// Takes `count` events; false when one does not come in time.
-bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, Report report)
+// Takes `count` events (of sensor index `sensor` when it is not -1; the others are taken too);
+// false when one does not come in time.
+bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, Report report, int sensor = -1)
 {
     for (long received = 0; received < count;) {
         SensorEvtData* event = lib.ClientGetNextEventData(slot);
@@ -59,8 +61,9 @@ bool Receive(const SenslinkLibrary& lib, int32_t slot, long count, Report report
         else if (report == Report::eValues)
             Say("values %d %" PRId64 " %.9g %.9g %.9g %.9g", event->sensorIndex, event->timestamp, value(0), value(1),
                 value(2), value(3));
+        if (sensor == -1 || event->sensorIndex == sensor)
+            ++received;
         lib.ClientReleaseEventData(event);
-        ++received;
     }
     if (report == Report::eQuiet)
         Say("received %ld", count);
@@ -112,6 +115,12 @@ int main(int argc, char** argv)
             if (!Receive(lib, slot, std::strtol(argument, nullptr, 0), report))
                 return 1;
             ++i;
+        } else if (step == "recv-of") {
+            const char* count = i + 2 < argc ? argv[i + 2] : "";
+            if (!Receive(lib, slot, std::strtol(count, nullptr, 0), Report::eEvents,
+                    static_cast<int>(std::strtol(argument, nullptr, 0))))
+                return 1;
+            i += 2;
         } else if (step == "gate") {
             plat::Handle gate = plat::CreateEvent(false, false, argument);
             if (plat::WaitForSingleObject(gate, kStepTimeoutMs) != plat::WAIT_OBJECT_0)

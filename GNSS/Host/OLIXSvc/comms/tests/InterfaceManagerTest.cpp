@@ -143,6 +143,46 @@ TEST_F(InterfaceManagerTest, ABatchOverThePortsShareWaitsForItsTurnAndArrivesWho
     EXPECT_EQ(packets->Queue().DroppedInBurst(2), 0u);
 }
 
+// A batch several reads long, large requests among the queries, in one arrival: while the port's share
+// waits, the reader keeps the rest of the chunk it read and reads nothing over it, so every request
+// arrives whole and in order.
+TEST_F(InterfaceManagerTest, ABatchOfManyChunksWithLargeRequestsArrivesWhole)
+{
+    struct Request {
+        uint32_t id;
+        Bytes data;
+    };
+    std::vector<Request> sent;
+    Bytes batch;
+    for (int i = 0; batch.size() < 4 * CInterfaceManager::kChunkBytes; ++i) {
+        Request request{0x75, {static_cast<uint8_t>(i)}}; // the dynamics choice, asked
+        if (i % 4 == 3) { // an unknown request of 3000 bytes, each its own letters (never the frame mark)
+            request = {0x99, {}};
+            for (int k = 0; k < 3000; ++k)
+                request.data.push_back(static_cast<uint8_t>('A' + (i + k) % 26));
+        }
+        const Bytes wire = ZEMPWire(true, request.id, request.data);
+        batch.insert(batch.end(), wire.begin(), wire.end());
+        sent.push_back(std::move(request));
+    }
+    ASSERT_TRUE(manager->AttachPort(&port, 2, nullptr, eProtocolZEMP, packets.get()));
+    port.Feed(batch);
+    // The reader holds the rest of its first chunk while its share waits untaken.
+    ASSERT_TRUE(WaitFor([&] { return packets->Queue().Waiting(2) == CReceiveQueue::kPortBudget; }));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        CPacket* packet = NextPacket();
+        ASSERT_NE(packet, nullptr) << "request " << i << " of " << sent.size() << " never came";
+        auto* request = static_cast<CZEMPPacket*>(packet);
+        EXPECT_EQ(request->GetId(), sent[i].id) << i;
+        const OLIXRawPacket& record = request->GetRecord();
+        const Bytes data(record.data, record.data + record.length);
+        EXPECT_TRUE(data == sent[i].data) << "request " << i << ": " << data.size() << " data bytes";
+        request->Release();
+    }
+    EXPECT_EQ(packets->Queue().DroppedInBurst(2), 0u);
+    EXPECT_EQ(log.CountContaining("refused"), 0u) << LogText(log);
+}
+
 // A client's damaged frames are refused without a line each: a burst is one line with its count,
 // once the port has refused nothing for the quiet interval; a good request among them goes through.
 TEST_F(InterfaceManagerTest, DamagedFramesAreLoggedOncePerBurstWithTheirCount)

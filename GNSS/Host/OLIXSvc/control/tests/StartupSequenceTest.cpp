@@ -6,14 +6,15 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
+#include "Host/OLIXSvc/control/DeferredRequests.h"
 #include "Platform/Intervals.h"
 #include "support/WaitFor.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <string>
-#include <thread>
 
 namespace controltest {
 namespace {
@@ -61,6 +62,19 @@ protected:
             if (report.bytes.size() > 2 && report.bytes[1] == id)
                 found.push_back(report);
         return found;
+    }
+
+    // The requests of `port` that the drop lines of the start-up count.
+    uint32_t DroppedDuringStartup(uint32_t port)
+    {
+        uint32_t dropped = 0;
+        for (const std::string& message : log.Messages()) {
+            unsigned linePort = 0, count = 0;
+            if (std::sscanf(message.c_str(), "CReceiverStateManager: port %u had %u requests dropped during the start-up",
+                    &linePort, &count) == 2 && linePort == port)
+                dropped += count;
+        }
+        return dropped;
     }
 
     // A client's classic ZEMP request without data, queued as its port would.
@@ -223,30 +237,43 @@ TEST_F(StartupSequence, AClientFloodingDuringTheStartupLeavesTheOtherPortsTheirR
 {
     plat::SetIntervalMs("RequestBurstQuiet", 50);
     constexpr uint32_t kFloodingPort = 3, kOtherPort = 4;
-    std::atomic<bool> flooded{false}, otherTaken{false};
-    // Once the download is over, put-aside requests wait for the running state.
+    // More requests than the whole request pool holds: only the port's share may keep packets.
+    constexpr uint32_t kFlood = CDeferredRequests::kCapacity + 8;
+    constexpr uint32_t kOverShare = kFlood - CDeferredRequests::kPortShare;
+    std::atomic<bool> flooded{false}, dropsReported{false}, otherTaken{false};
+    // Once the download is over, put-aside requests wait for the running state. The module holds its
+    // answer, and so the start-up, until the manager has taken the whole flood and reported the drops.
     module->SetHook([&](const ModuleFrame& command) -> std::optional<std::vector<Frame>> {
         if (command.id != 203 || flooded.exchange(true))
             return std::nullopt;
         CPacketManager& packets = ports->GetPacketManager();
         const auto flood = olixtest::ZEMPRecord(true, 0x3B, {0, 0});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < end) {
-            (void)packets.DecodePacket(*flood, eProtocolZEMP, kFloodingPort);
-            std::this_thread::yield();
-        }
+        uint32_t taken = 0;
+        const bool sent = olixtest::WaitFor([&] {
+            while (taken < kFlood && packets.DecodePacket(*flood, eProtocolZEMP, kFloodingPort) != 0)
+                ++taken;
+            // The port's place in the receive queue is full: as its reader does, wait for room.
+            if (taken < kFlood)
+                (void)packets.WaitForRoom(eProtocolZEMP, kFloodingPort, 100);
+            return taken == kFlood;
+        });
+        dropsReported = sent && olixtest::WaitFor([&] { return DroppedDuringStartup(kFloodingPort) >= kOverShare; });
         otherTaken = packets.DecodePacket(*olixtest::ZEMPRecord(true, 0x70, {}), eProtocolZEMP, kOtherPort) != 0;
         return std::nullopt;
     });
     StartChain();
     ASSERT_TRUE(RunStartup()) << olixtest::LogText(log);
     ASSERT_TRUE(flooded);
+    ASSERT_TRUE(dropsReported) << olixtest::LogText(log);
     EXPECT_TRUE(otherTaken);
     EXPECT_FALSE(olixtest::LoggedPart(log, "Error retrieving ZEMP packet"));
+    // The running receiver answers the put-aside requests one per pass, the share of the flood first
+    // (about half a second each here).
     const uint32_t ports = comm->GetPortCount();
-    EXPECT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x70).size() == ports; })) << olixtest::LogText(log);
-    EXPECT_TRUE(log.WaitFor("CReceiverStateManager: port 3 had "))
+    EXPECT_TRUE(olixtest::WaitFor([&] { return ReportsWithId(0x70).size() == ports; }, std::chrono::minutes(2)))
         << olixtest::LogText(log);
+    // Exactly the requests past the share were dropped.
+    EXPECT_EQ(DroppedDuringStartup(kFloodingPort), kOverShare) << olixtest::LogText(log);
 }
 
 TEST_F(StartupSequence, ClientRequestsWaitingWhenTheDownloadBeginsAreDropped)

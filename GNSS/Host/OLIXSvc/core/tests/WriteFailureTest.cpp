@@ -68,8 +68,8 @@ TEST(WriteFailure, AFailedLogLineCostsOnlyItselfAndIsLoggedOnce)
     std::string expected[] = {"before 0", "before 1", "before 2", "after 0", "after 1", "after 2"};
     size_t next = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("CFileLogger") != std::string::npos)
-            continue; // the writer's own notices
+        if (line.find("FileLogger") != std::string::npos)
+            continue; // the writer's own notices, its thread's start among them whenever that comes
         ASSERT_LT(next, std::size(expected)) << line;
         EXPECT_NE(line.find(expected[next++]), std::string::npos) << line;
         EXPECT_EQ(line.back(), '\r') << "a whole line: " << line;

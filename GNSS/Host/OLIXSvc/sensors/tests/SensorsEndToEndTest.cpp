@@ -119,8 +119,9 @@ protected:
 
 TEST_F(SensorsEndToEnd, ClientsReceiveTheDipOfTheMotionAndTheRangesOfTheRangefinder)
 {
-    // The dip's bit, then the range's.
-    auto client = Client({"init", "mask", "0x100", "recv", "50", "mask", "0x180", "recv", "200", "deinit"});
+    // The dip's bit, then the range's, until five ranges (a full round of the rangefinder's) have come
+    // among the dips.
+    auto client = Client({"init", "mask", "0x100", "recv", "50", "mask", "0x180", "recv-of", "7", "5", "deinit"});
     const devices::SensorMotionScenario scenario;
     const std::vector<EventLine> dips = EventsUntil(*client, "mask 0x180");
     ASSERT_EQ(dips.size(), 50u);
@@ -135,7 +136,7 @@ TEST_F(SensorsEndToEnd, ClientsReceiveTheDipOfTheMotionAndTheRangesOfTheRangefin
         if (e.sensor == 7)
             ranges.push_back(e.count == 0 ? devices::VirtualRangefinder::kNoMeasurement
                                           : static_cast<uint32_t>(e.value));
-    ASSERT_GE(ranges.size(), 5u);
+    ASSERT_EQ(ranges.size(), 5u);
     // The ranges come in the rangefinder's order from wherever the client joined.
     const std::vector<uint32_t>& played = devices::SensorAccessoryDevices::BuiltInRanges();
     const auto first = std::find(played.begin(), played.end(), ranges[0]);
