@@ -23,13 +23,6 @@ bool EndsEpoch(const FrameBytes& frame)
     return id == 2 || id == 3 || id == 36 || id == 37;
 }
 
-// An epoch's per-satellite output (tracking status, measurement), which gives way on a full line.
-bool Droppable(const FrameBytes& frame)
-{
-    const uint8_t id = frame.size() > 1 ? frame[1] : 0;
-    return id == 16 || id == 4;
-}
-
 // The time a character takes on the module's line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
 std::chrono::nanoseconds ModuleCharacterTime()
 {
@@ -78,12 +71,12 @@ std::optional<ModuleScenario> ModuleScenario::FromFile(const std::filesystem::pa
 }
 
 VirtualModule::VirtualModule(plat::Device& line, ModuleScenario scenario)
-    : m_line(line), m_scenario(std::move(scenario))
+    : m_line(line), m_scenario(std::move(scenario)), m_schedule(ModuleCharacterTime())
 {
 }
 
 VirtualModule::VirtualModule(plat::Device& line, SkyScenario sky)
-    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky)))
+    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky))), m_schedule(ModuleCharacterTime())
 {
     m_responder.UseSky(m_sky.get());
     m_powered = false;
@@ -123,33 +116,29 @@ void VirtualModule::PlayEpoch()
     std::lock_guard<std::mutex> writer(m_writeLock);
     std::vector<FrameBytes> epoch;
     uint32_t timeOfWeekMs = 0;
+    uint32_t epochTimeMs = 0;
     std::chrono::milliseconds interval{};
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_powered)
             return;
+        interval = std::chrono::milliseconds(EpochMs());
+        const uint64_t clockMs = m_clockMs;
         epoch = NextEpoch();
         timeOfWeekMs = m_sky && m_lastView ? m_lastView->timeOfWeekMs : 0;
-        interval = std::chrono::milliseconds(EpochMs());
+        // The sky's epochs are timed by their time of week, a module of frames by its own clock.
+        epochTimeMs = m_sky ? timeOfWeekMs : static_cast<uint32_t>(clockMs);
     }
+    m_schedule.BeginEpoch(epochTimeMs, interval, epoch);
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
-    const auto end = std::chrono::steady_clock::now() + interval;
-    const std::chrono::nanoseconds character = ModuleCharacterTime();
-    // What the frames still to come need of the line; the droppable ones claim it only when they go.
-    size_t needed = 0;
-    for (const FrameBytes& frame : epoch)
-        needed += Droppable(frame) ? 0 : frame.size();
     for (FrameBytes frame : epoch) {
         if (frame.empty())
             continue;
         SendDueAnswers();
-        const bool droppable = Droppable(frame);
-        if (droppable && std::chrono::steady_clock::now() + character * static_cast<int64_t>(needed + frame.size()) > end)
+        if (!m_schedule.Send(frame))
             continue;
-        if (!droppable)
-            needed -= frame.size();
         // The byte just before the checksum: the last payload byte, or the length when there is none;
         // the last byte of a frame too short to carry a checksum.
         const size_t spoiled = frame.size() >= 5 ? frame.size() - 5 : frame.size() - 1;
@@ -168,6 +157,7 @@ void VirtualModule::PlayEpoch()
 std::vector<FrameBytes> VirtualModule::NextEpoch()
 {
     if (!m_sky) {
+        m_clockMs += EpochMs();
         if (m_scenario.epochs.empty())
             return {};
         const std::vector<FrameBytes>& epoch = m_scenario.epochs[m_nextEpoch];
@@ -181,9 +171,10 @@ std::vector<FrameBytes> VirtualModule::NextEpoch()
             shown.push_back(std::move(*bytes));
     if (m_responder.Configured())
         m_sky->SetElevationMask(m_responder.Configuration().elevationMask);
-    std::vector<FrameBytes> frames = m_sky->Epoch(m_skySeconds);
-    m_lastView = m_sky->ViewAt(m_skySeconds);
-    m_skySeconds += EpochMs() / 1000.0;
+    const double skySeconds = static_cast<double>(m_clockMs) / 1000.0;
+    std::vector<FrameBytes> frames = m_sky->Epoch(skySeconds);
+    m_lastView = m_sky->ViewAt(skySeconds);
+    m_clockMs += EpochMs();
     ++m_epochCount;
     frames.insert(frames.begin(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
     return frames;
@@ -224,6 +215,7 @@ void VirtualModule::SetPowered(bool on)
             (void)plat::PurgeComm(&m_line, plat::PURGE_RXCLEAR); // what came while it was off never reached it
         m_powered = on;
         m_answers.clear();
+        m_schedule = ModuleLineSchedule(ModuleCharacterTime()); // from an idle line
         if (on && m_sky) {
             PlatformPayload platform = m_sky->Platform();
             platform.firmwareVersion = m_firmwareVersion.value_or(platform.firmwareVersion);
@@ -259,6 +251,7 @@ bool VirtualModule::WriteFrame(const FrameBytes& frame)
             return false;
         written += static_cast<size_t>(n);
     }
+    m_schedule.Carried(frame.size());
     ++m_framesSent;
     return true;
 }

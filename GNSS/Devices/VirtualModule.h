@@ -10,9 +10,11 @@
 // nor speaks.
 //
 // Like a real module on a full line, it never falls behind its own epochs: an answer goes out before
-// the next frame of an epoch, and the per-satellite output of an epoch (tracking status, measurement)
-// is dropped when it would not leave the epoch's fix frames room on the line within the measurement
-// interval.
+// the next frame of an epoch, every epoch's fix frames go, and its per-satellite output (tracking
+// status, measurement) goes as the line has room for it (ModuleLineSchedule): always the
+// measurement of each whole second, and the tracking status at least once a second where the line
+// can carry it.
+#include "Devices/ModuleLineSchedule.h"
 #include "Devices/ModuleResponder.h"
 #include "Devices/SimulatedSky.h"
 #include "Platform/Device.h"
@@ -123,9 +125,10 @@ private:
     size_t m_nextEpoch = 0;
     std::unique_ptr<SimulatedSky> m_sky; // none: the module plays m_scenario
     uint32_t m_epochCount = 0;
-    double m_skySeconds = 0; // of the sky's clock, after the scenario's start
+    uint64_t m_clockMs = 0; // the module's clock: the intervals of the epochs played (the sky's, after its start)
     std::optional<SkyView> m_lastView;
     std::mutex m_writeLock; // the line's write side: one epoch or answer at a time; taken first of the three
+    ModuleLineSchedule m_schedule; // guarded by m_writeLock
     std::mutex m_readLock;  // the line's read side, so that its bytes reach the responder in order; taken before m_lock
     std::mutex m_lock;      // the module's state, the received bytes and the answers
     std::condition_variable m_wake;

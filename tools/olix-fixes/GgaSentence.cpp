@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace fixes {
-namespace {
 
 bool ChecksumHolds(std::string_view line)
 {
@@ -20,6 +19,8 @@ bool ChecksumHolds(std::string_view line)
     const auto [end, error] = std::from_chars(line.data() + star + 1, line.data() + star + 3, stated, 16);
     return error == std::errc() && end == line.data() + star + 3 && stated == sum;
 }
+
+namespace {
 
 std::vector<std::string_view> Fields(std::string_view body)
 {

@@ -17,4 +17,7 @@ struct GgaFix {
 // Nothing for any other sentence, a wrong checksum or a GGA without a fix's fields.
 std::optional<GgaFix> ParseGga(std::string_view line);
 
+// Whether a sentence ("$...*hh") carries the checksum of its characters between '$' and '*'.
+bool ChecksumHolds(std::string_view line);
+
 } // namespace fixes

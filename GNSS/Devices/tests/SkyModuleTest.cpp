@@ -367,31 +367,61 @@ TEST_F(SkyModuleTest, AnAnswerGoesOutBeforeTheEpochsFrames)
     EXPECT_EQ(ids, (std::vector<uint8_t>{18, 17, 15, 16, 4, 14, 3, 37})) << "the platform packet of its power-on first";
 }
 
-// At the module's own line rate (230400 baud, 11 bits a character with odd parity) an epoch's frames
-// fit its measurement interval: the full sky's per-satellite output gives way, its fix frames never.
-TEST_F(SkyModuleTest, AnEpochsFramesFitItsIntervalOnTheModulesLine)
+// At the module's own line rate (230400 baud, 11 bits a character with odd parity: 20945 bytes a
+// second) every epoch carries its fix frames; the first epoch of each second carries the measurement
+// ahead of its fix, whatever the rate; each second carries a tracking status; and each second's
+// frames fit the second, so the line always catches up. At 10 Hz an epoch of the full sky has about
+// 2.1 KB of line, its fix frames 1 KB, the measurement 2.9 KB and the tracking status 3.9 KB.
+TEST_F(SkyModuleTest, EachSecondCarriesItsMeasurementAndTrackingStatusAndFitsTheSecondOnTheModulesLine)
 {
     constexpr double kBytesPerSecond = 230400.0 / 11.0;
-    for (const uint16_t intervalMs : {100, 200}) {
-        auto line = devices::VirtualSerialLine::Create();
-        ServiceEnd service(line->OpenPortEnd());
-        devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
-        module.SetPowered(true);
-        service.Send(AidingEvery(intervalMs));
-        (void)module.Responder();
-        for (int epoch = 0; epoch < 3; ++epoch) {
-            service.Forget();
-            module.PlayEpoch();
-            ASSERT_TRUE(service.ReadUntilId(37)) << intervalMs;
-            size_t bytes = 0;
-            std::vector<uint8_t> ids;
-            for (const auto& f : service.Frames()) {
-                bytes += devices::EncodeModuleFrame(f.id, f.subId, f.payload).size();
-                ids.push_back(f.id);
+    constexpr uint32_t kSeconds = 3;
+    const struct {
+        const char* name;
+        std::string sky;
+    } skies[] = {{"built-in (30 satellites)", ""},
+        {"16 satellites", "start 2400 346000\nplace 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n"}};
+    for (const auto& sky : skies) {
+        for (const uint16_t intervalMs : {100, 200, 500, 1000}) {
+            SCOPED_TRACE(std::string(sky.name) + ", " + std::to_string(intervalMs) + " ms");
+            auto line = devices::VirtualSerialLine::Create();
+            ServiceEnd service(line->OpenPortEnd());
+            devices::VirtualModule module(line->FarEnd(),
+                sky.sky.empty() ? devices::SkyScenario::BuiltIn() : *devices::SkyScenario::Parse(sky.sky));
+            module.SetPowered(true);
+            service.Send(AidingEvery(intervalMs));
+            (void)module.Responder();
+            struct Second {
+                size_t bytes = 0;
+                size_t statuses = 0;
+            };
+            std::map<uint32_t, Second> seconds; // by second of week
+            size_t read = 0;
+            for (uint32_t epoch = 0; epoch < kSeconds * 1000u / intervalMs; ++epoch) {
+                module.PlayEpoch();
+                ASSERT_TRUE(service.ReadUntilId(37, epoch + 1));
+                const auto frames = service.Frames();
+                const uint32_t timeMs = module.LastView()->timeOfWeekMs;
+                Second& second = seconds[timeMs / 1000];
+                std::vector<uint8_t> ids;
+                for (; read < frames.size(); ++read) {
+                    second.bytes += devices::EncodeModuleFrame(frames[read].id, frames[read].subId, frames[read].payload).size();
+                    ids.push_back(frames[read].id);
+                }
+                SCOPED_TRACE("epoch at " + std::to_string(timeMs) + " ms of week");
+                for (const uint8_t fixFrame : {15, 14, 3, 37})
+                    EXPECT_NE(std::find(ids.begin(), ids.end(), fixFrame), ids.end()) << "no frame " << int(fixFrame);
+                second.statuses += static_cast<size_t>(std::count(ids.begin(), ids.end(), 16));
+                if (timeMs % 1000 == 0) {
+                    const auto measurement = std::find(ids.begin(), ids.end(), 4);
+                    EXPECT_TRUE(measurement < std::find(ids.begin(), ids.end(), 3)) << "no whole second's measurement before its fix";
+                }
             }
-            EXPECT_LE(bytes, kBytesPerSecond * intervalMs / 1000.0) << intervalMs;
-            for (const uint8_t fixFrame : {15, 14, 3, 37})
-                EXPECT_NE(std::find(ids.begin(), ids.end(), fixFrame), ids.end()) << intervalMs << " ms: no frame " << int(fixFrame);
+            ASSERT_EQ(seconds.size(), kSeconds);
+            for (const auto& [at, second] : seconds) {
+                EXPECT_GE(second.statuses, 1u) << "second " << at;
+                EXPECT_LE(static_cast<double>(second.bytes), kBytesPerSecond) << "second " << at;
+            }
         }
     }
 }
