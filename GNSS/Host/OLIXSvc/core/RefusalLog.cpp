@@ -2,13 +2,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 void CRefusalLog::Refuse(uint32_t port, uint32_t id, const char* format, ...)
 {
+    char line[ReportRecord::kTextCapacity];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
     std::lock_guard<std::mutex> guard(m_lock);
     Burst* free = nullptr;
     for (Burst& burst : m_bursts) {
-        if (burst.open && burst.port == port && burst.id == id) {
+        if (burst.open && burst.port == port && burst.id == id && std::strcmp(burst.line, line) == 0) {
             burst.refusals.Add();
             return;
         }
@@ -22,11 +28,6 @@ void CRefusalLog::Refuse(uint32_t port, uint32_t id, const char* format, ...)
             Open(m_others, port, id, "Client requests of further ports and ids refused");
         return;
     }
-    char line[sizeof free->line];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
     Open(*free, port, id, line);
 }
 
