@@ -29,22 +29,44 @@ TEST(RefusalLog, KindsPastTheTableShareOneLineAndCount)
 }
 
 // One request id of one port refused for two reasons, interleaved: each reason's count line names
-// that reason and counts only its own refusals.
+// that reason and counts only its own refusals; lines that differ only in their numbers are one reason.
 TEST(RefusalLog, EachReasonOfOneIdIsCountedOnItsOwnLine)
 {
-    LogCapture log;
-    {
-        CRefusalLog refusals;
-        for (int round = 0; round < 3; ++round) {
-            refusals.Refuse(2, 0xBC, "ZEMP 0x%X: settings of port %u refused to port %u", 0xBCu, 7u, 2u);
-            if (round < 2)
-                refusals.Refuse(2, 0xBC, "ZEMP 0xBC: settings out of range, port %u unchanged", 4u);
+    struct Case {
+        uint32_t id;
+        const char* a[3]; // one reason, refused three times
+        const char* b[2]; // another, twice, between them
+    };
+    const Case cases[] = {
+        {0xBC,
+            {"ZEMP 0xBC: settings of port 7 refused to port 2", "ZEMP 0xBC: settings of port 6 refused to port 2",
+                "ZEMP 0xBC: settings of port 7 refused to port 2"},
+            {"ZEMP 0xBC: settings out of range, port 4 unchanged", "ZEMP 0xBC: settings out of range, port 4 unchanged"}},
+        {0x3F,
+            {"ZEMP 0x3F: .dat log refused (texts missing)", "ZEMP 0x3F: .dat log refused (texts missing)",
+                "ZEMP 0x3F: .dat log refused (texts missing)"},
+            {"ZEMP 0x3F: unknown satellite system 9", "ZEMP 0x3F: unknown satellite system 12"}},
+        {0x3F,
+            {"ZEMP 0x3F: .dat log refused (texts missing)", "ZEMP 0x3F: .dat log refused (texts missing)",
+                "ZEMP 0x3F: .dat log refused (texts missing)"},
+            {"ZEMP 0x3F: .dat log refused (a recording is open)", "ZEMP 0x3F: .dat log refused (a recording is open)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.b[0]);
+        LogCapture log;
+        {
+            CRefusalLog refusals;
+            for (int i = 0; i < 3; ++i) {
+                refusals.Refuse(2, c.id, "%s", c.a[i]);
+                if (i < 2)
+                    refusals.Refuse(2, c.id, "%s", c.b[i]);
+            }
+            EXPECT_EQ(log.CountContaining("ZEMP "), 2u) << "the first of each reason at once";
         }
-        EXPECT_EQ(log.CountContaining("ZEMP 0xBC: "), 2u) << "the first of each reason at once";
+        EXPECT_EQ(log.Count(std::string(c.a[0]) + " (2 more times)"), 1u);
+        EXPECT_EQ(log.Count(std::string(c.b[0]) + " (1 more times)"), 1u);
+        EXPECT_EQ(log.CountContaining("ZEMP "), 4u);
     }
-    EXPECT_EQ(log.Count("ZEMP 0xBC: settings of port 7 refused to port 2 (2 more times)"), 1u);
-    EXPECT_EQ(log.Count("ZEMP 0xBC: settings out of range, port 4 unchanged (1 more times)"), 1u);
-    EXPECT_EQ(log.CountContaining("ZEMP 0xBC: "), 4u);
 }
 
 } // namespace
