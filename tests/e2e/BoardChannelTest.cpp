@@ -8,6 +8,7 @@
 #include "PtyLineReader.h"
 #include "../../GNSS/Platform/tests/ChildProcess.h"
 #include "RunningServiceFixture.h"
+#include "support/RtcmFrame.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace {
 using namespace e2etest;
 using namespace std::chrono;
 using BoardChannels = RunningServiceFixture;
+using olixtest::RtcmFrame;
 
 // The GGA sentences with a fix that a reader of an NMEA channel hears, read in a thread of its own
 // from the moment it is made.
@@ -83,23 +85,6 @@ struct Flood {
     std::string bytes; // written again and again
     bool damaged;      // holds frames the ZEMP port refuses
 };
-
-// An RTCM 3 frame: preamble, 10-bit length, the message, then the CRC-24Q of all before it.
-std::string RtcmFrame(const std::string& message)
-{
-    std::string frame{'\xD3', static_cast<char>(message.size() >> 8 & 0x03), static_cast<char>(message.size() & 0xFF)};
-    frame += message;
-    uint32_t crc = 0;
-    for (const char c : frame) {
-        crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc <<= 1;
-            if (crc & 0x1000000)
-                crc ^= 0x1864CFB;
-        }
-    }
-    return frame + std::string{static_cast<char>(crc >> 16), static_cast<char>(crc >> 8), static_cast<char>(crc)};
-}
 
 // Correction bytes as a base station sends them: a station position (1005) and a run of longer
 // observation messages (1077) with arbitrary contents.

@@ -9,6 +9,8 @@
 
 class PortConfiguration : public CConfigFile {
 public:
+    static constexpr uint32_t kPort0Index = 7; // "PORT0", the GNSS module's port
+
     // The singleton, created and loaded on first use.
     static PortConfiguration* GetInstance();
     static void DeleteInstance();

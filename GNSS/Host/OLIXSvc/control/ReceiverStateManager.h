@@ -62,6 +62,8 @@ public:
 
     uint32_t HostState() const { return m_startup.HostState(); }
     COLIXOutputHandler& CommandSender() { return m_sender; }
+    // What clients sent and were refused; the thread logs the counts of the bursts that end.
+    CRefusalLog& Refusals() { return m_refusals; }
 
     // A client's request carried out and answered, as the thread does with each one it takes once
     // the receiver runs; and the receiver's memory it reads. Only in the manager's thread, or while

@@ -1,14 +1,46 @@
 #include "Host/OLIXSvc/core/RefusalLog.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Whether two lines give one reason: they differ at most in their numbers (a length, a port, a
+// satellite system), which a client may change from one request to the next.
+bool SameReason(const char* a, const char* b)
+{
+    while (*a && *b) {
+        if (IsDigit(*a) && IsDigit(*b)) {
+            while (IsDigit(*a))
+                ++a;
+            while (IsDigit(*b))
+                ++b;
+        } else if (*a++ != *b++) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+} // namespace
+
 void CRefusalLog::Refuse(uint32_t port, uint32_t id, const char* format, ...)
 {
+    char line[ReportRecord::kTextCapacity];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
     std::lock_guard<std::mutex> guard(m_lock);
     Burst* free = nullptr;
     for (Burst& burst : m_bursts) {
-        if (burst.open && burst.port == port && burst.id == id) {
+        if (burst.open && burst.port == port && burst.id == id && SameReason(burst.line, line)) {
             burst.refusals.Add();
             return;
         }
@@ -22,11 +54,6 @@ void CRefusalLog::Refuse(uint32_t port, uint32_t id, const char* format, ...)
             Open(m_others, port, id, "Client requests of further ports and ids refused");
         return;
     }
-    char line[sizeof free->line];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
     Open(*free, port, id, line);
 }
 

@@ -7,7 +7,8 @@
 
 namespace controltest {
 
-testing::AssertionResult SerialClientFixture::StartWithSerialClients(std::initializer_list<uint32_t> ports)
+testing::AssertionResult SerialClientFixture::StartWithSerialClients(std::initializer_list<uint32_t> ports,
+    const std::string& settings, const std::string& moreConfig)
 {
     if (!plat::CreateFolder("\\Windows\\OLIXData"))
         return testing::AssertionFailure() << "no configuration folder";
@@ -15,8 +16,9 @@ testing::AssertionResult SerialClientFixture::StartWithSerialClients(std::initia
     config << "CONFIG_VERSION = \"1.04\"\n";
     for (uint32_t port : ports) {
         const std::string number = std::to_string(port + 1);
-        config << "PORT" << number << " = COM " << number << " Serial ZEMP ZEMP e38400 8 N 1 NoFlowCtrl\n";
+        config << "PORT" << number << " = COM " << number << " " << settings << "\n";
     }
+    config << moreConfig;
     config.close();
     for (uint32_t port : ports) {
         m_lines[port] = devices::VirtualSerialLine::Create();

@@ -89,3 +89,13 @@ olix_add_test(control_satellite_walk_tests
 olix_add_test(control_deferred_requests_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeferredRequestsTest.cpp
   LIBS olix_control)
+
+# Corrections from client ports to the module within their share of the module line.
+olix_add_test(control_correction_forwarding_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CorrectionForwardingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SerialClientFixture.cpp
+    ${OLIX_CONTROL_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
+  LIBS olix_control olix_devices
+  CONCURRENCY)
+if(TARGET control_correction_forwarding_tests)
+  target_compile_definitions(control_correction_forwarding_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
+endif()

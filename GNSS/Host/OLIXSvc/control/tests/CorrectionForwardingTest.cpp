@@ -1,0 +1,149 @@
+// Corrections from client ports through the receiver control to a scripted module on the module
+// line: a base station's epochs, once a second in one burst, reach the module whole; a flood passes
+// at half of what the module line carries at its configured settings, and its drops are logged once
+// a burst with their count.
+#include "SerialClientFixture.h"
+
+#include "Host/OLIXSvc/comms/PacketManager.h"
+#include "Host/OLIXSvc/comms/tests/PtyClient.h"
+#include "Host/OLIXSvc/receiver/OLIXCommandId.h"
+#include "Platform/Intervals.h"
+#include "support/RtcmFrame.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace controltest {
+namespace {
+
+using namespace std::chrono;
+using CorrectionForwarding = SerialClientFixture;
+
+constexpr uint32_t kBasePort = 5; // "PORT6": no role flags
+constexpr char kDropped[] = "Corrections dropped: over their share of the module line";
+
+// The correction bytes the module has read, in order, each command's count field taken off.
+std::string ForwardedBytes(ScriptedModule& module)
+{
+    std::string bytes;
+    for (const devices::ModuleFrame& command : module.Commands())
+        if (command.id == eOLIXCorrectionData && command.payload.size() >= 2)
+            bytes.append(command.payload.begin() + 2, command.payload.end());
+    return bytes;
+}
+
+// An RTCM 3 message of `length` bytes: its 12-bit number, then arbitrary contents.
+std::string RtcmMessage(uint32_t number, size_t length, std::mt19937& random)
+{
+    std::string message(length, '\0');
+    for (char& c : message)
+        c = static_cast<char>(random());
+    message[0] = static_cast<char>(number >> 4);
+    message[1] = static_cast<char>((number & 0x0F) << 4 | (message[1] & 0x0F));
+    return message;
+}
+
+// A base station's epoch, about 5 KB: its position (1005), then ten observation messages (1077).
+std::vector<std::string> BaseStationEpoch(uint32_t epoch)
+{
+    std::mt19937 random(epoch);
+    std::vector<std::string> frames{olixtest::RtcmFrame(RtcmMessage(1005, 19, random))};
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(olixtest::RtcmFrame(RtcmMessage(1077, 485, random)));
+    return frames;
+}
+
+// For 20 s a base station on a serial client port sends its epoch once a second, a frame a write
+// 2 ms apart, as it comes: every byte reaches the module, in order, and nothing is dropped.
+TEST_F(CorrectionForwarding, ABaseStationsEpochsReachTheModuleWhole)
+{
+    ASSERT_TRUE(StartWithSerialClients({kBasePort}, "Serial RTCM NMEA e460K 8 N 1 NoFlowCtrl"));
+    porttest::PtyClient base(FarEnd(kBasePort));
+    ASSERT_TRUE(base.IsOpen());
+    ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(kBasePort) == 460800; }));
+    std::string sent;
+    auto epochAt = steady_clock::now();
+    for (uint32_t epoch = 0; epoch < 20; ++epoch) {
+        std::this_thread::sleep_until(epochAt);
+        // The next epoch a second after this one really began: a late start never brings two closer.
+        const auto began = steady_clock::now();
+        epochAt = began + seconds(1);
+        auto frameAt = began;
+        for (const std::string& frame : BaseStationEpoch(epoch)) {
+            std::this_thread::sleep_until(frameAt);
+            ASSERT_TRUE(base.Write(frame));
+            sent += frame;
+            frameAt += milliseconds(2);
+        }
+    }
+    // A block the port's reader still holds open is handed on with the next bytes that come late.
+    std::this_thread::sleep_until(epochAt);
+    ASSERT_TRUE(base.Write(BaseStationEpoch(20).front()));
+    const bool arrived = olixtest::WaitFor([&] { return ForwardedBytes(*module).size() >= sent.size(); }, seconds(60));
+    const std::string forwarded = ForwardedBytes(*module);
+    EXPECT_TRUE(arrived) << forwarded.size() << " of " << sent.size() << " bytes reached the module";
+    EXPECT_TRUE(forwarded.compare(0, sent.size(), sent) == 0) << "the bytes in order, as sent";
+    EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u);
+}
+
+// The module port configured at 38400 baud, 8N1: ten bits a character, 3840 bytes a second, of
+// which corrections may take half.
+constexpr double kSlowShare = 38400.0 / 10 / 2;
+
+// A client floods the forwarder with 200-byte blocks: what passes is within the share of the time it
+// took, the second's worth saved up before and the block that overdrew it; the passed blocks reach
+// the module whole and in order; the drops are one line at once and one count once the burst is over.
+TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAreCounted)
+{
+    plat::SetIntervalMs("RequestBurstQuiet", 300);
+    ASSERT_TRUE(StartWithSerialClients({}, "", "PORT0 = IUA 2 Serial OLIX OLIX e38400 8 N 1 NoFlowCtrl\n"));
+    constexpr uint32_t kBlocks = 100, kBlock = 200, kGroup = 5;
+    const auto began = steady_clock::now();
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        OLIXRawPacket raw{};
+        raw.length = kBlock;
+        std::memset(raw.data, static_cast<int>(i + 1), kBlock);
+        CCorrectionsPacket* packet = comm->GetPacketManager().GetCorrectionsPool().Parse(raw, kClientPort);
+        ASSERT_NE(packet, nullptr);
+        packet->SetSourcePort(kClientPort);
+        Inject(*packet);
+        // The pool holds ten blocks: a group is handled and its blocks free before the next.
+        if ((i + 1) % kGroup == 0) {
+            ASSERT_TRUE(Settle());
+        }
+    }
+    const double floodSeconds = duration<double>(steady_clock::now() - began).count();
+    ASSERT_TRUE(log.WaitFor(std::string(kDropped) + " ("));
+    EXPECT_EQ(log.Count(kDropped), 1u) << "one line for the first drop of the burst";
+    EXPECT_EQ(log.CountContaining(std::string(kDropped) + " ("), 1u) << "one count for the others";
+    unsigned more = 0;
+    const std::string countFormat = std::string(kDropped) + " (%u more times)";
+    for (const std::string& message : log.Messages())
+        (void)std::sscanf(message.c_str(), countFormat.c_str(), &more);
+    const uint32_t passed = kBlocks - (more + 1);
+    ASSERT_GE(passed, 1u);
+    EXPECT_LE(passed * kBlock, kSlowShare * (floodSeconds + 1) + kBlock)
+        << passed << " blocks in " << floodSeconds << " s";
+
+    ASSERT_TRUE(olixtest::WaitFor([&] { return ForwardedBytes(*module).size() >= passed * kBlock; }));
+    const std::string forwarded = ForwardedBytes(*module);
+    ASSERT_EQ(forwarded.size(), passed * kBlock);
+    for (uint32_t b = 0; b < passed; ++b) {
+        const std::string block = forwarded.substr(b * kBlock, kBlock);
+        EXPECT_EQ(block, std::string(kBlock, block[0])) << "block " << b << " whole";
+        if (b > 0) {
+            EXPECT_LT(forwarded[(b - 1) * kBlock], block[0]) << "block " << b << " in order";
+        }
+    }
+}
+
+} // namespace
+} // namespace controltest
