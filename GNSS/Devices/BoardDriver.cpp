@@ -74,8 +74,8 @@ uint64_t TickNs(uint64_t maxAgeNs)
 } // namespace
 
 // Output for the client waits in two places: the driver's transmit buffer, and the terminal, which
-// the driver fills only up to a window so that the terminal's own count of unread bytes is exact.
-// Every write the driver accepts is taken whole and marked with its time. Output that has waited
+// the driver fills a window at a time, and again only once the client has emptied it, so that the
+// terminal's own count of unread bytes is exact. Every write the driver accepts is taken whole and marked with its time. Output that has waited
 // longer than "BoardOutputMaxAge" for a reader is dropped a whole write at a time, so a client that
 // reads slowly still gets whole sentences and frames, and one that opens a channel late, or reads
 // after a pause, gets the current output first and never a backlog. The window follows the client's
@@ -124,7 +124,6 @@ struct BoardDriver::Channel {
     uint64_t Unfed() const { return accepted - written; }
     uint32_t FreeSpace() const { return transmitRoom > Unfed() ? transmitRoom - static_cast<uint32_t>(Unfed()) : 0; }
     bool Pending() const { return taken < accepted; }
-    bool WantsTerminal() const { return Unfed() > 0 && written == taken; }
 
     // Takes the write whole, or not at all when it does not fit.
     bool Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
@@ -154,17 +153,22 @@ struct BoardDriver::Channel {
             if (!counted && unread == written - emptiedAt && nowNs - lastReadNs >= maxAgeNs)
                 Empty(); // nobody has read since it was last emptied: nothing begun is lost
             const uint64_t read = counted ? written - unread : taken;
-            if (read != taken) {
-                output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
-                taken = read;
-                lastReadNs = nowNs;
-                while (!marks.empty() && marks.front().end <= taken)
-                    marks.pop_front();
-            }
+            if (read != taken)
+                Took(read, nowNs);
         }
         FollowPace(nowNs, maxAgeNs);
         DropOlderThan(nowNs, maxAgeNs, tickNs, counted);
         Feed(nowNs);
+    }
+
+    // Learns that the client has read the stream up to `read`.
+    void Took(uint64_t read, uint64_t nowNs)
+    {
+        output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
+        taken = read;
+        lastReadNs = nowNs;
+        while (!marks.empty() && marks.front().end <= taken)
+            marks.pop_front();
     }
 
     // Sets the window to what the client took in a span of `spanNs`: the last whole span, or the
@@ -187,8 +191,10 @@ struct BoardDriver::Channel {
         // Only a terminal that its client has emptied is given more, a window at a time: while bytes
         // are on their way to the slave its count leaves them out, and would have them read.
         uint8_t chunk[kTerminalWindow];
-        if (!WantsTerminal() || !terminal->SlaveDrained())
+        if (Unfed() == 0 || !terminal->SlaveDrained())
             return;
+        if (written != taken)
+            Took(written, nowNs); // emptied: read to the end, even before the count has seen it
         const size_t n = std::min<uint64_t>(window, Unfed());
         std::copy(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(n), chunk);
         const int32_t sent = terminal->Write(chunk, static_cast<uint32_t>(n));
