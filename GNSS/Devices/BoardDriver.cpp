@@ -74,13 +74,19 @@ uint64_t TickNs(uint64_t maxAgeNs)
 } // namespace
 
 // Output for the client waits in two places: the driver's transmit buffer, and the terminal, which
-// the driver fills only up to kTerminalWindow so that the terminal's own count of unread bytes is
-// exact. Every write the driver accepts is taken whole and marked with its time. Output that has
-// waited longer than "BoardOutputMaxAge" for a reader is dropped a whole write at a time, so a
-// client that reads slowly still gets whole sentences and frames, and one that opens a channel late,
-// or reads after a pause, gets the current output first and never a backlog.
+// the driver fills a window at a time, and again only once the client has emptied it, so that the
+// terminal's own count of unread bytes is exact. Every write the driver accepts is taken whole and marked with its time. Output that has waited
+// longer than "BoardOutputMaxAge" for a reader is dropped a whole write at a time, so a client that
+// reads slowly still gets whole sentences and frames, and one that opens a channel late, or reads
+// after a pause, gets the current output first and never a backlog. The window follows the client's
+// pace: it holds about "BoardOutputMaxAge" of what the client took lately, so what a client reads
+// has waited at most about twice that, once in the driver and once on the terminal.
 struct BoardDriver::Channel {
-    static constexpr uint32_t kTerminalWindow = 2048;
+    static constexpr uint32_t kTerminalWindow = 2048; // the largest window
+    // The window of a client that reads slowly or not at all: room for the longest NMEA sentence
+    // (82 bytes) whole. A larger write still reaches the client whole, in parts, and is never
+    // dropped once begun.
+    static constexpr uint32_t kTerminalFloor = 128;
     // The kernel moves a write to the slave a moment after it; the count waits that long after one.
     static constexpr uint64_t kSettleNs = 2'000'000;
 
@@ -108,12 +114,16 @@ struct BoardDriver::Channel {
     uint64_t lastWriteNs = 0;
     uint64_t lastReadNs = 0;       // when the client last took output
     uint64_t emptiedAt = 0;        // the stream offset at which the terminal was last emptied
+    // The client's pace: what it took in the last whole span (of "BoardOutputMaxAge") and since.
+    uint64_t spanStartNs = 0;
+    uint64_t takenAtSpanStart = 0;
+    uint64_t lastSpanBytes = 0;
+    uint32_t window = kTerminalFloor;
 
     bool HostBound() const { return codes.read != kNone; }
     uint64_t Unfed() const { return accepted - written; }
     uint32_t FreeSpace() const { return transmitRoom > Unfed() ? transmitRoom - static_cast<uint32_t>(Unfed()) : 0; }
     bool Pending() const { return taken < accepted; }
-    bool WantsTerminal() const { return Unfed() > 0 && written - taken < kTerminalWindow; }
 
     // Takes the write whole, or not at all when it does not fit.
     bool Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
@@ -143,26 +153,50 @@ struct BoardDriver::Channel {
             if (!counted && unread == written - emptiedAt && nowNs - lastReadNs >= maxAgeNs)
                 Empty(); // nobody has read since it was last emptied: nothing begun is lost
             const uint64_t read = counted ? written - unread : taken;
-            if (read != taken) {
-                output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
-                taken = read;
-                lastReadNs = nowNs;
-                while (!marks.empty() && marks.front().end <= taken)
-                    marks.pop_front();
-            }
+            if (read != taken)
+                Took(read, nowNs);
         }
+        FollowPace(nowNs, maxAgeNs);
         DropOlderThan(nowNs, maxAgeNs, tickNs, counted);
         Feed(nowNs);
     }
 
+    // Learns that the client has read the stream up to `read`.
+    void Took(uint64_t read, uint64_t nowNs)
+    {
+        output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(read - taken));
+        taken = read;
+        lastReadNs = nowNs;
+        while (!marks.empty() && marks.front().end <= taken)
+            marks.pop_front();
+    }
+
+    // Sets the window to what the client took in a span of `spanNs`: the last whole span, or the
+    // current one once it took more (a client that speeds up gets room at once).
+    void FollowPace(uint64_t nowNs, uint64_t spanNs)
+    {
+        const uint64_t elapsed = nowNs - spanStartNs;
+        if (elapsed >= spanNs) {
+            lastSpanBytes = static_cast<uint64_t>(static_cast<double>(taken - takenAtSpanStart) * static_cast<double>(spanNs) /
+                                                  static_cast<double>(elapsed));
+            spanStartNs = nowNs;
+            takenAtSpanStart = taken;
+        }
+        const uint64_t pace = std::max(lastSpanBytes, taken - takenAtSpanStart);
+        window = static_cast<uint32_t>(std::clamp<uint64_t>(pace, kTerminalFloor, kTerminalWindow));
+    }
+
     void Feed(uint64_t nowNs)
     {
+        // Only a terminal that its client has emptied is given more, a window at a time: while bytes
+        // are on their way to the slave its count leaves them out, and would have them read.
         uint8_t chunk[kTerminalWindow];
-        if (!WantsTerminal())
+        if (Unfed() == 0 || !terminal->SlaveDrained())
             return;
-        const size_t n = std::min<uint64_t>(kTerminalWindow - (written - taken), Unfed());
-        const auto from = output.begin() + static_cast<std::ptrdiff_t>(written - taken);
-        std::copy(from, from + static_cast<std::ptrdiff_t>(n), chunk);
+        if (written != taken)
+            Took(written, nowNs); // emptied: read to the end, even before the count has seen it
+        const size_t n = std::min<uint64_t>(window, Unfed());
+        std::copy(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(n), chunk);
         const int32_t sent = terminal->Write(chunk, static_cast<uint32_t>(n));
         if (sent <= 0)
             return;
@@ -300,15 +334,14 @@ void BoardDriver::Pump()
     std::array<plat::IoWaitEntry, kChannels> entries;
     while (!m_stop) {
         const uint64_t maxAgeNs = MaxOutputAgeNs();
-        // While output waits, look again often enough to drop it in time, and soon while the
-        // terminal's window is full but more waits for it.
+        // While output waits, look again often enough to drop it in time, and soon while more waits
+        // for the terminal (its client's reads wake nobody).
         int timeoutMs = -1;
         for (int i = 0; i < kChannels; ++i) {
             Channel& channel = *m_channels[i];
             std::lock_guard<std::mutex> guard(channel.lock);
             entries[i].descriptor = channel.terminal->MasterDescriptor();
             entries[i].wantRead = true;
-            entries[i].wantWrite = channel.WantsTerminal();
             if (channel.Unfed() > 0)
                 timeoutMs = kFeedLookMs;
             else if (channel.Pending() && timeoutMs < 0)

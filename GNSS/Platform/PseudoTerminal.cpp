@@ -96,6 +96,14 @@ uint32_t PseudoTerminal::UnreadBySlave() const
     return ::ioctl(m_slave, FIONREAD, &count) == 0 && count > 0 ? static_cast<uint32_t>(count) : 0;
 }
 
+bool PseudoTerminal::SlaveDrained() const
+{
+    // Only a poll that finds nothing to read waits for the kernel to move what it still holds, and
+    // then looks again.
+    pollfd slave{m_slave, POLLIN, 0};
+    return ::poll(&slave, 1, 0) == 0;
+}
+
 void PseudoTerminal::DropUnreadBySlave()
 {
     (void)::tcflush(m_slave, TCIFLUSH);

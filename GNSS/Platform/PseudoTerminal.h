@@ -28,6 +28,8 @@ public:
     // The bytes written to the master that no reader of the slave has taken yet. Exact while they fit
     // the slave's line buffer (4095 bytes) and the kernel has had a moment to move the latest write.
     uint32_t UnreadBySlave() const;
+    // Whether every byte written to the master has been read from the slave, none still on its way.
+    bool SlaveDrained() const;
     // Discards those bytes, as if a reader had taken them.
     void DropUnreadBySlave();
     int MasterDescriptor() const { return m_master; }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(BoardDriver, OutputReachesASlowClientWholeAndInOrder)
 TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentFirst)
 {
     olixtest::TempDataRoot root;
-    plat::SetIntervalMs("BoardOutputMaxAge", 200);
+    plat::SetIntervalMs("BoardOutputMaxAge", 600000); // nothing grows old while it is written
     BoardDriver::Register();
     auto device = plat::OpenDevice("VQM1:");
     ASSERT_TRUE(device);
@@ -150,6 +151,7 @@ TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentF
         old += write("$OLD," + std::string(240, 'o') + "\r\n");
     EXPECT_GT(old, BoardDriver::kTransmitCapacity);
     EXPECT_EQ(driver->PendingOutput(1), old);
+    plat::SetIntervalMs("BoardOutputMaxAge", 200); // now all of it has waited too long
     ASSERT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << driver->PendingOutput(1);
 
     plat::SetIntervalMs("BoardOutputMaxAge", 600000); // the current output waits as long as it takes
@@ -177,10 +179,11 @@ TEST(BoardDriver, AWriteIsTakenWholeOrNotAtAll)
     OpenedDriver driver(600000);
     ASSERT_TRUE(driver.device);
     auto write = [&](uint32_t size) { return WriteOut(*driver.device, kCom3Write, std::string(size, 'z')); };
-    // Nobody reads: the terminal takes its share, the driver's room the rest.
-    EXPECT_EQ(write(2048), 2048u);
+    // Nobody reads: the terminal takes its share, the driver's room the rest; a second frame does not
+    // fit, and nothing of it is kept.
     EXPECT_EQ(write(4104), 4104u);
-    EXPECT_EQ(write(10), 0u);
+    EXPECT_EQ(write(4104), 0u);
+    EXPECT_EQ(BoardDriver::Instance()->PendingOutput(2), 4104u);
 }
 
 // Output written faster than the client reads grows old and is dropped, but a whole write at a
@@ -228,6 +231,109 @@ TEST(BoardDriver, ASlowClientGetsOnlyWholeWritesWhileOldOnesAreDropped)
     }
     EXPECT_GT(lines, 20u);
     EXPECT_LT(lines, static_cast<size_t>(last)) << "old lines were dropped";
+}
+
+// A client that reads slowly, as a serial logger at 4800 or 1200 baud does, reads output no older
+// than its pace allows: about a second of what it takes waits on the terminal, and output that
+// waited a second in the driver is dropped. Each epoch's GGA carries the time it was written; each
+// client takes at most its pace (never catching up after a late wake) and measures the age of every
+// GGA when it has read its end. Its own late wakes and the writer's late writes are added to the
+// bound: only an age that no scheduling delay explains fails.
+TEST(BoardDriver, ASlowClientReadsOutputNoOlderThanItsPaceAllows)
+{
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    struct Case {
+        int channel;
+        uint32_t writeCode;
+        double bytesPerSecond;
+        // Seconds: a second in the driver, a second of the client's pace on the terminal (at least
+        // 128 bytes), and the time to read the GGA itself (80 bytes), with half a second to spare.
+        double maxAge;
+    } cases[] = {
+        {1, kCom2Write, 480, 1.0 + 1.0 + 80.0 / 480 + 0.5},
+        {4, 0xF00C3428, 120, 1.0 + 128.0 / 120 + 80.0 / 120 + 0.5},
+    };
+    OpenedDriver driver(1000);
+    ASSERT_TRUE(driver.device);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(10);
+    auto secondsSinceStart = [&] { return Seconds(Clock::now() - start).count(); };
+
+    // 10 epochs a second of a GGA, 80 bytes, and two more sentences, 70 bytes each: 2.2 KB/s on each
+    // channel, far more than either client takes.
+    std::atomic<double> writerLate{0};
+    std::thread writer([&] {
+        for (auto epoch = start; epoch < end; epoch += std::chrono::milliseconds(100)) {
+            std::this_thread::sleep_until(epoch);
+            for (const Case& c : cases) {
+                const double stamp = secondsSinceStart();
+                char gga[96];
+                std::snprintf(gga, sizeof gga, "$GPGGA,%012.6f,%s\r\n", stamp, std::string(58, 'g').c_str());
+                (void)WriteOut(*driver.device, c.writeCode, gga);
+                for (const char* other : {"$GPGSA,", "$GPRMC,"})
+                    (void)WriteOut(*driver.device, c.writeCode, other + std::string(61, 'x') + "\r\n");
+                writerLate = std::max(writerLate.load(), secondsSinceStart() - stamp);
+            }
+        }
+    });
+
+    struct Seen {
+        double maxAge = 0, late = 0;
+        size_t ggas = 0;
+        std::string bad;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        readers.emplace_back([&, i] {
+            const Case& c = cases[i];
+            Seen& s = seen[i];
+            const int client = ::open(BoardDriver::ClientPath(c.channel).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            if (client < 0) {
+                s.bad = "cannot open the channel";
+                return;
+            }
+            std::string text;
+            const size_t chunk = static_cast<size_t>(c.bytesPerSecond / 50); // 20 ms of its pace
+            char bytes[64];
+            auto next = Clock::now();
+            while (Clock::now() < end) {
+                std::this_thread::sleep_until(next);
+                s.late = std::max(s.late, Seconds(Clock::now() - next).count());
+                const ssize_t got = ::read(client, bytes, std::min(chunk, sizeof bytes));
+                const double now = secondsSinceStart();
+                // The next read waits until these bytes have passed at the client's pace.
+                next = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          Seconds(got > 0 ? static_cast<double>(got) / c.bytesPerSecond : 0.005));
+                if (got <= 0)
+                    continue;
+                text.append(bytes, static_cast<size_t>(got));
+                for (size_t eol; (eol = text.find("\r\n")) != std::string::npos; text.erase(0, eol + 2)) {
+                    // Every line whole: a GGA of 80 bytes, the others of 70, line ends included.
+                    double stamp = 0;
+                    if (eol == 78 && std::sscanf(text.c_str(), "$GPGGA,%lf,", &stamp) == 1) {
+                        s.maxAge = std::max(s.maxAge, now - stamp);
+                        ++s.ggas;
+                    } else if (eol != 68 || !(text.starts_with("$GPGSA,") || text.starts_with("$GPRMC,"))) {
+                        s.bad = text.substr(0, eol);
+                    }
+                }
+            }
+            ::close(client);
+        });
+    }
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Seen& s = seen[i];
+        SCOPED_TRACE(testing::Message() << cases[i].bytesPerSecond << " B/s");
+        EXPECT_EQ(s.bad, "");
+        EXPECT_GT(s.ggas, 2u); // ages were measured
+        EXPECT_LE(s.maxAge, cases[i].maxAge + s.late + writerLate.load())
+            << "reader late by up to " << s.late << " s, writer by " << writerLate.load() << " s";
+    }
 }
 
 // A link left behind names a terminal number that the kernel gives to the next program that asks:

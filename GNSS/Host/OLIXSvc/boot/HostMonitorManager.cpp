@@ -116,7 +116,8 @@ bool CHostMonitorManager::BeginTransfer(const char* fileName, TransferSlot& slot
 {
     const auto relative = NameInTransferFolder(fileName);
     if (!relative) {
-        CReporter::LogError("CHostMonitorManager - File name refused, outside %s: \"%s\"", kTransferFolder, fileName);
+        CReporter::LogError("CHostMonitorManager - File name for %s refused, %s: \"%s\"", kTransferFolder,
+            TransferNameRefusal(fileName), fileName);
         return false;
     }
     if (IsBeingTransferred(*relative)) {
@@ -207,7 +208,8 @@ bool CHostMonitorManager::CleanFolder(const char* path)
         name.remove_suffix(1);
     const auto relative = IsTransferFolder(name) ? std::optional<std::string>("") : NameInTransferFolder(name);
     if (!relative) {
-        CReporter::LogError("CHostMonitorManager - Clean refused, outside %s: \"%s\"", kTransferFolder, path);
+        CReporter::LogError("CHostMonitorManager - Clean of a folder in %s refused, %s: \"%s\"", kTransferFolder,
+            TransferNameRefusal(name), path);
         return false;
     }
     const bool cleaned = relative->empty()

@@ -25,46 +25,74 @@ bool IsDeviceName(std::string_view part)
     return numbered && (stem.starts_with("COM") || stem.starts_with("LPT"));
 }
 
-bool IsAcceptedPart(std::string_view part)
+// Why a part of a name is refused, or nullptr when it is accepted.
+const char* PartRefusal(std::string_view part)
 {
-    if (part.empty() || part == "." || part == ".." || IsDeviceName(part))
-        return false;
+    if (part == "..")
+        return "outside the folder";
+    if (part.empty() || part == ".")
+        return "an empty or \".\" part";
+    if (IsDeviceName(part))
+        return "a device name";
     for (unsigned char c : part) {
         if (c < 0x20 || c == 0x7F || c == ':')
-            return false;
+            return "a control byte or \":\"";
     }
-    return true;
+    return nullptr;
 }
 
-} // namespace
-
-std::optional<std::string> NameInFolder(std::string_view relative)
+// Why `relative` is refused as a name inside a folder, or nullptr with its "/"-separated form in
+// `path`.
+const char* FolderNameRefusal(std::string_view relative, std::string& path)
 {
+    if (relative.empty())
+        return "empty";
+    if (relative.size() > kMaxEntryName)
+        return "longer than 259 bytes";
     // Text that does not survive the trip to the store's 16-bit paths would name another file there.
-    if (relative.empty() || relative.size() > kMaxEntryName || plat::ToUtf8(plat::ToUtf16(relative)) != relative)
-        return std::nullopt;
-    std::string path;
+    if (plat::ToUtf8(plat::ToUtf16(relative)) != relative)
+        return "not UTF-8";
     size_t start = 0;
     while (start <= relative.size()) {
         size_t end = start;
         while (end < relative.size() && !IsSeparator(relative[end]))
             ++end;
         const std::string_view part = relative.substr(start, end - start);
-        if (!IsAcceptedPart(part))
-            return std::nullopt;
+        if (const char* refusal = PartRefusal(part))
+            return refusal;
         path += path.empty() ? "" : "/";
         path += part;
         start = end + 1;
     }
-    return path;
+    return nullptr;
+}
+
+const char* TransferRefusal(std::string_view name, std::string& path)
+{
+    const std::string_view folder = kTransferFolder;
+    if (name.size() > folder.size() && plat::EqualsNoCase(name.substr(0, folder.size()), folder))
+        return FolderNameRefusal(name.substr(folder.size()), path);
+    if (!name.empty() && IsSeparator(name.front()))
+        return "outside the folder";
+    return FolderNameRefusal(name, path);
+}
+
+} // namespace
+
+std::optional<std::string> NameInFolder(std::string_view relative)
+{
+    std::string path;
+    return FolderNameRefusal(relative, path) ? std::nullopt : std::optional<std::string>(std::move(path));
 }
 
 std::optional<std::string> NameInTransferFolder(std::string_view name)
 {
-    const std::string_view folder = kTransferFolder;
-    if (name.size() > folder.size() && plat::EqualsNoCase(name.substr(0, folder.size()), folder))
-        return NameInFolder(name.substr(folder.size()));
-    if (!name.empty() && IsSeparator(name.front()))
-        return std::nullopt;
-    return NameInFolder(name);
+    std::string path;
+    return TransferRefusal(name, path) ? std::nullopt : std::optional<std::string>(std::move(path));
+}
+
+const char* TransferNameRefusal(std::string_view name)
+{
+    std::string path;
+    return TransferRefusal(name, path);
 }

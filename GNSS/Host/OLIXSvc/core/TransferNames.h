@@ -19,3 +19,7 @@ std::optional<std::string> NameInFolder(std::string_view relative);
 // A file name sent by a PC: a name inside the transfer folder, relative to it or absolute in it
 // ("\OS_UPG_DIR\a.bin"); nothing for any other absolute name or a name NameInFolder refuses.
 std::optional<std::string> NameInTransferFolder(std::string_view name);
+
+// Why NameInTransferFolder refuses `name`, for the log ("not UTF-8", "outside the folder", ...);
+// nullptr when it takes it.
+const char* TransferNameRefusal(std::string_view name);

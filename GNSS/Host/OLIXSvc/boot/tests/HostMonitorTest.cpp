@@ -332,6 +332,34 @@ TEST_F(HostMonitorTest, NamesOutsideTheTransferFolderAreRefused)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outside), {}), "kept");
 }
 
+// A refused name is logged with the reason it was refused: a name that is not UTF-8 names no file
+// of the store, wherever it points.
+TEST_F(HostMonitorTest, ARefusedNameIsLoggedWithItsReason)
+{
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"caf\xE9.bin", "not UTF-8"},
+        {"\\OS_UPG_DIR\\caf\xE9.bin", "not UTF-8"},
+        {"..\\x.bin", "outside the folder"},
+        {"\\Windows\\x.bin", "outside the folder"},
+        {"sub\\\\x.bin", "an empty or \".\" part"},
+        {"NUL", "a device name"},
+        {"a\x01.bin", "a control byte or \":\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Send(4, 250, 0, Header(c.name));
+        const auto answers = Answers();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].second.success, 0);
+        EXPECT_TRUE(log.Contains("File name for \\OS_UPG_DIR\\ refused, " + std::string(c.reason) + ": \"" + c.name + "\""));
+    }
+    EXPECT_TRUE(fs::is_empty(root.Path() / "OS_UPG_DIR"));
+}
+
 // Two ports writing one file would each be told it arrived while it holds both mixed: a header for
 // a file another port is transferring is refused, however the name is spelt, and the first transfer
 // goes on untouched. Once it ended, the name is free again.
