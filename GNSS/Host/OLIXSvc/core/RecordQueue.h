@@ -51,15 +51,15 @@ public:
         if (empty && !m_NotEmpty.Lock(milliseconds))
             return false;
         CSyncLock::Scoped lock(m_Lock);
-        bool taken = false;
-        if (m_Read != m_Write) {
-            entry = m_Entries[m_Read];
-            m_Read = (m_Read + 1) % m_SlotCount;
-            taken = true;
-        }
-        if (m_Read == m_Write)
-            (void)m_NotEmpty.Lock(0); // signalled only while entries wait
-        return taken;
+        return TakeOldest(entry, [](const T&) { return true; });
+    }
+
+    // The oldest entry when there is one and `wanted` holds for it; never waits.
+    template <class Wanted>
+    bool RemoveIf(T& entry, Wanted wanted)
+    {
+        CSyncLock::Scoped lock(m_Lock);
+        return TakeOldest(entry, wanted);
     }
 
     // Whether the ring holds no entry, under its lock.
@@ -78,6 +78,21 @@ public:
     }
 
 private:
+    // The caller holds m_Lock.
+    template <class Wanted>
+    bool TakeOldest(T& entry, Wanted wanted)
+    {
+        bool taken = false;
+        if (m_Read != m_Write && wanted(m_Entries[m_Read])) {
+            entry = m_Entries[m_Read];
+            m_Read = (m_Read + 1) % m_SlotCount;
+            taken = true;
+        }
+        if (m_Read == m_Write)
+            (void)m_NotEmpty.Lock(0); // signalled only while entries wait
+        return taken;
+    }
+
     std::array<T, N + 1> m_Entries;
     int32_t m_Read = 0;
     int32_t m_Write = 0;

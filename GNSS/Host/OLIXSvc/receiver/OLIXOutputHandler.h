@@ -101,7 +101,13 @@ private:
     bool ArmExpectedResponse(OLIXPacketOut& packet);
     void Send(OLIXPacketOut& packet, uint32_t sendsBefore);
     // The outcome of the armed command, or none when the steady clock reached `deadline` (ns) first.
+    // Corrections queued meanwhile go out as they come (SendWaitingCorrections).
     OLIXCommandOutcome AwaitResponse(uint64_t deadline);
+    // Sends the corrections at the head of the queue. They await no answer and the module takes them
+    // in any state, so they need not wait behind another command's answer (a start-up read-out
+    // waits for each of its answers): a base station's burst then holds few out-packets. The line
+    // keeps the queue's order.
+    void SendWaitingCorrections();
     void ReportFailure();
 
     // A free out-packet with the frame of `id`/`subId` begun, or null (logged).
