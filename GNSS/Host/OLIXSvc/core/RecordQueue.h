@@ -54,7 +54,8 @@ public:
         return TakeOldest(entry, [](const T&) { return true; });
     }
 
-    // The oldest entry when there is one and `wanted` holds for it; never waits.
+    // The oldest entry for which `wanted` holds, wherever it stands (the others keep their order);
+    // never waits.
     template <class Wanted>
     bool RemoveIf(T& entry, Wanted wanted)
     {
@@ -78,13 +79,21 @@ public:
     }
 
 private:
-    // The caller holds m_Lock.
+    // Takes the oldest entry that is `wanted`; those before it move up one slot. The caller holds
+    // m_Lock.
     template <class Wanted>
     bool TakeOldest(T& entry, Wanted wanted)
     {
         bool taken = false;
-        if (m_Read != m_Write && wanted(m_Entries[m_Read])) {
-            entry = m_Entries[m_Read];
+        for (int32_t at = m_Read; at != m_Write && !taken; at = (at + 1) % m_SlotCount) {
+            if (!wanted(m_Entries[at]))
+                continue;
+            entry = m_Entries[at];
+            for (int32_t to = at; to != m_Read;) {
+                const int32_t from = (to + m_SlotCount - 1) % m_SlotCount;
+                m_Entries[to] = m_Entries[from];
+                to = from;
+            }
             m_Read = (m_Read + 1) % m_SlotCount;
             taken = true;
         }

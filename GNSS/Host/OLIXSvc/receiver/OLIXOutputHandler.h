@@ -103,10 +103,10 @@ private:
     // The outcome of the armed command, or none when the steady clock reached `deadline` (ns) first.
     // Corrections queued meanwhile go out as they come (SendWaitingCorrections).
     OLIXCommandOutcome AwaitResponse(uint64_t deadline);
-    // Sends the corrections at the head of the queue. They await no answer and the module takes them
-    // in any state, so they need not wait behind another command's answer (a start-up read-out
-    // waits for each of its answers): a base station's burst then holds few out-packets. The line
-    // keeps the queue's order.
+    // Sends the queued corrections, in their order, also past commands queued before them. They
+    // await no answer and are a stream of their own, so they need not wait behind another command's
+    // answer (the start-up queues a run of commands and waits for each answer): a base station's
+    // burst then holds few out-packets.
     void SendWaitingCorrections();
     void ReportFailure();
 

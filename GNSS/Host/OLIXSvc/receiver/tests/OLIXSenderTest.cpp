@@ -411,34 +411,27 @@ TEST_F(SenderTiming, ForwardedCorrectionsLeaveTheCommandsTheirOutPackets)
     EXPECT_EQ(Frames(), expected);
 }
 
-// While the thread waits for an answer, corrections queued behind the awaited command go out as
-// they come, three times their share of the out-packets, none dropped; a command queued before a
-// correction keeps its place on the line, and the correction follows it.
-TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswerInTheQueuesOrder)
+// While the thread waits for an answer, corrections go out as they come, three times their share of
+// the out-packets, none dropped; also past a command queued before them, which then waits its turn.
+TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswer)
 {
     constexpr uint8_t kCorrections = 3 * OLIXPacketOutPool::kCorrectionShare;
-    const auto correction = [](uint8_t n) { return CommandFrame(120, 0, {3, 0, 0xD3, 0x00, n}); };
-    const auto forward = [&](uint8_t n) {
-        const uint8_t bytes[] = {0xD3, 0x00, n};
-        handler->SendCorrectionData(bytes, sizeof bytes);
-    };
     Start();
     handler->SendRequest(kModule, 215);
     ASSERT_TRUE(WaitSends(1));
     std::vector<Bytes> expected{kKeepAlive};
     for (uint8_t n = 0; n < kCorrections; ++n) {
-        forward(n);
-        expected.push_back(correction(n));
+        if (n == kCorrections / 2)
+            handler->SendStartupMode(kModule, 0);
+        const uint8_t bytes[] = {0xD3, 0x00, n};
+        handler->SendCorrectionData(bytes, sizeof bytes);
+        expected.push_back(CommandFrame(120, 0, {3, 0, 0xD3, 0x00, n}));
         ASSERT_TRUE(WaitSends(expected.size())) << "correction " << int{n} << " waited for the answer";
     }
-    handler->SendStartupMode(kModule, 0);
-    forward(kCorrections);
-    ASSERT_TRUE(clock.AdvanceAndSettle(1));
-    EXPECT_EQ(Frames(), expected) << "the correction went before the command queued ahead of it";
+    EXPECT_EQ(Frames(), expected);
     Answer(17, 0, Ack(215, 0, 0));
     EXPECT_EQ(CheckNext(), std::optional<bool>(true));
     expected.push_back(kStartupComplete);
-    expected.push_back(correction(kCorrections));
     ASSERT_TRUE(WaitSends(expected.size()));
     EXPECT_EQ(Frames(), expected);
     EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u);
