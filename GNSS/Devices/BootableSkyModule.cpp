@@ -2,6 +2,7 @@
 
 #include "Devices/DeviceRecordFile.h"
 #include "Devices/FixFrameMarks.h"
+#include "Devices/ModuleLineRecord.h"
 #include "Devices/SensorBoardTables.h"
 #include "Devices/SkyModuleDevice.h"
 #include "Devices/VirtualModule.h"
@@ -43,6 +44,7 @@ VirtualModuleBoot::Application BootableSkyModule::SkyApplication()
         auto application = std::make_shared<VirtualModule>(line, SkyModuleDevice::ScenarioOfDataRoot());
         application->SetFirmwareVersion(version);
         FixFrameMarks::Watch(*application);
+        ModuleLineRecord::Watch(*application);
         application->Start();
         application->SetPowered(true);
         return std::shared_ptr<void>(application);

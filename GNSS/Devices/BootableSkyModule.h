@@ -2,11 +2,11 @@
 // The module port's device when the service boots the module itself: one GNSS module for the
 // process behind "IUA2:" (its boot port and its module port alike). Its boot side (boot ROM, boot
 // monitor, flash under the data root) follows "GNS1:"; the application it starts plays the sky of
-// the data root, announces the version of the image it was started from and marks its fix frames
-// for a watcher that asked (FixFrameMarks); its monitor answers for the sensor board's tables: the
-// default board's factory tables (SensorBoardTables.h), each replaced by the file named by
-// BoardTableFile in the data root's devices when there is one. Empty files make a board without
-// tables.
+// the data root, announces the version of the image it was started from, and marks its fix frames
+// and records its line for a watcher that asked (FixFrameMarks, ModuleLineRecord); its monitor
+// answers for the sensor board's tables: the default board's factory tables (SensorBoardTables.h),
+// each replaced by the file named by BoardTableFile in the data root's devices when there is one.
+// Empty files make a board without tables.
 #include "Devices/VirtualModuleBoot.h"
 
 #include <cstdint>

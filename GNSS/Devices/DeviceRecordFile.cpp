@@ -32,4 +32,17 @@ bool AppendRecord(std::string_view fileName, const void* data, size_t size)
     return std::fclose(file) == 0 && written;
 }
 
+std::shared_ptr<FILE> OpenRequestedRecord(std::string_view fileName)
+{
+    const auto path = RecordFilePath(fileName);
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::exists(path, ignored))
+        return nullptr;
+    std::shared_ptr<FILE> file(std::fopen(path.c_str(), "ab"), [](FILE* f) {
+        if (f)
+            (void)std::fclose(f);
+    });
+    return file.get() ? file : nullptr;
+}
+
 } // namespace devices

@@ -25,15 +25,7 @@ int64_t Nanoseconds(clockid_t clock)
 
 void FixFrameMarks::Watch(VirtualModule& module)
 {
-    const std::filesystem::path path = RecordFilePath(kFile);
-    std::error_code ignored;
-    if (path.empty() || !std::filesystem::exists(path, ignored))
-        return;
-    // Kept open: an epoch's mark costs one write, not an open and a close.
-    std::shared_ptr<FILE> file(std::fopen(path.c_str(), "ab"), [](FILE* f) {
-        if (f)
-            (void)std::fclose(f);
-    });
+    const std::shared_ptr<FILE> file = OpenRequestedRecord(kFile);
     if (!file)
         return;
     module.OnFrameSent([file](uint8_t id, uint32_t timeOfWeekMs) {

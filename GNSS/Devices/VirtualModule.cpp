@@ -262,6 +262,12 @@ void VirtualModule::OnFrameSent(FrameSent observer)
     m_frameSent = std::move(observer);
 }
 
+void VirtualModule::OnBytesRead(BytesRead observer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bytesRead = std::move(observer);
+}
+
 void VirtualModule::SetCommandFault(uint8_t command, ModuleResponder::Fault fault, uint32_t delayMs)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -317,6 +323,8 @@ void VirtualModule::Drain()
             m_received.insert(m_received.end(), buffer, buffer + n);
             if (m_received.size() > kReceivedLimit)
                 m_received.erase(m_received.begin(), m_received.end() - kReceivedLimit);
+            if (m_bytesRead)
+                m_bytesRead({buffer, static_cast<size_t>(n)});
             const auto now = std::chrono::steady_clock::now();
             for (ModuleResponder::Reply& reply : m_responder.Take({buffer, static_cast<size_t>(n)})) {
                 m_answers.emplace(now + std::chrono::milliseconds(reply.delayMs), std::move(reply.frame));

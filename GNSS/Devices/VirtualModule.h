@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     // call the module. A frame dropped for want of line time is never told.
     using FrameSent = std::function<void(uint8_t id, uint32_t timeOfWeekMs)>;
     void OnFrameSent(FrameSent observer);
+    // Told of the bytes the service wrote, in order, as the powered module reads them from the
+    // line. It runs under the module's lock: it must not call the module.
+    using BytesRead = std::function<void(std::span<const uint8_t> bytes)>;
+    void OnBytesRead(BytesRead observer);
 
 private:
     void Play();
@@ -143,6 +148,7 @@ private:
     std::atomic<bool> m_powered{true};
     std::optional<uint32_t> m_firmwareVersion; // guarded by m_lock
     FrameSent m_frameSent;                      // guarded by m_lock
+    BytesRead m_bytesRead;                      // guarded by m_lock
 };
 
 } // namespace devices

@@ -14,11 +14,12 @@ olix_add_test(e2e_service_tests
     ${CMAKE_CURRENT_LIST_DIR}/ClientCommandTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BreakByHandTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BoardChannelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BaseStationCorrectionsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateFilesKillTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/zemp-crosscheck/ZEMPReportDecoder.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
     ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/PtyClient.cpp
-  LIBS olix_fixes olix_module_protocol olix_wire olix_platform)
+  LIBS olix_fixes olix_module_protocol olix_wire olix_devices olix_platform)
 if(TARGET e2e_service_tests)
   target_compile_definitions(e2e_service_tests PRIVATE
     RXLAUNCH="$<TARGET_FILE:Rxlaunch>" SERVICE_LIBRARY="$<TARGET_FILE:OLIXSvc>"

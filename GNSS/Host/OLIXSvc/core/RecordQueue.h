@@ -51,15 +51,16 @@ public:
         if (empty && !m_NotEmpty.Lock(milliseconds))
             return false;
         CSyncLock::Scoped lock(m_Lock);
-        bool taken = false;
-        if (m_Read != m_Write) {
-            entry = m_Entries[m_Read];
-            m_Read = (m_Read + 1) % m_SlotCount;
-            taken = true;
-        }
-        if (m_Read == m_Write)
-            (void)m_NotEmpty.Lock(0); // signalled only while entries wait
-        return taken;
+        return TakeOldest(entry, [](const T&) { return true; });
+    }
+
+    // The oldest entry for which `wanted` holds, wherever it stands (the others keep their order);
+    // never waits.
+    template <class Wanted>
+    bool RemoveIf(T& entry, Wanted wanted)
+    {
+        CSyncLock::Scoped lock(m_Lock);
+        return TakeOldest(entry, wanted);
     }
 
     // Whether the ring holds no entry, under its lock.
@@ -78,6 +79,29 @@ public:
     }
 
 private:
+    // Takes the oldest entry that is `wanted`; those before it move up one slot. The caller holds
+    // m_Lock.
+    template <class Wanted>
+    bool TakeOldest(T& entry, Wanted wanted)
+    {
+        bool taken = false;
+        for (int32_t at = m_Read; at != m_Write && !taken; at = (at + 1) % m_SlotCount) {
+            if (!wanted(m_Entries[at]))
+                continue;
+            entry = m_Entries[at];
+            for (int32_t to = at; to != m_Read;) {
+                const int32_t from = (to + m_SlotCount - 1) % m_SlotCount;
+                m_Entries[to] = m_Entries[from];
+                to = from;
+            }
+            m_Read = (m_Read + 1) % m_SlotCount;
+            taken = true;
+        }
+        if (m_Read == m_Write)
+            (void)m_NotEmpty.Lock(0); // signalled only while entries wait
+        return taken;
+    }
+
     std::array<T, N + 1> m_Entries;
     int32_t m_Read = 0;
     int32_t m_Write = 0;

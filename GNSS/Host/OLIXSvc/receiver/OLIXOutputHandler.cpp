@@ -4,6 +4,7 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
+#include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
 #include "Platform/Clock.h"
 #include "Platform/Intervals.h"
@@ -23,6 +24,11 @@ uint32_t FrameChecksum(OLIXPacketOut& packet)
     const uint8_t* frame = packet.GetData();
     const uint32_t length = packet.GetLength();
     return length < 4 ? 0 : moduleframe::FromHalves(frame[length - 4], frame[length - 3]);
+}
+
+bool IsCorrection(OLIXPacketOut* packet)
+{
+    return packet->Writer().FrameByte(0) == eOLIXCorrectionData;
 }
 
 } // namespace
@@ -58,6 +64,8 @@ bool COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
         packet->References().Release();
         return false;
     }
+    if (IsCorrection(packet))
+        m_responses.Wake(); // the sender may be waiting for an answer: it sends this meanwhile
     if (expected.id) {
         const uint32_t port = packet->GetDestination();
         CReporter::LogInfo("Expecting [%u] response of %u/%u/%u to request %u/%u/%u ", count, port, expected.id,
@@ -167,6 +175,7 @@ OLIXCommandOutcome COLIXOutputHandler::AwaitResponse(uint64_t deadline)
     for (;;) {
         if (m_bStop)
             return eOutcomeWithdrawn;
+        SendWaitingCorrections();
         if (const OLIXCommandOutcome outcome = m_responses.TakeOutcome(); outcome != eOutcomeNone)
             return outcome;
         const uint64_t now = plat::SteadyNanoseconds();
@@ -174,6 +183,15 @@ OLIXCommandOutcome COLIXOutputHandler::AwaitResponse(uint64_t deadline)
             return eOutcomeNone;
         const uint32_t leftMs = static_cast<uint32_t>((deadline - now + 999'999) / 1'000'000);
         m_responses.WaitForWake(std::min(leftMs, plat::IntervalMs("ModuleResponseSlice", plat::INFINITE)));
+    }
+}
+
+void COLIXOutputHandler::SendWaitingCorrections()
+{
+    OLIXPacketOut* packet = nullptr;
+    while (m_outQueue.RemoveIf(packet, [](OLIXPacketOut* queued) { return queued && IsCorrection(queued); })) {
+        Send(*packet, 0);
+        packet->References().Release();
     }
 }
 

@@ -101,7 +101,13 @@ private:
     bool ArmExpectedResponse(OLIXPacketOut& packet);
     void Send(OLIXPacketOut& packet, uint32_t sendsBefore);
     // The outcome of the armed command, or none when the steady clock reached `deadline` (ns) first.
+    // Corrections queued meanwhile go out as they come (SendWaitingCorrections).
     OLIXCommandOutcome AwaitResponse(uint64_t deadline);
+    // Sends the queued corrections, in their order, also past commands queued before them. They
+    // await no answer and are a stream of their own, so they need not wait behind another command's
+    // answer (the start-up queues a run of commands and waits for each answer): a base station's
+    // burst then holds few out-packets.
+    void SendWaitingCorrections();
     void ReportFailure();
 
     // A free out-packet with the frame of `id`/`subId` begun, or null (logged).

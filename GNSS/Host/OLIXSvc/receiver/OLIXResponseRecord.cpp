@@ -111,6 +111,11 @@ void OLIXResponseRecord::WaitForWake(uint32_t milliseconds)
     (void)m_wake.Lock(milliseconds);
 }
 
+void OLIXResponseRecord::Wake()
+{
+    (void)m_wake.Unlock(); // already signalled: stays signalled
+}
+
 void OLIXResponseRecord::Clear()
 {
     m_expectedId = 0;

@@ -61,8 +61,10 @@ public:
 
     // The armed command's outcome, cleared as it is taken.
     OLIXCommandOutcome TakeOutcome();
-    // Sleeps until an outcome may have arrived or `milliseconds` passed.
+    // Sleeps until an outcome may have arrived, Wake was called or `milliseconds` passed.
     void WaitForWake(uint32_t milliseconds);
+    // Ends the sender's wait without an outcome.
+    void Wake();
 
 private:
     void Clear();

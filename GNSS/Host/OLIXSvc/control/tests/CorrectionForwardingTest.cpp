@@ -8,7 +8,7 @@
 #include "Host/OLIXSvc/comms/tests/PtyClient.h"
 #include "Host/OLIXSvc/receiver/OLIXCommandId.h"
 #include "Platform/Intervals.h"
-#include "support/RtcmFrame.h"
+#include "support/BaseStationEpochs.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace controltest {
@@ -40,27 +39,6 @@ std::string ForwardedBytes(ScriptedModule& module)
     return bytes;
 }
 
-// An RTCM 3 message of `length` bytes: its 12-bit number, then arbitrary contents.
-std::string RtcmMessage(uint32_t number, size_t length, std::mt19937& random)
-{
-    std::string message(length, '\0');
-    for (char& c : message)
-        c = static_cast<char>(random());
-    message[0] = static_cast<char>(number >> 4);
-    message[1] = static_cast<char>((number & 0x0F) << 4 | (message[1] & 0x0F));
-    return message;
-}
-
-// A base station's epoch, about 5 KB: its position (1005), then ten observation messages (1077).
-std::vector<std::string> BaseStationEpoch(uint32_t epoch)
-{
-    std::mt19937 random(epoch);
-    std::vector<std::string> frames{olixtest::RtcmFrame(RtcmMessage(1005, 19, random))};
-    for (int i = 0; i < 10; ++i)
-        frames.push_back(olixtest::RtcmFrame(RtcmMessage(1077, 485, random)));
-    return frames;
-}
-
 // For 20 s a base station on a serial client port sends its epoch once a second, a frame a write
 // 2 ms apart, as it comes: every byte reaches the module, in order, and nothing is dropped.
 TEST_F(CorrectionForwarding, ABaseStationsEpochsReachTheModuleWhole)
@@ -69,28 +47,13 @@ TEST_F(CorrectionForwarding, ABaseStationsEpochsReachTheModuleWhole)
     porttest::PtyClient base(FarEnd(kBasePort));
     ASSERT_TRUE(base.IsOpen());
     ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(kBasePort) == 460800; }));
-    std::string sent;
-    auto epochAt = steady_clock::now();
-    for (uint32_t epoch = 0; epoch < 20; ++epoch) {
-        std::this_thread::sleep_until(epochAt);
-        // The next epoch a second after this one really began: a late start never brings two closer.
-        const auto began = steady_clock::now();
-        epochAt = began + seconds(1);
-        auto frameAt = began;
-        for (const std::string& frame : BaseStationEpoch(epoch)) {
-            std::this_thread::sleep_until(frameAt);
-            ASSERT_TRUE(base.Write(frame));
-            sent += frame;
-            frameAt += milliseconds(2);
-        }
-    }
-    // A block the port's reader still holds open is handed on with the next bytes that come late.
-    std::this_thread::sleep_until(epochAt);
-    ASSERT_TRUE(base.Write(BaseStationEpoch(20).front()));
-    const bool arrived = olixtest::WaitFor([&] { return ForwardedBytes(*module).size() >= sent.size(); }, seconds(60));
+    const std::optional<std::string> sent =
+        olixtest::SendBaseStationEpochs(20, [&](const std::string& frame) { return base.Write(frame); });
+    ASSERT_TRUE(sent);
+    const bool arrived = olixtest::WaitFor([&] { return ForwardedBytes(*module).size() >= sent->size(); }, seconds(60));
     const std::string forwarded = ForwardedBytes(*module);
-    EXPECT_TRUE(arrived) << forwarded.size() << " of " << sent.size() << " bytes reached the module";
-    EXPECT_TRUE(forwarded.compare(0, sent.size(), sent) == 0) << "the bytes in order, as sent";
+    EXPECT_TRUE(arrived) << forwarded.size() << " of " << sent->size() << " bytes reached the module";
+    EXPECT_TRUE(forwarded.compare(0, sent->size(), *sent) == 0) << "the bytes in order, as sent";
     EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u);
 }
 

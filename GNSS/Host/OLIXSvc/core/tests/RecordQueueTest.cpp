@@ -66,6 +66,37 @@ TEST(RecordQueue, LogRecordQueueHolds352)
     EXPECT_EQ(entry, 0);
 }
 
+// Across the wrap, RemoveIf takes the oldest entry that is wanted from wherever it stands; the others
+// come out after it in their order, and a ring emptied so no longer wakes a remover.
+TEST(RecordQueue, RemoveIfTakesTheOldestWantedEntryAndKeepsTheOthersInOrder)
+{
+    olixtest::TempDataRoot root;
+    CRecordQueue<int, 5> ring;
+    int entry = -1;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(ring.Add(i));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ring.Remove(entry, 0));
+    for (int i = 5; i < 8; ++i)
+        ASSERT_TRUE(ring.Add(i)); // holds 3 4 5 6 7, the last ones past the ring's end
+    const auto odd = [](int value) { return value % 2 == 1; };
+    for (const int expected : {3, 5, 7}) {
+        ASSERT_TRUE(ring.RemoveIf(entry, odd));
+        EXPECT_EQ(entry, expected);
+    }
+    entry = -1;
+    EXPECT_FALSE(ring.RemoveIf(entry, odd));
+    EXPECT_EQ(entry, -1);
+    for (const int expected : {4, 6}) {
+        ASSERT_TRUE(ring.RemoveIf(entry, [](int) { return true; }));
+        EXPECT_EQ(entry, expected);
+    }
+    EXPECT_FALSE(ring.Remove(entry, 0));
+    ASSERT_TRUE(ring.Add(8));
+    ASSERT_TRUE(ring.Remove(entry, 0));
+    EXPECT_EQ(entry, 8);
+}
+
 TEST(RecordQueue, RemoveOnEmptyRingTimesOut)
 {
     olixtest::TempDataRoot root;

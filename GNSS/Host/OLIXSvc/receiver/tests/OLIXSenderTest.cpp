@@ -411,6 +411,32 @@ TEST_F(SenderTiming, ForwardedCorrectionsLeaveTheCommandsTheirOutPackets)
     EXPECT_EQ(Frames(), expected);
 }
 
+// While the thread waits for an answer, corrections go out as they come, three times their share of
+// the out-packets, none dropped; also past a command queued before them, which then waits its turn.
+TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswer)
+{
+    constexpr uint8_t kCorrections = 3 * OLIXPacketOutPool::kCorrectionShare;
+    Start();
+    handler->SendRequest(kModule, 215);
+    ASSERT_TRUE(WaitSends(1));
+    std::vector<Bytes> expected{kKeepAlive};
+    for (uint8_t n = 0; n < kCorrections; ++n) {
+        if (n == kCorrections / 2)
+            handler->SendStartupMode(kModule, 0);
+        const uint8_t bytes[] = {0xD3, 0x00, n};
+        handler->SendCorrectionData(bytes, sizeof bytes);
+        expected.push_back(CommandFrame(120, 0, {3, 0, 0xD3, 0x00, n}));
+        ASSERT_TRUE(WaitSends(expected.size())) << "correction " << int{n} << " waited for the answer";
+    }
+    EXPECT_EQ(Frames(), expected);
+    Answer(17, 0, Ack(215, 0, 0));
+    EXPECT_EQ(CheckNext(), std::optional<bool>(true));
+    expected.push_back(kStartupComplete);
+    ASSERT_TRUE(WaitSends(expected.size()));
+    EXPECT_EQ(Frames(), expected);
+    EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u);
+}
+
 TEST_F(SenderTiming, ACommandBeyondAFullQueueIsDroppedAndItsPacketFreed)
 {
     Start(false);
