@@ -194,25 +194,30 @@ TEST(BoardDriver, ASlowClientGetsOnlyWholeWritesWhileOldOnesAreDropped)
     ASSERT_TRUE(driver.device);
     const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(client, 0);
-    std::atomic<bool> writing{true};
+    std::atomic<bool> reading{true};
     std::string received;
     std::thread reader([&] {
         // About 2 KB/s, in small reads, as a slow serial logger.
         char chunk[20];
-        while (writing) {
+        while (reading) {
             const ssize_t got = ::read(client, chunk, sizeof chunk);
             if (got > 0)
                 received.append(chunk, static_cast<size_t>(got));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    // About 10 KB/s of numbered lines for 3 s.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (int line = 0; std::chrono::steady_clock::now() < end; ++line) {
+    // About 10 KB/s of numbered lines, five times what the client takes, for about 3 s. Counted in
+    // lines, not in time, so a starved writer writes them all the same.
+    constexpr int kLines = 300;
+    for (int line = 0; line < kLines; ++line) {
         (void)WriteOut(*driver.device, kCom2Write, "$LINE," + std::to_string(line) + "," + std::string(90, 'a' + line % 26) + "\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    writing = false;
+    // Nothing grows old from now on: the client reads what is left to its end.
+    plat::SetIntervalMs("BoardOutputMaxAge", 600000);
+    EXPECT_TRUE(olixtest::WaitFor([] { return BoardDriver::Instance()->PendingOutput(1) == 0; }, std::chrono::seconds(60)))
+        << "the client did not read the rest";
+    reading = false;
     reader.join();
     ::close(client);
 
