@@ -84,19 +84,30 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
         }
     }
     const double floodSeconds = duration<double>(steady_clock::now() - began).count();
-    ASSERT_TRUE(log.WaitFor(std::string(kDropped) + " ("));
-    EXPECT_EQ(log.Count(kDropped), 1u) << "one line for the first drop of the burst";
-    EXPECT_EQ(log.CountContaining(std::string(kDropped) + " ("), 1u) << "one count for the others";
-    unsigned more = 0;
+    ASSERT_TRUE(log.WaitFor(std::string(kDropped) + " (")) << "the drops of a burst are counted";
+    // Every block reaches the module or is dropped, and every drop is logged: on the line that opens
+    // its burst or in that burst's count. How the drops fall into bursts depends on the pace the
+    // machine gives the flood, so they are added up over every burst.
     const std::string countFormat = std::string(kDropped) + " (%u more times)";
-    for (const std::string& message : log.Messages())
-        (void)std::sscanf(message.c_str(), countFormat.c_str(), &more);
-    const uint32_t passed = kBlocks - (more + 1);
+    const auto dropsLogged = [&] {
+        uint32_t drops = 0;
+        for (const std::string& message : log.Messages()) {
+            unsigned more = 0;
+            if (message == kDropped)
+                ++drops;
+            else if (std::sscanf(message.c_str(), countFormat.c_str(), &more) == 1)
+                drops += more;
+        }
+        return drops;
+    };
+    ASSERT_TRUE(olixtest::WaitFor([&] { return ForwardedBytes(*module).size() / kBlock + dropsLogged() == kBlocks; }))
+        << ForwardedBytes(*module).size() / kBlock << " blocks forwarded, " << dropsLogged() << " drops logged";
+    EXPECT_LE(log.CountContaining(std::string(kDropped) + " ("), log.Count(kDropped)) << "at most one count a burst";
+    const uint32_t passed = kBlocks - dropsLogged();
     ASSERT_GE(passed, 1u);
     EXPECT_LE(passed * kBlock, kSlowShare * (floodSeconds + 1) + kBlock)
         << passed << " blocks in " << floodSeconds << " s";
 
-    ASSERT_TRUE(olixtest::WaitFor([&] { return ForwardedBytes(*module).size() >= passed * kBlock; }));
     const std::string forwarded = ForwardedBytes(*module);
     ASSERT_EQ(forwarded.size(), passed * kBlock);
     for (uint32_t b = 0; b < passed; ++b) {
