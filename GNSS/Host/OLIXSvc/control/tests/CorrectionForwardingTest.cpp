@@ -68,7 +68,7 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
 {
     plat::SetIntervalMs("RequestBurstQuiet", 300);
     ASSERT_TRUE(StartWithSerialClients({}, "", "PORT0 = IUA 2 Serial OLIX OLIX e38400 8 N 1 NoFlowCtrl\n"));
-    constexpr uint32_t kBlocks = 100, kBlock = 200, kGroup = 5;
+    constexpr uint32_t kBlocks = 100, kBlock = 200;
     const auto began = steady_clock::now();
     for (uint32_t i = 0; i < kBlocks; ++i) {
         OLIXRawPacket raw{};
@@ -78,10 +78,9 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
         ASSERT_NE(packet, nullptr);
         packet->SetSourcePort(kClientPort);
         Inject(*packet);
-        // The pool holds ten blocks: a group is handled and its blocks free before the next.
-        if ((i + 1) % kGroup == 0) {
-            ASSERT_TRUE(Settle());
-        }
+        // Each block is handled before the next: the corrections pool holds ten, and the blocks
+        // that pass never meet the module packets' cap of 8 unless the sender starves for as long.
+        ASSERT_TRUE(Settle());
     }
     const double floodSeconds = duration<double>(steady_clock::now() - began).count();
     ASSERT_TRUE(log.WaitFor(std::string(kDropped) + " (")) << "the drops of a burst are counted";
