@@ -64,7 +64,9 @@ bool COLIXOutputHandler::SendPacket(OLIXPacketOut* packet)
         packet->References().Release();
         return false;
     }
-    if (IsCorrection(packet))
+    // Once queued the packet is the sender's, which may send and free it: only what was read before
+    // is looked at.
+    if (id == eOLIXCorrectionData)
         m_responses.Wake(); // the sender may be waiting for an answer: it sends this meanwhile
     if (expected.id) {
         const uint32_t port = packet->GetDestination();
