@@ -10,6 +10,7 @@
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
+#include "Platform/Intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -413,9 +414,14 @@ TEST_F(SenderTiming, ForwardedCorrectionsLeaveTheCommandsTheirOutPackets)
 
 // While the thread waits for an answer, corrections go out as they come, three times their share of
 // the out-packets, none dropped; also past a command queued before them, which then waits its turn.
+// The answer wait is ten minutes of real time in one sleep, so only the wake that queuing a
+// correction gives the sender gets each out within the seconds it is waited for.
 TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswer)
 {
     constexpr uint8_t kCorrections = 3 * OLIXPacketOutPool::kCorrectionShare;
+    constexpr uint32_t kAnswerWaitMs = 600'000;
+    plat::SetIntervalMs("ModuleResponseStep", kAnswerWaitMs);
+    plat::SetIntervalMs("ModuleResponseSlice", kAnswerWaitMs);
     Start();
     handler->SendRequest(kModule, 215);
     ASSERT_TRUE(WaitSends(1));
