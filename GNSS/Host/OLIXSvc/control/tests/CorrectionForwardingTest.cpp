@@ -7,6 +7,7 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "Host/OLIXSvc/comms/tests/PtyClient.h"
 #include "Host/OLIXSvc/receiver/OLIXCommandId.h"
+#include "Host/OLIXSvc/receiver/OLIXOutputHandler.h"
 #include "Platform/Intervals.h"
 #include "support/BaseStationEpochs.h"
 #include "support/WaitFor.h"
@@ -69,6 +70,15 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
     plat::SetIntervalMs("RequestBurstQuiet", 300);
     ASSERT_TRUE(StartWithSerialClients({}, "", "PORT0 = IUA 2 Serial OLIX OLIX e38400 8 N 1 NoFlowCtrl\n"));
     constexpr uint32_t kBlocks = 100, kBlock = 200;
+    // Each block is handled before the next, by the receiver control and by the sender: the
+    // corrections pool holds ten, and the sender lets corrections hold only 8 out-packets, so a
+    // block that passed the share while 8 others waited for a sender starved by a busy machine
+    // would be dropped there, neither forwarded nor counted below. A command that the module
+    // takes without answer, queued behind the block and seen sent, shows that the block went first.
+    COLIXOutputHandler& sender = Manager().CommandSender();
+    const std::string markerSent = "SendOLIX: " + std::to_string(OLIXPacketOut::kModulePort) + "/"
+        + std::to_string(eOLIXStartupMode) + "/0,";
+    const size_t markersBefore = log.CountContaining(markerSent);
     const auto began = steady_clock::now();
     for (uint32_t i = 0; i < kBlocks; ++i) {
         OLIXRawPacket raw{};
@@ -78,9 +88,10 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
         ASSERT_NE(packet, nullptr);
         packet->SetSourcePort(kClientPort);
         Inject(*packet);
-        // Each block is handled before the next: the corrections pool holds ten, and the blocks
-        // that pass never meet the module packets' cap of 8 unless the sender starves for as long.
         ASSERT_TRUE(Settle());
+        sender.SendStartupMode(OLIXPacketOut::kModulePort, 0);
+        ASSERT_TRUE(olixtest::WaitFor([&] { return log.CountContaining(markerSent) > markersBefore + i; }))
+            << "the sender sent block " << i << " and the command behind it";
     }
     const double floodSeconds = duration<double>(steady_clock::now() - began).count();
     ASSERT_TRUE(log.WaitFor(std::string(kDropped) + " (")) << "the drops of a burst are counted";
