@@ -23,17 +23,18 @@ bool EndsEpoch(const FrameBytes& frame)
     return id == 2 || id == 3 || id == 36 || id == 37;
 }
 
-// The time a character takes on the module's line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
-std::chrono::nanoseconds ModuleCharacterTime()
+} // namespace
+
+// The line's settings can change under a running module (the boot port's speed, then the module
+// port's; the service reopening the port), so they are read afresh for each epoch. A line that
+// cannot tell them is taken to carry at once.
+std::chrono::nanoseconds VirtualModule::CharacterTime()
 {
     plat::DCB dcb;
-    dcb.BaudRate = 230400;
-    dcb.ByteSize = 8;
-    dcb.Parity = plat::ODDPARITY;
-    dcb.StopBits = plat::ONESTOPBIT;
+    if (!plat::GetCommState(&m_line, &dcb))
+        return std::chrono::nanoseconds(0);
     return LineClock::CharacterTime(dcb);
 }
-} // namespace
 
 ModuleScenario ModuleScenario::BuiltIn(uint32_t epochCount)
 {
@@ -71,12 +72,12 @@ std::optional<ModuleScenario> ModuleScenario::FromFile(const std::filesystem::pa
 }
 
 VirtualModule::VirtualModule(plat::Device& line, ModuleScenario scenario)
-    : m_line(line), m_scenario(std::move(scenario)), m_schedule(ModuleCharacterTime())
+    : m_line(line), m_scenario(std::move(scenario)), m_schedule(CharacterTime())
 {
 }
 
 VirtualModule::VirtualModule(plat::Device& line, SkyScenario sky)
-    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky))), m_schedule(ModuleCharacterTime())
+    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky))), m_schedule(CharacterTime())
 {
     m_responder.UseSky(m_sky.get());
     m_powered = false;
@@ -129,7 +130,7 @@ void VirtualModule::PlayEpoch()
         // The sky's epochs are timed by their time of week, a module of frames by its own clock.
         epochTimeMs = m_sky ? timeOfWeekMs : static_cast<uint32_t>(clockMs);
     }
-    m_schedule.BeginEpoch(epochTimeMs, interval, epoch);
+    m_schedule.BeginEpoch(epochTimeMs, interval, CharacterTime(), epoch);
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
@@ -215,7 +216,7 @@ void VirtualModule::SetPowered(bool on)
             (void)plat::PurgeComm(&m_line, plat::PURGE_RXCLEAR); // what came while it was off never reached it
         m_powered = on;
         m_answers.clear();
-        m_schedule = ModuleLineSchedule(ModuleCharacterTime()); // from an idle line
+        m_schedule = ModuleLineSchedule(CharacterTime()); // from an idle line
         if (on && m_sky) {
             PlatformPayload platform = m_sky->Platform();
             platform.firmwareVersion = m_firmwareVersion.value_or(platform.firmwareVersion);
