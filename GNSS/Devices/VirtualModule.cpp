@@ -287,13 +287,16 @@ bool VirtualModule::AnswerDue(std::chrono::steady_clock::time_point now) const
     return !m_answers.empty() && m_answers.begin()->first <= now;
 }
 
+// Only the answers due by the time it is called: a service that asks again as soon as an answer is
+// on the line would otherwise hold the epoch's frames back for as long as it keeps asking.
 void VirtualModule::SendDueAnswers()
 {
+    const auto turn = std::chrono::steady_clock::now();
     for (;;) {
         FrameBytes answer;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!AnswerDue(std::chrono::steady_clock::now()))
+            if (!AnswerDue(turn))
                 return;
             answer = std::move(m_answers.begin()->second);
             m_answers.erase(m_answers.begin());
@@ -348,21 +351,14 @@ void VirtualModule::Play()
         if (m_stop)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (AnswerDue(now)) {
-            guard.unlock();
-            {
-                std::lock_guard<std::mutex> writer(m_writeLock);
-                SendDueAnswers();
-            }
-            guard.lock();
-            continue;
-        }
         const auto interval = std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", EpochMs()));
         if (!m_powered) {
             m_wake.wait(guard);
             nextEpoch = std::chrono::steady_clock::now() + interval;
             continue;
         }
+        // An epoch that is due goes first (its frames take the answers due before each of them), so
+        // that answers coming one after another never hold it back.
         if (now >= nextEpoch) {
             guard.unlock();
             PlayEpoch();
@@ -372,6 +368,15 @@ void VirtualModule::Play()
             nextEpoch += interval;
             if (now - nextEpoch > std::chrono::seconds(1))
                 nextEpoch = now;
+            continue;
+        }
+        if (AnswerDue(now)) {
+            guard.unlock();
+            {
+                std::lock_guard<std::mutex> writer(m_writeLock);
+                SendDueAnswers();
+            }
+            guard.lock();
             continue;
         }
         m_wake.wait_until(guard, m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first));

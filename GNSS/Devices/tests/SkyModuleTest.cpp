@@ -566,6 +566,40 @@ TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)
     module.Stop();
 }
 
+// A service that always has a request waiting, asking again as each answer comes, never holds the
+// module's epochs back: each frame goes after the answers that were due when its turn came.
+TEST_F(SkyModuleTest, AServiceAskingWithoutPauseNeverHoldsTheEpochsBack)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    plat::DCB slow;
+    slow.BaudRate = 9600; // an ephemeris answer, about 200 bytes, takes about 0.2 s
+    ASSERT_TRUE(plat::SetCommState(port.get(), &slow));
+    ServiceEnd service(std::move(port));
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    const Bytes request = devices::EncodeModuleFrame(206, 0, {5, 0});
+    const auto answers = [&] {
+        const auto frames = service.Frames();
+        return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 6; }));
+    };
+    std::atomic<bool> asking{true};
+    std::thread asker([&] {
+        for (size_t asked = 0; asking;) {
+            if (asked < answers() + 2)
+                service.Send(request), ++asked;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    module.Start();
+    EXPECT_TRUE(service.ReadUntilId(3)) << "an epoch's fix while the service keeps asking";
+    EXPECT_GT(answers(), 0u);
+    asking = false;
+    asker.join();
+    module.Stop();
+}
+
 // The service's default module port device, powered through "GNS1:" as the real module is.
 struct DefaultDeviceTest : SkyModuleTest {
     DefaultDeviceTest()
