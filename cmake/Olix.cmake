@@ -22,8 +22,11 @@ endif()
 
 if(OLIX_TESTS)
   enable_testing()
-  find_package(GTest REQUIRED)
   include(GoogleTest)
+endif()
+# The tests' helpers, which benchmarks share, build on GoogleTest.
+if(OLIX_TESTS OR OLIX_BENCH)
+  find_package(GTest REQUIRED)
 endif()
 if(OLIX_BENCH)
   find_package(benchmark REQUIRED)

@@ -23,17 +23,18 @@ bool EndsEpoch(const FrameBytes& frame)
     return id == 2 || id == 3 || id == 36 || id == 37;
 }
 
-// The time a character takes on the module's line: 230400 baud, 8 data bits, odd parity, 1 stop bit.
-std::chrono::nanoseconds ModuleCharacterTime()
+} // namespace
+
+// The line's settings can change under a running module (the boot port's speed, then the module
+// port's; the service reopening the port), so they are read afresh for each epoch. A line that
+// cannot tell them is taken to carry at once.
+std::chrono::nanoseconds VirtualModule::CharacterTime()
 {
     plat::DCB dcb;
-    dcb.BaudRate = 230400;
-    dcb.ByteSize = 8;
-    dcb.Parity = plat::ODDPARITY;
-    dcb.StopBits = plat::ONESTOPBIT;
+    if (!plat::GetCommState(&m_line, &dcb))
+        return std::chrono::nanoseconds(0);
     return LineClock::CharacterTime(dcb);
 }
-} // namespace
 
 ModuleScenario ModuleScenario::BuiltIn(uint32_t epochCount)
 {
@@ -71,12 +72,12 @@ std::optional<ModuleScenario> ModuleScenario::FromFile(const std::filesystem::pa
 }
 
 VirtualModule::VirtualModule(plat::Device& line, ModuleScenario scenario)
-    : m_line(line), m_scenario(std::move(scenario)), m_schedule(ModuleCharacterTime())
+    : m_line(line), m_scenario(std::move(scenario)), m_schedule(CharacterTime())
 {
 }
 
 VirtualModule::VirtualModule(plat::Device& line, SkyScenario sky)
-    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky))), m_schedule(ModuleCharacterTime())
+    : m_line(line), m_sky(std::make_unique<SimulatedSky>(std::move(sky))), m_schedule(CharacterTime())
 {
     m_responder.UseSky(m_sky.get());
     m_powered = false;
@@ -129,7 +130,7 @@ void VirtualModule::PlayEpoch()
         // The sky's epochs are timed by their time of week, a module of frames by its own clock.
         epochTimeMs = m_sky ? timeOfWeekMs : static_cast<uint32_t>(clockMs);
     }
-    m_schedule.BeginEpoch(epochTimeMs, interval, epoch);
+    m_schedule.BeginEpoch(epochTimeMs, interval, CharacterTime(), epoch);
     const Fault fault = m_fault;
     if (fault == Fault::eSilent)
         return;
@@ -215,7 +216,7 @@ void VirtualModule::SetPowered(bool on)
             (void)plat::PurgeComm(&m_line, plat::PURGE_RXCLEAR); // what came while it was off never reached it
         m_powered = on;
         m_answers.clear();
-        m_schedule = ModuleLineSchedule(ModuleCharacterTime()); // from an idle line
+        m_schedule = ModuleLineSchedule(CharacterTime()); // from an idle line
         if (on && m_sky) {
             PlatformPayload platform = m_sky->Platform();
             platform.firmwareVersion = m_firmwareVersion.value_or(platform.firmwareVersion);
@@ -286,13 +287,16 @@ bool VirtualModule::AnswerDue(std::chrono::steady_clock::time_point now) const
     return !m_answers.empty() && m_answers.begin()->first <= now;
 }
 
+// Only the answers due by the time it is called: a service that asks again as soon as an answer is
+// on the line would otherwise hold the epoch's frames back for as long as it keeps asking.
 void VirtualModule::SendDueAnswers()
 {
+    const auto turn = std::chrono::steady_clock::now();
     for (;;) {
         FrameBytes answer;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!AnswerDue(std::chrono::steady_clock::now()))
+            if (!AnswerDue(turn))
                 return;
             answer = std::move(m_answers.begin()->second);
             m_answers.erase(m_answers.begin());
@@ -347,21 +351,14 @@ void VirtualModule::Play()
         if (m_stop)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (AnswerDue(now)) {
-            guard.unlock();
-            {
-                std::lock_guard<std::mutex> writer(m_writeLock);
-                SendDueAnswers();
-            }
-            guard.lock();
-            continue;
-        }
         const auto interval = std::chrono::milliseconds(plat::IntervalMs("VirtualModuleEpoch", EpochMs()));
         if (!m_powered) {
             m_wake.wait(guard);
             nextEpoch = std::chrono::steady_clock::now() + interval;
             continue;
         }
+        // An epoch that is due goes first (its frames take the answers due before each of them), so
+        // that answers coming one after another never hold it back.
         if (now >= nextEpoch) {
             guard.unlock();
             PlayEpoch();
@@ -371,6 +368,15 @@ void VirtualModule::Play()
             nextEpoch += interval;
             if (now - nextEpoch > std::chrono::seconds(1))
                 nextEpoch = now;
+            continue;
+        }
+        if (AnswerDue(now)) {
+            guard.unlock();
+            {
+                std::lock_guard<std::mutex> writer(m_writeLock);
+                SendDueAnswers();
+            }
+            guard.lock();
             continue;
         }
         m_wake.wait_until(guard, m_answers.empty() ? nextEpoch : std::min(nextEpoch, m_answers.begin()->first));

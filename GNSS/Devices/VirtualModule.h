@@ -9,11 +9,12 @@
 // until it is powered: it then starts from flash and announces its platform; off, it neither hears
 // nor speaks.
 //
-// Like a real module on a full line, it never falls behind its own epochs: an answer goes out before
-// the next frame of an epoch, every epoch's fix frames go, and its per-satellite output (tracking
-// status, measurement) goes as the line has room for it (ModuleLineSchedule): always the
-// measurement of each whole second, and the tracking status at least once a second where the line
-// can carry it.
+// Like a real module on a full line, it never falls behind its own epochs: the answers due when a
+// frame's turn comes go out before it, every epoch's fix frames go, and its per-satellite output
+// (tracking status, measurement) goes as the line has room for it (ModuleLineSchedule): the
+// measurement of each whole second, and the tracking status at least once a second, where the line
+// can carry them. It sends what its line carries: the schedule counts each character at the settings
+// the line has (those the service set on its port), not at a speed of its own.
 #include "Devices/ModuleLineSchedule.h"
 #include "Devices/ModuleResponder.h"
 #include "Devices/SimulatedSky.h"
@@ -123,6 +124,8 @@ private:
     // What the event puts on the line now (nothing for silence and speaking); the caller holds m_lock.
     std::optional<FrameBytes> TakeEvent(SkyEvent event);
     uint32_t EpochMs() const;
+    // The time a character takes on the line at its settings now.
+    std::chrono::nanoseconds CharacterTime();
     bool AnswerDue(std::chrono::steady_clock::time_point now) const;
 
     plat::Device& m_line;

@@ -46,6 +46,8 @@ public:
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                    uint32_t* returned) override
     {
+        if (code == plat::IOCTL_SERIAL_GET_DCB && m_settings != this)
+            return GiveLineSettings(out, outSize, returned);
         const bool done = SerialDriver::IoControl(code, in, inSize, out, outSize, returned);
         uint32_t value = 0;
         if (done && in && inSize >= 4)
@@ -90,8 +92,11 @@ public:
 protected:
     bool ApplyState(const plat::DCB& dcb) override
     {
-        if (m_settings == this)
+        if (m_settings == this) {
             characterNs = LineClock::CharacterTime(dcb).count();
+            std::lock_guard<std::mutex> guard(settingsLock);
+            applied = dcb;
+        }
         return true;
     }
 
@@ -136,6 +141,20 @@ protected:
     bool StatusReadable() override { return !failStatus; }
 
 private:
+    // The other end has no settings of its own: it tells the line's, as the port end's opener set
+    // them, so that a device behind it sends what the line carries. A line nobody has set has no
+    // rate, since it carries at once.
+    bool GiveLineSettings(void* out, uint32_t outSize, uint32_t* returned) const
+    {
+        if (!out || outSize < sizeof(plat::DCB))
+            return false;
+        std::lock_guard<std::mutex> guard(m_settings->settingsLock);
+        std::memcpy(out, &m_settings->applied, sizeof(plat::DCB));
+        if (returned)
+            *returned = sizeof(plat::DCB);
+        return true;
+    }
+
     void Took(size_t n)
     {
         {
@@ -149,6 +168,8 @@ private:
     End* m_peer = nullptr;
     const End* m_settings = nullptr;
     std::atomic<int64_t> characterNs{0}; // of the configured line; 0 while nobody configured it
+    mutable std::mutex settingsLock;
+    plat::DCB applied; // the line's settings; no rate while nobody configured it
     std::mutex m_transmitLock; // one transmitter: writers take turns
     LineClock m_clock;
     std::mutex flowLock;

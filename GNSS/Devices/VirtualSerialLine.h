@@ -23,7 +23,8 @@ public:
     bool PortEndOpen() const;
 
     // The far end: bytes written here arrive at the port end and the reverse. Its read time-outs
-    // start as "return at once".
+    // start as "return at once". Asked for its line settings, it tells those last applied to the
+    // port end (no baud rate before any).
     plat::Device& FarEnd();
     // Line settings last applied to the port end.
     plat::DCB PortSettings();

@@ -125,6 +125,68 @@ T At(const Bytes& payload, size_t offset)
     return value;
 }
 
+// A module line that tells the module the settings of a line (as the far end of a virtual serial
+// line tells those of its port end) but carries at once: the module schedules its output for that
+// line's time, which the test does not wait out. What the test feeds, the module reads.
+class InstantLine : public plat::Device {
+public:
+    explicit InstantLine(const plat::DCB& settings) : m_settings(settings) {}
+
+    bool IoControl(uint32_t code, const void*, uint32_t, void* out, uint32_t outSize, uint32_t* returned) override
+    {
+        if (code != plat::IOCTL_SERIAL_GET_DCB || !out || outSize < sizeof m_settings)
+            return false;
+        std::memcpy(out, &m_settings, sizeof m_settings);
+        if (returned)
+            *returned = sizeof m_settings;
+        return true;
+    }
+    int32_t Read(void* buffer, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(m_toModule.size()));
+        std::copy_n(m_toModule.begin(), n, static_cast<uint8_t*>(buffer));
+        m_toModule.erase(m_toModule.begin(), m_toModule.begin() + n);
+        return static_cast<int32_t>(n);
+    }
+    int32_t Write(const void* data, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_fromModule.insert(m_fromModule.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        return static_cast<int32_t>(size);
+    }
+
+    void Feed(const Bytes& bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_toModule.insert(m_toModule.end(), bytes.begin(), bytes.end());
+    }
+    // The whole frames the module wrote since the last call, as they were on the line.
+    std::vector<Bytes> TakeFrames()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        size_t consumed = 0;
+        std::vector<Bytes> frames = devices::SplitModuleFrames(m_fromModule, &consumed);
+        m_fromModule.erase(m_fromModule.begin(), m_fromModule.begin() + static_cast<std::ptrdiff_t>(consumed));
+        return frames;
+    }
+
+private:
+    const plat::DCB m_settings;
+    std::mutex m_lock;
+    Bytes m_toModule, m_fromModule;
+};
+
+plat::DCB LineSettings(uint32_t baud, uint8_t parity, uint8_t stopBits = plat::ONESTOPBIT, uint8_t dataBits = 8)
+{
+    plat::DCB dcb;
+    dcb.BaudRate = baud;
+    dcb.ByteSize = dataBits;
+    dcb.Parity = parity;
+    dcb.StopBits = stopBits;
+    return dcb;
+}
+
 // The full fix frame's latitude, after the time, clock, week, status, counts and covariance.
 double FixLatitude(const devices::ModuleFrame& fix)
 {
@@ -367,62 +429,115 @@ TEST_F(SkyModuleTest, AnAnswerGoesOutBeforeTheEpochsFrames)
     EXPECT_EQ(ids, (std::vector<uint8_t>{18, 17, 15, 16, 4, 14, 3, 37})) << "the platform packet of its power-on first";
 }
 
-// At the module's own line rate (230400 baud, 11 bits a character with odd parity: 20945 bytes a
+// On the module port's default line (230400 baud, 11 bits a character with odd parity: 20945 bytes a
 // second) every epoch carries its fix frames; the first epoch of each second carries the measurement
-// ahead of its fix, whatever the rate; each second carries a tracking status; and each second's
-// frames fit the second, so the line always catches up. At 10 Hz an epoch of the full sky has about
-// 2.1 KB of line, its fix frames 1 KB, the measurement 2.9 KB and the tracking status 3.9 KB.
+// ahead of its fix, whatever the rate, also where the week ends and its time of week starts again;
+// each second carries a tracking status, a minute long at 5 and 10 Hz; and each second's frames fit
+// the second, so the line always catches up. At 10 Hz an epoch of the full sky has about 2.1 KB of
+// line, its fix frames 1 KB, the measurement 2.9 KB and the tracking status 3.9 KB.
 TEST_F(SkyModuleTest, EachSecondCarriesItsMeasurementAndTrackingStatusAndFitsTheSecondOnTheModulesLine)
 {
     constexpr double kBytesPerSecond = 230400.0 / 11.0;
-    constexpr uint32_t kSeconds = 3;
+    const std::string sixteen = "place 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n";
     const struct {
         const char* name;
         std::string sky;
-    } skies[] = {{"built-in (30 satellites)", ""},
-        {"16 satellites", "start 2400 346000\nplace 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n"}};
-    for (const auto& sky : skies) {
-        for (const uint16_t intervalMs : {100, 200, 500, 1000}) {
-            SCOPED_TRACE(std::string(sky.name) + ", " + std::to_string(intervalMs) + " ms");
-            auto line = devices::VirtualSerialLine::Create();
-            ServiceEnd service(line->OpenPortEnd());
-            devices::VirtualModule module(line->FarEnd(),
-                sky.sky.empty() ? devices::SkyScenario::BuiltIn() : *devices::SkyScenario::Parse(sky.sky));
-            module.SetPowered(true);
-            service.Send(AidingEvery(intervalMs));
-            (void)module.Responder();
-            struct Second {
-                size_t bytes = 0;
-                size_t statuses = 0;
-            };
-            std::map<uint32_t, Second> seconds; // by second of week
-            size_t read = 0;
-            for (uint32_t epoch = 0; epoch < kSeconds * 1000u / intervalMs; ++epoch) {
-                module.PlayEpoch();
-                ASSERT_TRUE(service.ReadUntilId(37, epoch + 1));
-                const auto frames = service.Frames();
-                const uint32_t timeMs = module.LastView()->timeOfWeekMs;
-                Second& second = seconds[timeMs / 1000];
-                std::vector<uint8_t> ids;
-                for (; read < frames.size(); ++read) {
-                    second.bytes += devices::EncodeModuleFrame(frames[read].id, frames[read].subId, frames[read].payload).size();
-                    ids.push_back(frames[read].id);
-                }
-                SCOPED_TRACE("epoch at " + std::to_string(timeMs) + " ms of week");
-                for (const uint8_t fixFrame : {15, 14, 3, 37})
-                    EXPECT_NE(std::find(ids.begin(), ids.end(), fixFrame), ids.end()) << "no frame " << int(fixFrame);
-                second.statuses += static_cast<size_t>(std::count(ids.begin(), ids.end(), 16));
-                if (timeMs % 1000 == 0) {
-                    const auto measurement = std::find(ids.begin(), ids.end(), 4);
-                    EXPECT_TRUE(measurement < std::find(ids.begin(), ids.end(), 3)) << "no whole second's measurement before its fix";
-                }
+        uint16_t intervalMs;
+        uint32_t seconds;
+    } cases[] = {
+        {"built-in (30 satellites)", "", 100, 60},
+        {"built-in (30 satellites)", "", 200, 60},
+        {"built-in (30 satellites)", "", 500, 3},
+        {"built-in (30 satellites)", "", 1000, 3},
+        {"16 satellites", "start 2400 346000\n" + sixteen, 100, 60},
+        {"16 satellites", "start 2400 346000\n" + sixteen, 200, 60},
+        {"16 satellites", "start 2400 346000\n" + sixteen, 500, 3},
+        {"16 satellites", "start 2400 346000\n" + sixteen, 1000, 3},
+        {"16 satellites at the week's end", "start 2400 604797\n" + sixteen, 100, 6},
+        {"16 satellites at the week's end", "start 2400 604797\n" + sixteen, 200, 6},
+        {"16 satellites at the week's end", "start 2400 604797\n" + sixteen, 1000, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.intervalMs) + " ms");
+        InstantLine line(LineSettings(230400, plat::ODDPARITY));
+        devices::VirtualModule module(line, c.sky.empty() ? devices::SkyScenario::BuiltIn() : *devices::SkyScenario::Parse(c.sky));
+        module.SetPowered(true);
+        line.Feed(AidingEvery(c.intervalMs));
+        (void)module.Responder();
+        struct Second {
+            size_t bytes = 0;
+            size_t statuses = 0;
+        };
+        std::map<uint32_t, Second> seconds; // by second of week
+        for (uint32_t epoch = 0; epoch < c.seconds * 1000u / c.intervalMs; ++epoch) {
+            module.PlayEpoch();
+            const uint32_t timeMs = module.LastView()->timeOfWeekMs;
+            Second& second = seconds[timeMs / 1000];
+            std::vector<uint8_t> ids;
+            for (const Bytes& frame : line.TakeFrames()) {
+                second.bytes += frame.size();
+                ids.push_back(frame[1]);
             }
-            ASSERT_EQ(seconds.size(), kSeconds);
-            for (const auto& [at, second] : seconds) {
-                EXPECT_GE(second.statuses, 1u) << "second " << at;
-                EXPECT_LE(static_cast<double>(second.bytes), kBytesPerSecond) << "second " << at;
+            SCOPED_TRACE("epoch at " + std::to_string(timeMs) + " ms of week");
+            for (const uint8_t fixFrame : {15, 14, 3, 37})
+                ASSERT_NE(std::find(ids.begin(), ids.end(), fixFrame), ids.end()) << "no frame " << int(fixFrame);
+            second.statuses += static_cast<size_t>(std::count(ids.begin(), ids.end(), 16));
+            if (timeMs % 1000 == 0) {
+                const auto measurement = std::find(ids.begin(), ids.end(), 4);
+                ASSERT_TRUE(measurement < std::find(ids.begin(), ids.end(), 3)) << "no whole second's measurement before its fix";
             }
         }
+        ASSERT_EQ(seconds.size(), c.seconds);
+        for (const auto& [at, second] : seconds) {
+            EXPECT_GE(second.statuses, 1u) << "second " << at;
+            EXPECT_LE(static_cast<double>(second.bytes), kBytesPerSecond) << "second " << at;
+        }
+    }
+}
+
+// The module counts its line's time at the settings the port end was given, read afresh for each
+// epoch, so it follows a change of them while it runs. At 1 Hz an epoch of the built-in sky is its fix
+// frames (992 bytes), its measurement (about 2941) and its tracking status (3885): the fix frames and
+// measurement 3.9 KB, all 7.8 KB. A line carries its baud over the bits of a character a second.
+TEST_F(SkyModuleTest, TheModuleSendsWhatItsLineCarriesAtTheSettingsTheLineHasNow)
+{
+    const struct {
+        const char* line;
+        std::optional<plat::DCB> settings;
+        bool measurement, status;
+    } cases[] = {
+        {"never set: it carries at once", std::nullopt, true, true},
+        {"230400 8O1, 11 bits: 20945 B/s", LineSettings(230400, plat::ODDPARITY), true, true},
+        {"57600 8O1, 11 bits: 5236 B/s", LineSettings(57600, plat::ODDPARITY), true, false},
+        {"19200 8N1, 10 bits: 1920 B/s", LineSettings(19200, plat::NOPARITY), false, false},
+        {"82000 8N1, 10 bits: 8200 B/s", LineSettings(82000, plat::NOPARITY), true, true},
+        {"82000 8O1, 11 bits: 7455 B/s", LineSettings(82000, plat::ODDPARITY), true, false},
+        {"82000 7E1, 10 bits: 8200 B/s", LineSettings(82000, plat::EVENPARITY, plat::ONESTOPBIT, 7), true, true},
+        {"82000 8N2, 11 bits: 7455 B/s", LineSettings(82000, plat::NOPARITY, plat::TWOSTOPBITS), true, false},
+        {"41300 8N1, 10 bits: 4130 B/s", LineSettings(41300, plat::NOPARITY), true, false},
+        {"41300 8O1, 11 bits: 3755 B/s", LineSettings(41300, plat::ODDPARITY), false, false},
+    };
+    auto line = devices::VirtualSerialLine::Create();
+    std::unique_ptr<plat::Device> port = line->OpenPortEnd();
+    plat::Device* settings = port.get();
+    ServiceEnd service(std::move(port));
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.settings) {
+            ASSERT_TRUE(plat::SetCommState(settings, &*c.settings));
+        }
+        service.Forget();
+        constexpr size_t kEpochs = 2;
+        for (size_t epoch = 0; epoch < kEpochs; ++epoch)
+            module.PlayEpoch();
+        ASSERT_TRUE(service.ReadUntilId(37, kEpochs));
+        const auto frames = service.Frames();
+        const auto count = [&](uint8_t id) { return std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return f.id == id; }); };
+        EXPECT_EQ(count(3), kEpochs) << "every epoch's fix";
+        EXPECT_EQ(count(4), c.measurement ? kEpochs : 0) << "measurements";
+        EXPECT_EQ(count(16), c.status ? kEpochs : 0) << "tracking statuses";
     }
 }
 
@@ -433,11 +548,13 @@ TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)
     auto line = devices::VirtualSerialLine::Create();
     auto port = line->OpenPortEnd();
     plat::DCB slow;
-    slow.BaudRate = 9600; // the 3.9 KB tracking status takes about 4.5 s
+    slow.BaudRate = 9600; // the 3.9 KB tracking status takes about 4 s
     ASSERT_TRUE(plat::SetCommState(port.get(), &slow));
     ServiceEnd service(std::move(port));
     devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
     module.SetPowered(true);
+    service.Send(AidingEvery(10000)); // epochs 10 s apart, so that the slow line has room for the status
+    (void)module.Responder();
     module.Start();
     ASSERT_TRUE(service.ReadUntilId(15)); // the tracking status is on the line now
     service.Send(devices::EncodeModuleFrame(215, 0, {}));
@@ -446,6 +563,40 @@ TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)
     for (const auto& f : service.Frames())
         ids.push_back(f.id);
     EXPECT_EQ(ids, (std::vector<uint8_t>{18, 15, 16, 17}));
+    module.Stop();
+}
+
+// A service that always has a request waiting, asking again as each answer comes, never holds the
+// module's epochs back: each frame goes after the answers that were due when its turn came.
+TEST_F(SkyModuleTest, AServiceAskingWithoutPauseNeverHoldsTheEpochsBack)
+{
+    auto line = devices::VirtualSerialLine::Create();
+    auto port = line->OpenPortEnd();
+    plat::DCB slow;
+    slow.BaudRate = 9600; // an ephemeris answer, about 200 bytes, takes about 0.2 s
+    ASSERT_TRUE(plat::SetCommState(port.get(), &slow));
+    ServiceEnd service(std::move(port));
+    devices::VirtualModule module(line->FarEnd(), devices::SkyScenario::BuiltIn());
+    module.SetPowered(true);
+    const Bytes request = devices::EncodeModuleFrame(206, 0, {5, 0});
+    const auto answers = [&] {
+        const auto frames = service.Frames();
+        return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.id == 6; }));
+    };
+    std::atomic<bool> asking{true};
+    std::thread asker([&] {
+        for (size_t asked = 0; asking;) {
+            if (asked < answers() + 2)
+                service.Send(request), ++asked;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    module.Start();
+    EXPECT_TRUE(service.ReadUntilId(3)) << "an epoch's fix while the service keeps asking";
+    EXPECT_GT(answers(), 0u);
+    asking = false;
+    asker.join();
     module.Stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/Port.h"
+#include "Host/OLIXSvc/comms/PortConfiguration.h"
 #include "Host/OLIXSvc/comms/PortOptions.h"
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/FileManager.h"
@@ -558,7 +559,16 @@ bool CCommManager::OpenOLIXPort()
 {
     if (!IsValidPort(m_modulePort))
         return false;
-    return OpenModuleEndpoint(m_modulePort, SettingsOf(m_configuredEntries[m_modulePort]), "CM:OpenOLIXPort %u %u %u %u %u");
+    CommPortSettings settings = SettingsOf(m_configuredEntries[m_modulePort]);
+    // No line runs without a baud rate: the module line then runs as PORT0 does by default.
+    if (BaudRateOf(settings.baudIndex) == 0) {
+        const PortEntry& line = PortConfiguration::DefaultEntry(PortConfiguration::kPort0Index);
+        CReporter::LogInfo("PORT0 has no baud rate (NoBaud), the module line runs at %u %u%c%u", BaudRateOf(line.baudIndex),
+            static_cast<unsigned>(DataBitsOf(line.dataBitsIndex)), "NOEMS"[ParityCodeOf(line.parityIndex)], StopBitsCodeOf(line.stopBitsIndex) == 0 ? 1u : 2u);
+        settings = SettingsOf(line);
+        settings.portNumber = m_configuredEntries[m_modulePort].portNumber;
+    }
+    return OpenModuleEndpoint(m_modulePort, settings, "CM:OpenOLIXPort %u %u %u %u %u");
 }
 
 bool CCommManager::OpenBootPort()
