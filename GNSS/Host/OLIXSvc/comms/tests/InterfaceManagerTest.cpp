@@ -287,7 +287,7 @@ TEST_F(InterfaceManagerTest, DroppedSharedCopiesAreLoggedOncePerBurstWithTheirCo
     manager->ReportDroppedCopies();
     EXPECT_FALSE(LoggedPart(log, line)) << "the burst goes on within the quiet interval";
     clock.AdvanceMs(1);
-    ASSERT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitFor([&] { // an EXPECT: the port must stay until the manager has let it go
         manager->ReportDroppedCopies();
         return LoggedPart(log, line);
     }));
