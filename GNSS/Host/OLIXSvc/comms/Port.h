@@ -25,6 +25,7 @@ public:
     // Writes a shared copy: false (nothing written) when it would eat into the room kept for
     // addressed output. A port that keeps no such room writes it as any other block.
     virtual bool WriteShared(const uint8_t* data, uint32_t count) { return Write(data, count); }
+    // Write or WriteShared, as `output` says.
     bool WriteAs(OutputClass output, const uint8_t* data, uint32_t count)
     {
         return output == OutputClass::Shared ? WriteShared(data, count) : Write(data, count);

@@ -1,7 +1,8 @@
 #pragma once
 // One channel of the handheld's board communication driver "VQM1:": channel 1 "COM2" (output),
 // 2 "COM3" (input and output), 3 "COM4" (input), 4 "GNP2" (output). Calls run in the caller's thread;
-// the driver serialises its controls.
+// the driver serialises its controls. A shared copy asks the channel's free transmit space first, on
+// "COM3" too; a driver that cannot tell gets it written as any other block.
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
