@@ -25,7 +25,7 @@ struct ChannelCodes {
 };
 constexpr ChannelCodes kCodes[BoardDriver::kChannels] = {
     {"COM2", kNone, kNone, 0xF00C3424, 0xF00C3434, 0xF00C342C},
-    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, kNone, 0xF00C341C},
+    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C},
     {"COM4", 0xF00C3414, 0xF00C340C, kNone, kNone, 0xF00C3420},
     {"GNP2", kNone, kNone, 0xF00C3428, 0xF00C3438, 0xF00C3430},
 };

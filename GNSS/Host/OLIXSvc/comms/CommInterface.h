@@ -23,8 +23,12 @@ public:
     virtual bool GetPacket(CPacket*& packet, uint32_t waitMs) = 0;
     virtual bool AddPacket(CPacket* packet) = 0;
     // Writes the out-packet to the port (kAllPorts: every port) whose output protocol matches its
-    // kind; consumes one reference in every case.
+    // kind; consumes one reference in every case. To one port it is addressed output; to every port,
+    // shared copies.
     virtual void SendPacket(OLIXPacketOut* packet, uint32_t port) = 0;
+    // The same as a shared copy: a copy of a report every port gets, for a port that did not ask
+    // for it. Such copies are dropped first when the port's output is nearly full.
+    virtual void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) { SendPacket(packet, port); }
     virtual bool SavePortOptions() = 0;
     virtual bool LoadPortOptions() = 0;
     virtual bool GetPortSettings(uint32_t port, CommPortSettings& settings) = 0;

@@ -142,6 +142,16 @@ bool CCommManager::AddPacket(CPacket* packet)
 
 void CCommManager::SendPacket(OLIXPacketOut* packet, uint32_t port)
 {
+    Send(packet, port, port == kAllPorts ? OutputClass::Shared : OutputClass::Addressed);
+}
+
+void CCommManager::SendSharedCopy(OLIXPacketOut* packet, uint32_t port)
+{
+    Send(packet, port, OutputClass::Shared);
+}
+
+void CCommManager::Send(OLIXPacketOut* packet, uint32_t port, OutputClass output)
+{
     const uint32_t protocol = ProtocolOfKind(packet->GetKind());
     const uint32_t first = port == kAllPorts ? 0 : port;
     const uint32_t end = port == kAllPorts ? m_portCount : (IsValidPort(port) ? port + 1 : 0);
@@ -154,9 +164,9 @@ void CCommManager::SendPacket(OLIXPacketOut* packet, uint32_t port)
             // Each port's send gives up one reference; the caller's own goes at the end.
             if (endpoint.Reader().IsAttached()) {
                 packet->References().AddRef();
-                (void)endpoint.Reader().SendPacket(packet);
+                (void)endpoint.Reader().SendPacket(packet, output);
             } else if (CPort* object = endpoint.GetPort()) {
-                (void)object->Write(packet->GetData(), packet->GetLength());
+                (void)object->WriteAs(output, packet->GetData(), packet->GetLength());
             }
         }
     }

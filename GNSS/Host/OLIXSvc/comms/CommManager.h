@@ -37,6 +37,7 @@ public:
     bool GetPacket(CPacket*& packet, uint32_t waitMs) override;
     bool AddPacket(CPacket* packet) override;
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
+    void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override;
     bool SavePortOptions() override;
     bool LoadPortOptions() override;
     bool GetPortSettings(uint32_t port, CommPortSettings& settings) override;
@@ -91,6 +92,7 @@ private:
         uint32_t port = kNoPort;
     };
 
+    void Send(OLIXPacketOut* packet, uint32_t port, OutputClass output);
     bool TakesPart(uint32_t port, bool lazyOnly) const;
     bool Saved(const PortEntry& entry) const;
     void CopyConfiguration();

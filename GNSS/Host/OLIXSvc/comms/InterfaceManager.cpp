@@ -106,6 +106,7 @@ bool CInterfaceManager::DetachPort()
     if (m_hThread)
         (void)Stop(true);
     ReportRefusedFrames(false);
+    ReportDroppedCopies(false);
     m_attached = false;
     m_packetManager = nullptr;
     m_monitor.packetManager = nullptr;
@@ -158,13 +159,17 @@ bool CInterfaceManager::MirrorsTo(const CPort* port)
     return port && m_mirror == port;
 }
 
-bool CInterfaceManager::SendPacket(OLIXPacketOut* packet)
+bool CInterfaceManager::SendPacket(OLIXPacketOut* packet, OutputClass output)
 {
     bool written = true;
     if (!m_quiet) {
         CountBytes(m_rates.send, packet->GetLength());
         std::shared_lock<std::shared_mutex> guard(m_portLock);
-        written = m_port && m_port->Write(packet->GetData(), packet->GetLength());
+        written = m_port && m_port->WriteAs(output, packet->GetData(), packet->GetLength());
+        if (!written && m_port && output == OutputClass::Shared) {
+            std::lock_guard<std::mutex> dropped(m_droppedLock);
+            m_droppedCopies.Add();
+        }
     }
     packet->References().Release();
     return written;
@@ -207,13 +212,23 @@ uint32_t CInterfaceManager::Deliver(uint8_t* buffer, uint32_t count)
 
 void CInterfaceManager::ReportRefusedFrames(bool ended)
 {
-    uint32_t refused;
+    ReportBurst(m_parserLock, m_refusedFrames, ended, "CInterfaceManager: port %u refused %u damaged frames");
+}
+
+void CInterfaceManager::ReportDroppedCopies(bool ended)
+{
+    ReportBurst(m_droppedLock, m_droppedCopies, ended, "CInterfaceManager: port %u dropped %u copies meant for every port");
+}
+
+void CInterfaceManager::ReportBurst(std::mutex& lock, CRefusalBurst& burst, bool ended, const char* format)
+{
+    uint32_t count;
     {
-        std::lock_guard<std::mutex> guard(m_parserLock);
-        refused = ended ? m_refusedFrames.TakeEnded() : m_refusedFrames.Take();
+        std::lock_guard<std::mutex> guard(lock);
+        count = ended ? burst.TakeEnded() : burst.Take();
     }
-    if (refused)
-        CReporter::LogError("CInterfaceManager: port %u refused %u damaged frames", m_portIndex, refused);
+    if (count)
+        CReporter::LogError(format, m_portIndex, count);
 }
 
 bool CInterfaceManager::ReadChunk(uint8_t* buffer, uint32_t& held)
@@ -266,6 +281,7 @@ void CInterfaceManager::Run()
             while (!m_bStop && held == 0 && ReadChunk(buffer, held)) {
             }
         ReportRefusedFrames();
+        ReportDroppedCopies();
     }
 }
 

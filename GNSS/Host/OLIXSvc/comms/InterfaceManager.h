@@ -6,8 +6,10 @@
 // (its channel or line buffer), so a client's batch is answered whole and only bytes past that buffer
 // are lost. Senders write out-packets to the port through it in their own threads; it counts the
 // bytes of both directions. Its port monitor turns a line break into a break packet. Frames its
-// parser refuses are logged once per burst, with their count.
+// parser refuses, and shared copies the port drops to keep room for its addressed output, are
+// logged once per burst, with their count.
 #include "Host/OLIXSvc/wire/PacketParser.h"
+#include "Host/OLIXSvc/comms/OutputClass.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
 #include "Host/OLIXSvc/comms/PortRates.h"
 #include "Host/OLIXSvc/core/RefusalBurst.h"
@@ -43,13 +45,15 @@ public:
     // Installs the parser of `protocol` (a ProtocolMask bit); units go to `packetManager`.
     void SetProtocol(uint32_t protocol, CPacketManager* packetManager);
     // Writes the out-packet's bytes to the port (nothing while quiet) and releases one reference.
-    bool SendPacket(OLIXPacketOut* packet);
+    bool SendPacket(OLIXPacketOut* packet, OutputClass output = OutputClass::Addressed);
     // Frames received bytes; runs in the manager's thread (and in tests). Returns how many it took:
     // it stops before the next unit while the port has its share of requests waiting.
     uint32_t HandleRxData(const uint8_t* bytes, uint32_t count);
     // Logs the refused frames of a burst that has ended (`ended` false: of the burst so far); the
     // thread calls it at every wake-up.
     void ReportRefusedFrames(bool ended = true);
+    // The same for the shared copies the port dropped.
+    void ReportDroppedCopies(bool ended = true);
     void Run() override;
 
     // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
@@ -75,6 +79,8 @@ private:
     };
 
     bool Attach(CPort* port, uint32_t portIndex, CPort* mirror);
+    // Logs with `format` (the port, then the count) the count of `burst`, taken under `lock`.
+    void ReportBurst(std::mutex& lock, CRefusalBurst& burst, bool ended, const char* format);
     void CountBytes(PortRates& rates, uint32_t count);
     // One wake-up's worth of reading; false when the port has nothing more or failed. `held` is set
     // to the bytes left at the buffer's start for want of room.
@@ -93,6 +99,8 @@ private:
     std::mutex m_parserLock;
     std::unique_ptr<PacketParser> m_parser;
     CRefusalBurst m_refusedFrames; // under m_parserLock
+    std::mutex m_droppedLock;
+    CRefusalBurst m_droppedCopies; // under m_droppedLock
     std::atomic<bool> m_attached{false};
     uint32_t m_portIndex = 0;
     std::atomic<uint32_t> m_inputProtocol{0};

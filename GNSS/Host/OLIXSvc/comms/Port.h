@@ -1,6 +1,8 @@
 #pragma once
 // One channel through which the service reads and writes bytes: a serial line, a board channel or
 // a recording file. One thread reads a port; any number of threads may write to it.
+#include "Host/OLIXSvc/comms/OutputClass.h"
+
 #include <cstdint>
 
 class CPortMonitor;
@@ -20,6 +22,14 @@ public:
     virtual bool Purge(uint32_t flags) = 0;
     // The bytes are copied or written before Write returns.
     virtual bool Write(const uint8_t* data, uint32_t count) = 0;
+    // Writes a shared copy: false (nothing written) when it would eat into the room kept for
+    // addressed output. A port that keeps no such room writes it as any other block.
+    virtual bool WriteShared(const uint8_t* data, uint32_t count) { return Write(data, count); }
+    // Write or WriteShared, as `output` says.
+    bool WriteAs(OutputClass output, const uint8_t* data, uint32_t count)
+    {
+        return output == OutputClass::Shared ? WriteShared(data, count) : Write(data, count);
+    }
     virtual bool IsOpen() = 0;
     // Only ports that can see a line break keep the monitor.
     virtual bool SetPortMonitor(CPortMonitor* /*monitor*/) { return false; }

@@ -306,8 +306,18 @@ bool CSerialHandler::Purge(uint32_t flags)
 
 bool CSerialHandler::Write(const uint8_t* data, uint32_t count)
 {
+    return Queue(data, count, OutputClass::Addressed);
+}
+
+bool CSerialHandler::WriteShared(const uint8_t* data, uint32_t count)
+{
+    return Queue(data, count, OutputClass::Shared);
+}
+
+bool CSerialHandler::Queue(const uint8_t* data, uint32_t count, OutputClass output)
+{
     std::shared_lock<std::shared_mutex> life(m_lifeLock);
-    if (!m_open || !m_writeList.Append(data, count))
+    if (!m_open || !m_writeList.Append(data, count, output))
         return false;
     (void)plat::SetEvent(m_writeEvent);
     return true;

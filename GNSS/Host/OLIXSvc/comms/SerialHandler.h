@@ -38,6 +38,7 @@ public:
     bool Close() override;
     bool Purge(uint32_t flags) override;
     bool Write(const uint8_t* data, uint32_t count) override;
+    bool WriteShared(const uint8_t* data, uint32_t count) override;
     bool IsOpen() override { return m_open; }
     bool SetPortMonitor(CPortMonitor* monitor) override;
 
@@ -55,6 +56,8 @@ private:
     void ReadThread();
     void WriteThread();
     void DrainWriteList();
+    // Queues the block for the write thread; false when the write list refuses it.
+    bool Queue(const uint8_t* data, uint32_t count, OutputClass output);
     // False with the last error of the thread that could not start.
     bool StartThreads();
     void StopThreads();

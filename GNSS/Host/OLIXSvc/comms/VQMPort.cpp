@@ -6,19 +6,21 @@
 
 #include <string>
 
-// The driver's controls of one channel; 0 where the channel has none.
+// The driver's controls of one channel; 0 where the channel has none. A plain write asks the free
+// transmit space first only where `writeAsksRoom`; a shared copy asks it wherever the channel answers.
 struct VQMChannel {
     const char* name;
     uint32_t count, read, write, freeSpace, purge;
+    bool writeAsksRoom;
 };
 
 namespace {
 
 constexpr VQMChannel kChannels[4] = {
-    {"COM2", 0, 0, 0xF00C3424, 0xF00C3434, 0xF00C342C},
-    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0, 0xF00C341C},
-    {"COM4", 0xF00C3414, 0xF00C340C, 0, 0, 0xF00C3420},
-    {"GNP2", 0, 0, 0xF00C3428, 0xF00C3438, 0xF00C3430},
+    {"COM2", 0, 0, 0xF00C3424, 0xF00C3434, 0xF00C342C, true},
+    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C, false},
+    {"COM4", 0xF00C3414, 0xF00C340C, 0, 0, 0xF00C3420, false},
+    {"GNP2", 0, 0, 0xF00C3428, 0xF00C3438, 0xF00C3430, true},
 };
 
 } // namespace
@@ -100,11 +102,28 @@ bool CVQMPort::Write(const uint8_t* data, uint32_t count)
     const VQMChannel* controls = ChannelControls();
     if (!controls || !controls->write)
         return false;
-    uint32_t freeSpace = 0;
-    if (controls->freeSpace && ControlWord(controls->freeSpace, freeSpace) && count > freeSpace)
+    if (controls->writeAsksRoom && !HasRoom(*controls, count))
         return true; // the block is dropped whole, never split
+    return Transmit(*controls, data, count);
+}
+
+bool CVQMPort::WriteShared(const uint8_t* data, uint32_t count)
+{
+    const VQMChannel* controls = ChannelControls();
+    return controls && controls->write && HasRoom(*controls, uint64_t{count} + kAddressedReserve) &&
+           Transmit(*controls, data, count);
+}
+
+bool CVQMPort::HasRoom(const VQMChannel& controls, uint64_t bytes)
+{
+    uint32_t freeSpace = 0;
+    return !controls.freeSpace || !ControlWord(controls.freeSpace, freeSpace) || bytes <= freeSpace;
+}
+
+bool CVQMPort::Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count)
+{
     uint32_t accepted = 0, returned = 0;
-    return Control(controls->write, data, count, &accepted, sizeof accepted, &returned) &&
+    return Control(controls.write, data, count, &accepted, sizeof accepted, &returned) &&
            returned == sizeof accepted && accepted == count;
 }
 

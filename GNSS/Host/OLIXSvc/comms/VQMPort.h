@@ -1,7 +1,8 @@
 #pragma once
 // One channel of the handheld's board communication driver "VQM1:": channel 1 "COM2" (output),
 // 2 "COM3" (input and output), 3 "COM4" (input), 4 "GNP2" (output). Calls run in the caller's thread;
-// the driver serialises its controls.
+// the driver serialises its controls. A shared copy asks the channel's free transmit space first, on
+// "COM3" too; a driver that cannot tell gets it written as any other block.
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
@@ -15,6 +16,9 @@ struct VQMChannel;
 
 class CVQMPort : public CPort {
 public:
+    // The free transmit space that shared copies leave to addressed output.
+    static constexpr uint32_t kAddressedReserve = 1024;
+
     CVQMPort() = default;
     ~CVQMPort() override;
     CVQMPort(const CVQMPort&) = delete;
@@ -30,12 +34,19 @@ public:
     bool Purge(uint32_t flags) override;
     // A block larger than the channel's free transmit space is dropped whole and reported written.
     bool Write(const uint8_t* data, uint32_t count) override;
+    // Refused (false) when it would leave less than the reserve free: a client that reads its
+    // terminal then always finds room for its answers, behind at most a channel's worth less the
+    // reserve of shared copies, which it reads long before the driver's age limit.
+    bool WriteShared(const uint8_t* data, uint32_t count) override;
     bool IsOpen() override { return m_open; }
 
 private:
     const VQMChannel* ChannelControls() const;
     bool Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
     bool ControlWord(uint32_t code, uint32_t& value);
+    // Whether the channel has `bytes` free; true when it cannot tell.
+    bool HasRoom(const VQMChannel& controls, uint64_t bytes);
+    bool Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count);
 
     uint32_t m_channel = 0;
     std::unique_ptr<plat::Device> m_device;

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <new>
 
-bool CWriteList::Append(const uint8_t* data, uint32_t count)
+bool CWriteList::Append(const uint8_t* data, uint32_t count, OutputClass output)
 {
     const uint64_t cost = uint64_t(count) + kBlockOverhead;
-    if (cost > kBudget)
+    const uint32_t budget = output == OutputClass::Shared ? kBudget - kAddressedReserve : kBudget;
+    if (cost > budget)
         return false;
     Block block;
     block.bytes.reset(new (std::nothrow) uint8_t[count ? count : 1]);
@@ -15,7 +16,7 @@ bool CWriteList::Append(const uint8_t* data, uint32_t count)
     std::memcpy(block.bytes.get(), data, count);
     block.count = count;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_used + cost > kBudget)
+    if (m_used + cost > budget)
         return false;
     m_used += static_cast<uint32_t>(cost);
     m_blocks.push_back(std::move(block));

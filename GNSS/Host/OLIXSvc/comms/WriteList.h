@@ -1,7 +1,10 @@
 #pragma once
 // The queue of blocks that a serial port's write thread sends, oldest first. Every block is a copy
 // of the caller's bytes, taken from a fixed budget of ten pages, so that a burst of output can never
-// exhaust the process heap: when the budget is spent, further blocks are refused.
+// exhaust the process heap: when the budget is spent, further blocks are refused. Shared copies
+// never take the last two pages: they stay for the port's addressed output.
+#include "Host/OLIXSvc/comms/OutputClass.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -11,6 +14,7 @@ class CWriteList {
 public:
     static constexpr uint32_t kPageSize = 4096;
     static constexpr uint32_t kBudget = 10 * kPageSize;
+    static constexpr uint32_t kAddressedReserve = 2 * kPageSize;
     static constexpr uint32_t kBlockOverhead = 32; // the block record's own share of the budget
 
     struct Block {
@@ -18,8 +22,9 @@ public:
         uint32_t count = 0;
     };
 
-    // Copies the bytes into a block at the tail; false (nothing queued) when the budget cannot take it.
-    bool Append(const uint8_t* data, uint32_t count);
+    // Copies the bytes into a block at the tail; false (nothing queued) when the budget cannot take
+    // it, for a shared copy the budget less the reserve.
+    bool Append(const uint8_t* data, uint32_t count, OutputClass output = OutputClass::Addressed);
     // The oldest block, or null. It stays queued (and its bytes valid) until PopFront or Clear.
     const Block* Front();
     void PopFront();

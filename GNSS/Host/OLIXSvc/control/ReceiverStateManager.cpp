@@ -422,6 +422,7 @@ void CReceiverStateManager::HandleZEMPPacket(CZEMPPacket& request)
     request.SetHandled(false);
     CReporter::LogInfo("HandleZEMPPacket: 0x%02X %d", static_cast<unsigned>(request.GetId()),
         static_cast<int>(request.GetPayloadLength()));
+    const CZEMPOutputHandler::Asker asker(m_zemp, request.GetSourcePort());
     m_commands.CarryOut(request);
     (void)m_nmea.HandleZEMPPacket(&request, m_state.get());
     m_zemp.HandleRequest(&request, m_state.get(), &m_nmea);

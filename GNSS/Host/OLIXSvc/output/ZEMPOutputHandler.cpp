@@ -43,33 +43,50 @@ void CZEMPOutputHandler::SendPacket(OLIXPacketOut* packet, uint32_t port)
     }
     for (uint32_t p = 0; p + 1 < count; ++p) {
         packet->References().AddRef();
-        SendToPort(packet, p);
+        SendCopy(packet, p);
     }
-    SendToPort(packet, count - 1);
+    SendCopy(packet, count - 1);
+}
+
+uint32_t CZEMPOutputHandler::SendCopy(OLIXPacketOut* packet, uint32_t port)
+{
+    if (port == m_asker)
+        return SendToPort(packet, port);
+    if (!Passes(packet, port))
+        return 0;
+    m_comm->SendSharedCopy(packet, port);
+    return 1;
 }
 
 uint32_t CZEMPOutputHandler::SendToPort(OLIXPacketOut* packet, uint32_t port)
 {
-    if (!packet)
+    if (!Passes(packet, port))
         return 0;
+    m_comm->SendPacket(packet, port);
+    return 1;
+}
+
+bool CZEMPOutputHandler::Passes(OLIXPacketOut* packet, uint32_t port)
+{
+    if (!packet)
+        return false;
     if (port >= PortCount()) {
         packet->References().Release();
-        return 0;
+        return false;
     }
     if ((m_ports[port]->autoReportMask2 & ZEMPPortOptions::kMask2Filtered) && m_automatic &&
         !IsAutoReportAllowed(*packet)) {
         packet->References().Release();
-        return 0;
+        return false;
     }
     const uint8_t* frame = packet->GetData();
     const bool newer = packet->GetLength() > 2 && frame[0] == zempframe::kNewerDle;
     if (newer && (frame[1] == 0x80 || frame[1] == 0x01 || frame[2] == 0x80)) {
         CReporter::LogError("Sending packet with bad PID/SID 0x%02X%02X", frame[1], frame[2]);
         packet->References().Release();
-        return 0;
+        return false;
     }
-    m_comm->SendPacket(packet, port);
-    return 1;
+    return true;
 }
 
 bool CZEMPOutputHandler::IsAutoReportAllowed(const OLIXPacketOut& packet) const

@@ -37,7 +37,21 @@ public:
     // Consumes the packet's reference in every case (sent or refused by the port's filter).
     uint32_t SendToPort(OLIXPacketOut* packet, uint32_t port);
     // To one port, or to every port for kAllPorts; consumes the packet's reference. Null is ignored.
+    // Of the copies for every port, the asker's is addressed to it and the others are shared.
     void SendPacket(OLIXPacketOut* packet, uint32_t port);
+
+    // Names the port whose request is being answered while it lives, so that its copies of the
+    // reports for every port are its own answers; without one, every such copy is shared.
+    class Asker {
+    public:
+        Asker(CZEMPOutputHandler& handler, uint32_t port) : m_handler(handler) { handler.m_asker = port; }
+        ~Asker() { m_handler.m_asker = kNoAsker; }
+        Asker(const Asker&) = delete;
+        Asker& operator=(const Asker&) = delete;
+
+    private:
+        CZEMPOutputHandler& m_handler;
+    };
     // Splits the NMEA out-packet at each LF into reports 0x1A01 for the port (or every port);
     // bytes after the last LF are dropped. Consumes the NMEA packet's reference.
     void SendWrappedNMEA(OLIXPacketOut* nmea, uint32_t port);
@@ -72,6 +86,10 @@ private:
     // the defaults, which are saved, and the result is false.
     bool LoadOptions();
     uint32_t PortCount() const { return static_cast<uint32_t>(m_ports.size()); }
+    // SendToPort for one copy of a report for every port.
+    uint32_t SendCopy(OLIXPacketOut* packet, uint32_t port);
+    // Whether SendToPort may pass the packet to the port; releases it when not.
+    bool Passes(OLIXPacketOut* packet, uint32_t port);
     // Whether a port that filters automatic reports takes this one (by its first id byte).
     bool IsAutoReportAllowed(const OLIXPacketOut& packet) const;
 
@@ -130,6 +148,8 @@ private:
     CHostManager* m_host = nullptr;
     std::vector<std::unique_ptr<ZEMPPortOptions>> m_ports;
     bool m_automatic = false;
+    static constexpr uint32_t kNoAsker = 0xFFFFFFFFu;
+    uint32_t m_asker = kNoAsker;
     CZEMPPacketPool m_pool;
     bool m_newerFraming = true;
     CZEMPReports m_reports{m_pool, m_newerFraming}; // after the pool and the framing it refers to

@@ -257,6 +257,51 @@ TEST_F(InterfaceManagerTest, SendWritesOnceAndReleasesOneReference)
     EXPECT_EQ(manager->GetStatistics().send.totalBytes, 8u);
 }
 
+// A port whose output is kept for what is addressed to it: it takes no shared copy.
+class ReservedPort : public MemoryPort {
+public:
+    bool WriteShared(const uint8_t*, uint32_t) override { return false; }
+};
+
+// The shared copies a port drops are counted without a line each: a burst is one line with its
+// count, once the port has dropped nothing for the quiet interval; addressed output is written.
+TEST_F(InterfaceManagerTest, DroppedSharedCopiesAreLoggedOncePerBurstWithTheirCount)
+{
+    plat::ManualClock clock;
+    ReservedPort reserved;
+    ASSERT_TRUE(manager->AttachPort(&reserved, 4, nullptr));
+    auto out = std::make_unique<OLIXPacketOut>(eKindZEMP, true, CByteWriter::kNoEscape);
+    out->Writer().PutBytes("report", 6);
+    ASSERT_TRUE(out->References().TryTake());
+    auto send = [&](OutputClass output) {
+        out->References().AddRef();
+        return manager->SendPacket(out.get(), output);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(send(OutputClass::Shared));
+    EXPECT_TRUE(send(OutputClass::Addressed));
+    EXPECT_EQ(reserved.Written().size(), 6u);
+
+    const std::string line = "CInterfaceManager: port 4 dropped ";
+    clock.AdvanceMs(999);
+    manager->ReportDroppedCopies();
+    EXPECT_FALSE(LoggedPart(log, line)) << "the burst goes on within the quiet interval";
+    clock.AdvanceMs(1);
+    EXPECT_TRUE(WaitFor([&] { // an EXPECT: the port must stay until the manager has let it go
+        manager->ReportDroppedCopies();
+        return LoggedPart(log, line);
+    }));
+    manager->ReportDroppedCopies();
+    EXPECT_EQ(log.CountContaining(line), 1u) << LogText(log);
+    EXPECT_EQ(log.CountContaining(line + "3 copies meant for every port"), 1u) << LogText(log);
+
+    // The drops of a burst still going are logged when the port goes.
+    EXPECT_FALSE(send(OutputClass::Shared));
+    manager->DetachPort();
+    EXPECT_EQ(log.CountContaining(line + "1 copies meant for every port"), 1u) << LogText(log);
+    EXPECT_EQ(out->References().Count(), 1) << "every send gave its reference back";
+}
+
 TEST_F(InterfaceManagerTest, AFailingReadNeverKeepsTheThreadFromItsStop)
 {
     ASSERT_TRUE(manager->AttachPort(&port, 4, nullptr));

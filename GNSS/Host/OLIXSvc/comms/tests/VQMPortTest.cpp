@@ -33,13 +33,14 @@ protected:
 // The controls each operation must issue on each channel (code, input bytes, output bytes).
 struct ChannelCase {
     int channel;
-    std::vector<Call> count, read, write, purge;
+    std::vector<Call> count, read, write, writeShared, purge;
 };
 const ChannelCase kChannelCases[] = {
-    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C342C, 4, 0}}},
-    {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C341C, 4, 0}}},
-    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {{0xF00C3420, 4, 0}}},
-    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3430, 4, 0}}},
+    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C342C, 4, 0}}},
+    {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C343C, 0, 4}, {0xF00C3404, 3, 4}},
+     {{0xF00C341C, 4, 0}}},
+    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {{0xF00C3420, 4, 0}}},
+    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3430, 4, 0}}},
 };
 
 bool HostBound(int channel) { return channel == 2 || channel == 3; }
@@ -66,6 +67,7 @@ TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
         EXPECT_EQ(issued([&] { port.GetRxCount(); }), c.count);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Read(buffer, 2), HostBound(c.channel)); }), c.read);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Write(buffer, 3), c.channel != 3); }), c.write);
+        EXPECT_EQ(issued([&] { EXPECT_EQ(port.WriteShared(buffer, 3), c.channel != 3); }), c.writeShared);
         EXPECT_EQ(issued([&] { EXPECT_TRUE(port.Purge(15)); }), c.purge);
     }
 }
@@ -116,6 +118,35 @@ TEST_F(VQMPortTest, AFullChannelDropsTheBlockWholeAndReportsSuccess)
     driver->RecordCalls();
     EXPECT_FALSE(port.Write(block.data(), 300));
     EXPECT_EQ(driver->Calls(), (std::vector<Call>{{0xF00C3438, 0, 4}, {0xF00C3428, 300, 4}}));
+}
+
+// A shared copy leaves the channel's last kilobyte to addressed output: it is refused (and reported
+// so) where it would take any of it, on every channel that writes, while an addressed block of the
+// same size still reaches the client.
+TEST_F(VQMPortTest, ASharedCopyNeverTakesTheLastKilobyteOfAChannel)
+{
+    struct Case {
+        int channel;
+        uint32_t room;
+        bool shared; // whether a shared copy of 100 bytes is written
+    };
+    const Case cases[] = {
+        {1, 1124, true}, {1, 1123, false}, {2, 1124, true}, {2, 1123, false}, {4, 1124, true}, {4, 1123, false},
+    };
+    const std::vector<uint8_t> shared(100, 's'), addressed(100, 'a');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", room " << c.room);
+        CVQMPort port;
+        ASSERT_TRUE(port.Open(c.channel));
+        PtyClient client(BoardDriver::ClientPath(c.channel));
+        driver->SetTransmitRoom(c.channel, c.room);
+        EXPECT_EQ(port.WriteShared(shared.data(), 100), c.shared);
+        EXPECT_EQ(client.Read(100, c.shared ? 10000 : 50), c.shared ? std::string(100, 's') : "");
+        ASSERT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(c.channel) == 0; }));
+        EXPECT_TRUE(port.Write(addressed.data(), 100));
+        EXPECT_EQ(client.Read(100), std::string(100, 'a'));
+        driver->SetTransmitRoom(c.channel, BoardDriver::kTransmitCapacity);
+    }
 }
 
 TEST_F(VQMPortTest, AShortReadIsReportedAndFails)

@@ -2,6 +2,7 @@
 olix_add_test(comms_port_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SerialHandlerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WriteListTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PtyClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
   LIBS olix_comms olix_devices

@@ -25,13 +25,24 @@ RecordingComm::RecordingComm(CCommManager& ports) : m_ports(ports)
 
 void RecordingComm::SendPacket(OLIXPacketOut* packet, uint32_t port)
 {
+    Record(packet, port);
+    m_ports.SendPacket(packet, port);
+}
+
+void RecordingComm::SendSharedCopy(OLIXPacketOut* packet, uint32_t port)
+{
+    Record(packet, port);
+    m_ports.SendSharedCopy(packet, port);
+}
+
+void RecordingComm::Record(const OLIXPacketOut* packet, uint32_t port)
+{
     if (packet && packet->GetKind() == eKindZEMP) {
         CReceiverStateManager* manager = m_manager.load();
         std::lock_guard<std::mutex> guard(m_lock);
         m_reports.push_back({port, std::vector<uint8_t>(packet->GetData(), packet->GetData() + packet->GetLength()),
             manager ? manager->HostState() : 0u});
     }
-    m_ports.SendPacket(packet, port);
 }
 
 uint32_t RecordingComm::GetInputProtocol(uint32_t port)

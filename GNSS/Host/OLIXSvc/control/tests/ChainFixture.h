@@ -46,6 +46,7 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> OutputProtocolChanges();
 
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
+    void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override;
     uint32_t GetInputProtocol(uint32_t port) override;
     bool SetOutputProtocol(uint32_t port, uint32_t protocol) override;
 
@@ -79,6 +80,8 @@ public:
     bool GetPortQuiet(uint32_t port) override { return m_ports.GetPortQuiet(port); }
 
 private:
+    void Record(const OLIXPacketOut* packet, uint32_t port);
+
     CCommManager& m_ports;
     std::atomic<CReceiverStateManager*> m_manager{nullptr};
     std::mutex m_lock;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -101,6 +102,40 @@ TEST_F(ZEMPHandlerTest, BroadcastHoldsThePacketUntilTheLastPort)
     EXPECT_TRUE(ports.Sent(1).empty());
     EXPECT_EQ(ports.UnheldSends(), 0u);
     EXPECT_EQ(packet->References().Count(), 0);
+    EXPECT_EQ(TakenPackets(), 0u);
+}
+
+// Of a report for every port, only the copy of the port whose request is being answered is its
+// own; the others', and every copy while no request is answered, are shared. A report sent to one
+// port is that port's own.
+TEST_F(ZEMPHandlerTest, OnlyTheAskersCopyOfAReportForEveryPortIsItsOwn)
+{
+    constexpr uint32_t kNobody = 99;
+    struct Case {
+        uint32_t asker; // kNobody: no request is being answered
+        uint32_t port;  // where the report goes
+        std::vector<size_t> shared, sent; // per port
+    };
+    const Case cases[] = {
+        {2, CZEMPOutputHandler::kAllPorts, {1, 1, 0, 1}, {1, 1, 1, 1}},
+        {kNobody, CZEMPOutputHandler::kAllPorts, {1, 1, 1, 1}, {1, 1, 1, 1}}, // the asker's answer is done
+        {2, 1, {0, 0, 0, 0}, {0, 1, 0, 0}},
+        {kNobody, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "asker " << c.asker << ", port " << c.port);
+        ports.Forget();
+        {
+            std::optional<CZEMPOutputHandler::Asker> asker;
+            if (c.asker != kNobody)
+                asker.emplace(*handler, c.asker);
+            handler->SendPacket(Frame(true, 0x5B), c.port);
+        }
+        for (uint32_t port = 0; port < 4; ++port) {
+            EXPECT_EQ(ports.SharedCopies(port), c.shared[port]) << port;
+            EXPECT_EQ(ports.Sent(port).size(), c.sent[port]) << port;
+        }
+    }
     EXPECT_EQ(TakenPackets(), 0u);
 }
 

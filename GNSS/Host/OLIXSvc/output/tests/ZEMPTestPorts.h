@@ -15,7 +15,7 @@ public:
     using Bytes = std::vector<uint8_t>;
 
     explicit ZEMPTestPorts(uint32_t count, uint32_t outputProtocol = eProtocolZEMP)
-        : m_protocols(count, outputProtocol), m_sent(count)
+        : m_protocols(count, outputProtocol), m_sent(count), m_sharedCopies(count)
     {
         m_portCount = count;
     }
@@ -29,9 +29,17 @@ public:
     {
         for (auto& frames : m_sent)
             frames.clear();
+        m_sharedCopies.assign(m_sharedCopies.size(), 0);
         m_sendCalls = 0;
     }
 
+    // How many of the frames a port was sent came as shared copies.
+    size_t SharedCopies(uint32_t port) const { return m_sharedCopies.at(port); }
+    void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override
+    {
+        ++m_sharedCopies.at(port);
+        SendPacket(packet, port);
+    }
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override
     {
         ++m_sendCalls;
@@ -56,6 +64,7 @@ public:
 private:
     std::vector<uint32_t> m_protocols;
     std::vector<std::vector<Bytes>> m_sent;
+    std::vector<size_t> m_sharedCopies;
     size_t m_sendCalls = 0;
     size_t m_unheldSends = 0;
 };

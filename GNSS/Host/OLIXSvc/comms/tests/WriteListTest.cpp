@@ -1,0 +1,48 @@
+// The serial write list's budget: shared copies leave its last two pages to addressed output.
+#include "Host/OLIXSvc/comms/WriteList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Blocks of 4064 bytes cost a page each with the block record: the budget of 40 KB holds ten, of
+// which shared copies may take eight.
+const std::vector<uint8_t> kPageBlock(4064, 'x');
+
+bool Append(CWriteList& list, OutputClass output)
+{
+    return list.Append(kPageBlock.data(), static_cast<uint32_t>(kPageBlock.size()), output);
+}
+
+TEST(WriteList, SharedCopiesStopAtTheReserveWhichAddressedBlocksStillTake)
+{
+    CWriteList list;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(Append(list, OutputClass::Shared)) << i;
+    EXPECT_FALSE(Append(list, OutputClass::Shared)) << "a shared copy never takes the reserve";
+    EXPECT_TRUE(Append(list, OutputClass::Addressed));
+    EXPECT_TRUE(Append(list, OutputClass::Addressed));
+    EXPECT_FALSE(Append(list, OutputClass::Addressed)) << "the whole budget is spent";
+
+    // Sent blocks give their room back, to shared copies too once the reserve is free again.
+    list.PopFront();
+    EXPECT_FALSE(Append(list, OutputClass::Shared));
+    list.PopFront();
+    list.PopFront();
+    EXPECT_TRUE(Append(list, OutputClass::Shared));
+    EXPECT_FALSE(Append(list, OutputClass::Shared));
+}
+
+TEST(WriteList, ABlockLargerThanTheSharedBudgetIsStillTakenAddressed)
+{
+    CWriteList list;
+    const std::vector<uint8_t> large(9 * 4096, 'y');
+    EXPECT_FALSE(list.Append(large.data(), static_cast<uint32_t>(large.size()), OutputClass::Shared));
+    EXPECT_TRUE(list.Append(large.data(), static_cast<uint32_t>(large.size()), OutputClass::Addressed));
+    ASSERT_NE(list.Front(), nullptr);
+    EXPECT_EQ(list.Front()->count, large.size());
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// Clients of the service in its own process on its ZEMP board channel "COM3" and on two serial lines
+// at 115200 baud (pc/COM6 and pc/COM7 through devices.txt): reports that every port is sent because
+// one client asked never crowd out another client's own answers.
+#include "ServiceProcess.h"
+#include "ZEMPClient.h"
+#include "support/TempDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace e2etest;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+class OwnAnswers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(root.Path() / "Windows" / "OLIXData");
+        std::ofstream(root.Path() / "Windows" / "OLIXData" / "PortConfig.txt")
+            << "CONFIG_VERSION = \"1.04\"\n"
+            << "PORT6 = COM 6 Serial ZEMP ZEMP e115K 8 N 1 NoFlowCtrl\n"
+            << "PORT7 = COM 7 Serial ZEMP ZEMP e115K 8 N 1 NoFlowCtrl\n";
+        std::ofstream(root.Path() / "devices.txt") << "COM6: line pc/COM6\nCOM7: line pc/COM7\n";
+        service = std::make_unique<ServiceProcess>(root.Path(), "", kMovingSky);
+        ASSERT_TRUE(service->StartReceiver());
+        ASSERT_TRUE(service->WaitForFix()) << service->Log();
+    }
+    void TearDown() override
+    {
+        if (service)
+            EXPECT_TRUE(service->Quit());
+    }
+
+    // The three clients' ports: the board channel and the two serial lines.
+    fs::path Port(int client) const
+    {
+        return client == 0 ? service->ClientPort("COM3") : root.Path() / "pc" / (client == 1 ? "COM6" : "COM7");
+    }
+
+    olixtest::TempDataRoot root;
+    std::unique_ptr<ServiceProcess> service;
+};
+
+// A client on `port` once its port answers: a port takes requests only from when the running
+// receiver has opened it.
+std::unique_ptr<ZEMPClient> Connected(const fs::path& port)
+{
+    auto client = std::make_unique<ZEMPClient>(port);
+    if (!client->IsOpen() || !client->Ask(ZEMPRequest(0x7C00, {}), 0x7D00))
+        return nullptr;
+    (void)client->Frames(seconds(1)); // the answers of requests the ask repeated
+    return client;
+}
+
+// Whether a 0x7D00 answer came within `within`.
+bool Answered(ZEMPClient& client, milliseconds within)
+{
+    const auto deadline = steady_clock::now() + within;
+    while (steady_clock::now() < deadline)
+        for (const zempcheck::Bytes& frame : client.Frames(milliseconds(200)))
+            if (zempcheck::DecodeReport(frame, 0x7D00))
+                return true;
+    return false;
+}
+
+// While pc/COM6 sends satellite status requests (each answered by 32 reports for every port) as fast
+// as its line takes them, the board channel and pc/COM7 ask for their output rate again and again,
+// each waiting for its answer: every answer reaches its asker, behind at most the shared copies
+// the port keeps room for, and the copies the ports dropped are logged.
+TEST_F(OwnAnswers, AFloodOfReportsForEveryPortCostsNoOtherClientItsAnswers)
+{
+    constexpr int kSerialAsks = 8;
+    const std::unique_ptr<ZEMPClient> board = Connected(Port(0)), serial = Connected(Port(2));
+    ASSERT_TRUE(board && serial) << service->Log();
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        porttest::PtyClient flooder(Port(1));
+        std::string burst;
+        while (burst.size() < 4096)
+            burst += ZEMPRequest(0x3B, {0, 0});
+        while (!stop)
+            (void)flooder.Write(burst, 200);
+    });
+    // Each asks again once answered; the board channel, much the faster, for as long as the line.
+    struct Asks {
+        std::atomic<int> asked{0}, answered{0};
+    } asks[2];
+    auto ask = [&](ZEMPClient& client, Asks& count, const std::function<bool()>& more) {
+        while (more()) {
+            ++count.asked;
+            if (!client.Send(ZEMPRequest(0x7C00, {})) || !Answered(client, seconds(30)))
+                return;
+            ++count.answered;
+        }
+    };
+    std::thread boardAsker([&] { ask(*board, asks[0], [&] { return !stop; }); });
+    ask(*serial, asks[1], [&] { return asks[1].asked < kSerialAsks; });
+    stop = true;
+    boardAsker.join();
+    flood.join();
+
+    EXPECT_EQ(asks[0].answered, asks[0].asked) << "on the board channel";
+    EXPECT_EQ(asks[1].answered, kSerialAsks) << "on pc/COM7";
+    EXPECT_TRUE(service->WaitForLog(" copies meant for every port")) << service->Log();
+}
+
+// For 20 s each client keeps 32 requests the receiver does not know in flight, sending a new one
+// for each echo (0x13) of its own, then waits for the rest. The board channel's client, on a far
+// faster line, sends many more, and every echo goes to every port: yet every port gets every echo
+// of its own, however many copies of the others' its line also carries.
+TEST_F(OwnAnswers, ClientsWithUnknownRequestsInFlightEachGetAllTheirEchoes)
+{
+    constexpr uint32_t kInFlight = 32;
+    auto request = [](int client, uint32_t sequence) {
+        return ZEMPRequest(0x99, {static_cast<uint8_t>('A' + client), static_cast<uint8_t>(sequence >> 16),
+                                  static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)});
+    };
+    std::vector<std::unique_ptr<ZEMPClient>> zemps;
+    for (int client = 0; client < 3; ++client) {
+        zemps.push_back(Connected(Port(client)));
+        ASSERT_TRUE(zemps.back()) << Port(client) << service->Log();
+    }
+    std::vector<std::set<uint32_t>> echoed(3);
+    uint32_t sent[3] = {0, 0, 0};
+    const auto sendUntil = steady_clock::now() + seconds(20);
+    auto run = [&](int client) {
+        ZEMPClient& zemp = *zemps[client];
+        auto lastEcho = steady_clock::now();
+        while (steady_clock::now() - lastEcho < seconds(30)) {
+            const bool sending = steady_clock::now() < sendUntil;
+            while (sending && sent[client] - echoed[client].size() < kInFlight)
+                ASSERT_TRUE(zemp.Send(request(client, sent[client]++)));
+            if (!sending && echoed[client].size() == sent[client])
+                return;
+            for (const zempcheck::Bytes& frame : zemp.Frames(milliseconds(20))) {
+                const auto echo = zempcheck::DecodeReport(frame, 0x13);
+                const size_t size = echo ? echo->payload.size() : 0;
+                if (size >= 4 && echo->payload[size - 4] == 'A' + client) {
+                    const uint8_t* s = &echo->payload[size - 3];
+                    echoed[client].insert(uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2]);
+                    lastEcho = steady_clock::now();
+                }
+            }
+        }
+    };
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 3; ++client)
+        clients.emplace_back(run, client);
+    for (std::thread& client : clients)
+        client.join();
+    for (int client = 0; client < 3; ++client) {
+        EXPECT_GT(sent[client], kInFlight) << Port(client);
+        EXPECT_EQ(echoed[client].size(), sent[client]) << "client on " << Port(client);
+    }
+}
+
+} // namespace
