@@ -133,12 +133,12 @@ TEST(FileWriter, FailedOpenKeepsTheSlotAndTheNextWriteOpensAgain)
 
     BusyFilePool busy;
     ASSERT_TRUE(file->WriteText("lost\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk!") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk! \\\\x.txt") == 1; }));
     EXPECT_EQ(capture.Count("CFileLogger - can't open file \\\\x.txt"), 1u);
     // While the open keeps failing it is reported once; the records go back all the same.
     ASSERT_TRUE(file->WriteText("lost too\r\n"));
     ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
-    EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
+    EXPECT_EQ(capture.Count("Error writing record to disk! \\\\x.txt"), 1u);
 
     // The slot is still the file's: another file gets another one.
     CLogFile* other = manager->CreateFile(eFileTextWrite);
