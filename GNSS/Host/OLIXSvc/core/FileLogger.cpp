@@ -149,7 +149,8 @@ void CFileLogger::Write(const FileCommand& command)
             }
             slot.lost = slot.lost || !written;
             report = !written && reportFailure;
-            std::memcpy(path, slot.path, sizeof path);
+            if (report) // named in the line, which is logged once the slot is unlocked
+                std::memcpy(path, slot.path, sizeof path);
         }
     }
     if (report)
