@@ -113,6 +113,11 @@ CCommManager::~CCommManager()
     RequestStop();
     (void)plat::SetEvent(m_lazyOpenEvent);
     (void)Stop(false);
+    // A port setting the client was answered for reaches the file even when its write failed.
+    if (m_fileManager) {
+        std::lock_guard<std::recursive_mutex> control(m_controlLock);
+        m_savedOptions.SaveLostWrite(*m_fileManager);
+    }
     // A reader may still copy into another port's object (a mirror, the passthrough partner), so
     // the ports close as ClosePort closes them, and the module port, whose reader feeds them, last.
     std::lock_guard<std::recursive_mutex> control(m_controlLock);

@@ -123,6 +123,8 @@ bool CReceiverStateManager::Stop(bool requestStop)
     const bool senderEnded = m_sender.Stop(false);
     const bool ended = CThreadedClass::Stop(false);
     SaveAndReleaseStore();
+    m_zemp.SaveLostOptions();
+    m_nmea.SaveLostOptions();
     return senderEnded && ended;
 }
 

@@ -45,8 +45,9 @@ public:
 
     // Stops the command sender, then sets the stop flag and wakes the thread; 1.
     uint32_t RequestStop() override;
-    // Ends the command sender's thread and its own; then saves the last FullFix and releases every
-    // stored packet. True when both threads ended by themselves.
+    // Ends the command sender's thread and its own; then saves the last FullFix, releases every
+    // stored packet and writes again the output options whose last write was lost. True when both
+    // threads ended by themselves.
     bool Stop(bool requestStop) override;
     void Run() override;
 

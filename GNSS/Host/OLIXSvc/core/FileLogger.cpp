@@ -32,7 +32,7 @@ CFileLogger::~CFileLogger()
 }
 
 int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags,
-                                  uint32_t sizeLimit, FileClosedFlag closed)
+                                  uint32_t sizeLimit, FileOutcomeFlag outcome)
 {
     char path[kPathCapacity];
     int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
@@ -47,7 +47,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
             std::lock_guard<std::mutex> guard(m_closeLock);
             closesDone = m_closesDone;
         }
-        index = ClaimSlot(path, mode, flags, sizeLimit, closed);
+        index = ClaimSlot(path, mode, flags, sizeLimit, outcome);
         if (index >= 0 || !WaitForQueuedClose(closesDone, deadline))
             break;
     }
@@ -60,7 +60,7 @@ int32_t CFileLogger::RegisterFile(const char* folder, const char* name, const ch
 }
 
 int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit,
-                               FileClosedFlag& closed)
+                               FileOutcomeFlag& outcome)
 {
     std::lock_guard<std::mutex> registration(m_registerLock);
     for (int32_t i = 0; i < kMaxFiles; ++i) {
@@ -75,7 +75,8 @@ int32_t CFileLogger::ClaimSlot(const char* path, const char* mode, uint32_t flag
         slot.sizeLimit = sizeLimit;
         slot.openFailing = false;
         slot.writeFailing = false;
-        slot.closedFlag = std::move(closed);
+        slot.lost = false;
+        slot.outcome = std::move(outcome);
         slot.inUse = true;
         return i;
     }
@@ -88,6 +89,17 @@ bool CFileLogger::WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_cl
     return m_closeDone.wait_until(guard, deadline, [&] {
         return m_closesDone != closesDone || m_closesQueued == 0 || !m_running;
     }) && m_closesDone != closesDone;
+}
+
+bool CFileLogger::WaitForOutcome(const FileOutcomeFlag& outcome)
+{
+    // The outcome is set before the close is counted done, and every count wakes the waiters.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::IntervalMs("ThreadJoin", 5000));
+    const auto known = [&] { return outcome->load(std::memory_order_acquire) != FileOutcome::eUnderWay; };
+    std::unique_lock<std::mutex> guard(m_closeLock);
+    m_closeDone.wait_until(guard, deadline, [&] { return known() || !m_running; });
+    return known();
 }
 
 bool CFileLogger::WriteRecord(CLogRecord* record, int32_t slot)
@@ -117,6 +129,7 @@ bool CFileLogger::OpenOnDemand(FileSlot& slot, bool& reported)
 void CFileLogger::Write(const FileCommand& command)
 {
     bool report = false;
+    char path[kPathCapacity] = {};
     if (command.fileIndex >= 0 && command.fileIndex < kMaxFiles) {
         FileSlot& slot = m_slots[command.fileIndex];
         std::lock_guard<std::mutex> guard(slot.lock);
@@ -134,11 +147,14 @@ void CFileLogger::Write(const FileCommand& command)
                 reportFailure = !slot.writeFailing;
                 slot.writeFailing = !written;
             }
+            slot.lost = slot.lost || !written;
             report = !written && reportFailure;
+            if (report) // named in the line, which is logged once the slot is unlocked
+                std::memcpy(path, slot.path, sizeof path);
         }
     }
     if (report)
-        CReporter::LogError("Error writing record to disk!");
+        CReporter::LogError("Error writing record to disk! %s", path);
     if (command.record)
         command.record->Release();
 }
@@ -174,11 +190,12 @@ bool CFileLogger::CloseFile(int32_t index)
         if (closed)
             CReporter::LogInfo("CFileLogger::CloseFile() -> %s", slot.path);
         else
-            CReporter::LogError("Error writing record to disk!");
+            CReporter::LogError("Error writing record to disk! %s", slot.path);
     }
-    if (slot.closedFlag) {
-        slot.closedFlag->store(true, std::memory_order_release);
-        slot.closedFlag.reset();
+    if (slot.outcome) {
+        const bool lost = slot.lost || !closed;
+        slot.outcome->store(lost ? FileOutcome::eLost : FileOutcome::eWritten, std::memory_order_release);
+        slot.outcome.reset();
     }
     slot.inUse = false;
     return closed;

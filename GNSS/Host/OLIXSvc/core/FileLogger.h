@@ -19,9 +19,11 @@
 #include <memory>
 #include <mutex>
 
-// Set by the file writer once it has carried out the close of a file, and so every write queued for
-// it before: whoever queued them can tell when they are done, whatever became of them.
-using FileClosedFlag = std::shared_ptr<std::atomic<bool>>;
+// What the file writer tells of a file once it has carried out its close, and so every write queued
+// for it before: whether all of them reached the file and the close succeeded (for a file written
+// whole under a temporary name: whether it replaced the old one).
+enum class FileOutcome : uint8_t { eUnderWay, eWritten, eLost };
+using FileOutcomeFlag = std::shared_ptr<std::atomic<FileOutcome>>;
 
 enum FileCommandCode : uint32_t {
     eFileWrite = 1,
@@ -52,9 +54,9 @@ public:
     // slot frees in time or the path does not fit. With a size limit (bytes, 0 for none), a record
     // that would take the file past it first moves the file to its rolled name (RolledFileName,
     // replacing the one before) and starts it afresh: the file never holds much more than the limit.
-    // `closed` (may be null) is set when the slot's file is closed.
+    // `outcome` (may be null) is set when the slot's file is closed.
     int32_t RegisterFile(const char* folder, const char* name, const char* mode, uint32_t flags, uint32_t sizeLimit = 0,
-                         FileClosedFlag closed = nullptr);
+                         FileOutcomeFlag outcome = nullptr);
     // Queues a filled record for the slot. When the queue is full the record goes back to its pool
     // at once and false is returned.
     bool WriteRecord(CLogRecord* record, int32_t slot);
@@ -66,6 +68,9 @@ public:
     // Queues the close of the slot behind its records. A full queue is waited on (the thread drains
     // it); should it not drain in time, or the thread have ended, the close is done here.
     void QueueClose(int32_t slot);
+    // Waits until the file whose outcome this is has been closed, at most a thread join's time; false
+    // when it is still under way then.
+    bool WaitForOutcome(const FileOutcomeFlag& outcome);
     // When the thread exists: lets it carry out what is queued, then ends it (a stop request
     // instead when the queue does not drain in time).
     void Quit();
@@ -83,7 +88,8 @@ private:
         uint32_t flags = 0;
         uint32_t sizeLimit = 0; // bytes; 0: none
         uint32_t size = 0;      // of the open file, as far as this writer knows
-        FileClosedFlag closedFlag; // set and dropped when the slot is freed
+        FileOutcomeFlag outcome; // set and dropped when the slot is freed
+        bool lost = false;       // a record for the file, or its close, failed since it was registered
         // Set while the file cannot be opened: the failure is reported once until an open succeeds,
         // for when the file is the log its own report would otherwise feed on itself.
         bool openFailing = false;
@@ -103,7 +109,7 @@ private:
     bool PushWaiting(const FileCommand& command);
     void ReleaseQueued();
     void QueuedCloseDone();
-    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit, FileClosedFlag& closed);
+    int32_t ClaimSlot(const char* path, const char* mode, uint32_t flags, uint32_t sizeLimit, FileOutcomeFlag& outcome);
     // Waits until a queued close has been carried out since `closesDone` was read; false when none is
     // queued any more, the thread has ended, or the deadline passed.
     bool WaitForQueuedClose(uint64_t closesDone, std::chrono::steady_clock::time_point deadline);

@@ -78,7 +78,7 @@ private:
 
     // The pools come before the file writer, so they outlive it: records still queued when its
     // thread ends go back to pools that exist.
-    TextPool m_textPool{ShortageReport::eOnce, "Error retrieving log record!"};
+    TextPool m_textPool{ShortageReport::eBurst, "Error retrieving log record!"};
     ReservedTextPool m_reservedTextPool{ShortageReport::eSilent, ""};
     std::unique_ptr<CRecordFileKind> m_pluggedKinds[kLastPluggedKind + 1];
     BinaryPool m_binaryPool{ShortageReport::eEvery, "Error retrieving binary record packet!"};

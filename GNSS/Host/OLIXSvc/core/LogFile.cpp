@@ -66,7 +66,7 @@ bool CLogFile::Register(const char* folder, const char* name, const char* mode, 
         CopyBounded(m_fileName, sizeof m_fileName, name);
     else
         MakeFileName(m_prefix, m_extension);
-    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, writerFlags, m_sizeLimit, std::move(m_closedFlag));
+    int32_t slot = m_writer.RegisterFile(m_folder, m_fileName, mode, writerFlags, m_sizeLimit, std::move(m_outcome));
     m_slot = slot;
     m_openingTime = static_cast<uint32_t>(CTimeBase::GetInstance()->GetElapsedSeconds());
     return slot != -1;

@@ -59,8 +59,9 @@ public:
     // For the next open: the file writer rolls the file once it holds `bytes` (0: no limit;
     // CFileLogger::RegisterFile).
     void SetSizeLimit(uint32_t bytes) { m_sizeLimit = bytes; }
-    // For the next open: set once the file writer has closed the file (CFileLogger::RegisterFile).
-    void SetClosedFlag(FileClosedFlag closed) { m_closedFlag = std::move(closed); }
+    // For the next open: set to what became of the file once the file writer has closed it
+    // (CFileLogger::RegisterFile).
+    void SetOutcomeFlag(FileOutcomeFlag outcome) { m_outcome = std::move(outcome); }
 
     uint32_t Kind() const { return m_kind; }
     const char* FileName() const { return m_fileName; }
@@ -87,7 +88,7 @@ private:
     uint32_t m_rotationInterval = kNoRotation;
     uint32_t m_openingTime = 0;
     uint32_t m_sizeLimit = 0;
-    FileClosedFlag m_closedFlag;
+    FileOutcomeFlag m_outcome;
     uint32_t m_writerFlags;
     std::atomic<bool> m_open{false};
     // The file writer's slot, -1 while not registered; read by every producer thread. The slot stays

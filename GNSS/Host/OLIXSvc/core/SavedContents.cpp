@@ -33,22 +33,45 @@ bool CSavedContents::Save(CFileManager& files, const char* folder, const char* n
 {
     // A write under way lands after every earlier one, so until it is done the file on disk tells
     // nothing about what it is going to hold.
-    if (m_written && !m_written->load(std::memory_order_acquire)) {
+    if (m_outcome && m_outcome->load(std::memory_order_acquire) == FileOutcome::eUnderWay) {
         if (std::equal(m_queued.begin(), m_queued.end(), data, data + length))
             return true;
     } else if (FileHolds(folder, name, data, length)) {
         return true;
     }
+    return Queue(files, folder, name, data, length);
+}
+
+void CSavedContents::SaveLostWrite(CFileManager& files)
+{
+    if (!m_outcome)
+        return;
+    (void)files.FileWriter().WaitForOutcome(m_outcome);
+    if (m_outcome->load(std::memory_order_acquire) == FileOutcome::eWritten)
+        return;
+    const std::vector<uint8_t> contents = m_queued;
+    const std::string folder = m_folder;
+    const std::string name = m_name;
+    const auto length = static_cast<uint32_t>(contents.size());
+    if (!FileHolds(folder.c_str(), name.c_str(), contents.data(), length))
+        (void)Queue(files, folder.c_str(), name.c_str(), contents.data(), length);
+}
+
+bool CSavedContents::Queue(CFileManager& files, const char* folder, const char* name, const uint8_t* data,
+                           uint32_t length)
+{
     CLogFile* file = files.CreateFile(eFileBinaryWrite);
     if (!file)
         return false;
-    auto written = std::make_shared<std::atomic<bool>>(false);
-    file->SetClosedFlag(written);
+    auto outcome = std::make_shared<std::atomic<FileOutcome>>(FileOutcome::eUnderWay);
+    file->SetOutcomeFlag(outcome);
     const bool queued = file->OpenReplacing(folder, name) && file->WriteBinary(data, length);
     files.ReleaseFile(file);
     if (queued) {
+        m_folder = folder;
+        m_name = name;
         m_queued.assign(data, data + length);
-        m_written = std::move(written);
+        m_outcome = std::move(outcome);
     }
     return queued;
 }

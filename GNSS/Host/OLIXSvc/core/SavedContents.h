@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/core/FileLogger.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFileManager;
@@ -16,8 +17,17 @@ public:
     // still under way with these contents or, with none under way, the file holds exactly them. True
     // when the file holds them or their write is queued.
     bool Save(CFileManager& files, const char* folder, const char* name, const uint8_t* data, uint32_t length);
+    // For the owner's stop, before the file writer ends. A client may have been answered for
+    // contents whose write then failed, the save it repeated meanwhile skipped: when the last write
+    // queued was lost (or is still not done after a thread join's time), its contents are queued
+    // once more, unless the file holds them.
+    void SaveLostWrite(CFileManager& files);
 
 private:
+    bool Queue(CFileManager& files, const char* folder, const char* name, const uint8_t* data, uint32_t length);
+
+    std::string m_folder;          // where the last write queued goes
+    std::string m_name;
     std::vector<uint8_t> m_queued; // the contents of the last write queued
-    FileClosedFlag m_written;      // set once the writer is done with it; null before any
+    FileOutcomeFlag m_outcome;     // set once the writer is done with it; null before any
 };

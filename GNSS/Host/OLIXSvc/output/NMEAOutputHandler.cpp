@@ -303,6 +303,12 @@ bool CNMEAOutputHandler::SaveOptions()
                         writer->Length());
 }
 
+void CNMEAOutputHandler::SaveLostOptions()
+{
+    if (m_Files)
+        m_Saved.SaveLostWrite(*m_Files);
+}
+
 bool CNMEAOutputHandler::LoadOptions()
 {
     const uint32_t expected = NMEAPortOptions::kFileRecordSize * m_PortCount;

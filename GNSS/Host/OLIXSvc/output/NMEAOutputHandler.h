@@ -53,6 +53,8 @@ public:
     // A free, cleared packet with one reference; null (and an error line) when all 60 are held.
     CNMEAPacketOut* GetFreePacket();
     bool SaveOptions();
+    // At the stop, before the file writer ends: options whose last write was lost are written again.
+    void SaveLostOptions();
     bool LoadOptions();
     void UpdateLocalZone();
     void GetCurrentTime(NMEATimeRecord& time);

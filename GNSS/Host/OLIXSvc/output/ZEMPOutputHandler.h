@@ -76,6 +76,8 @@ public:
     // the service's own platform manager unless another is set.
     ZEMPPortOptions& PortOptions(uint32_t port) { return *m_ports[port]; }
     uint32_t SaveOptions();
+    // At the stop, before the file writer ends: options whose last write was lost are written again.
+    void SaveLostOptions();
     void SetNewerFraming(bool newer) { m_newerFraming = newer; }
     void SetHostManager(CHostManager* host) { m_host = host; }
 

@@ -30,6 +30,12 @@ uint32_t CZEMPOutputHandler::SaveOptions()
     return m_saved.Save(*m_files, folder, kOptionsFile, data, length) ? 1 : 0;
 }
 
+void CZEMPOutputHandler::SaveLostOptions()
+{
+    if (m_files)
+        m_saved.SaveLostWrite(*m_files);
+}
+
 bool CZEMPOutputHandler::LoadOptions()
 {
     uint8_t data[kFileCapacity];

@@ -13,6 +13,7 @@
 #include "support/WaitFor.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -224,28 +225,51 @@ TEST_F(ClientCommandRowsTest, AcceptedPortSettingsAreSaved)
     EXPECT_EQ(kept.outputProtocol, static_cast<uint32_t>(eProtocolNMEA));
 }
 
+// Sets port 4 to speed code 11 through `setAndLose`, which has its save lost in some way, then stops
+// the ports and starts them again: they must have the client's speed, not the port configuration's.
+void ExpectPort4SpeedKept(CReceiverState& state, COLIXOutputHandler& sender, CRefusalLog& refusals,
+                          const std::function<void(CClientCommands&, CFileManager&)>& setAndLose)
+{
+    std::filesystem::remove(*plat::MapPath(kPortOptionsPath));
+    auto portFiles = std::make_unique<CFileManager>();
+    auto ports = PortsKeepingPort4(*portFiles);
+    ASSERT_TRUE(ports->OpenPort(4));
+    {
+        CClientCommands portCommands(state, sender, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
+        setAndLose(portCommands, *portFiles);
+    }
+    ports.reset();
+    portFiles.reset();
+    EXPECT_TRUE(HoldsOneRecord(kPortOptionsPath));
+    portFiles = std::make_unique<CFileManager>();
+    ports = PortsKeepingPort4(*portFiles);
+    EXPECT_EQ(ports->Configured(4).baudIndex, 11u);
+}
+
 // A 0xBC whose save did not leave the file holding the settings is saved when the client sends it
-// again: the next start has the client's speed, not the port configuration's.
+// again.
 TEST_F(ClientCommandRowsTest, AResentPortSettingIsSavedWhenTheFirstSaveWasLost)
 {
     ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
     for (const LostWrite way : kAllLostWrites) {
         SCOPED_TRACE(static_cast<int>(way));
-        std::filesystem::remove(*plat::MapPath(kPortOptionsPath));
-        auto portFiles = std::make_unique<CFileManager>();
-        auto ports = PortsKeepingPort4(*portFiles);
-        ASSERT_TRUE(ports->OpenPort(4));
-        {
-            CClientCommands portCommands(*state, *handler, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
-            LoseWrite(way, *portFiles, kPortOptionsPath, [&] { SetPort4(portCommands, 11); });
-            SetPort4(portCommands, 11);
-        }
-        ports.reset();
-        portFiles.reset();
-        EXPECT_TRUE(HoldsOneRecord(kPortOptionsPath));
-        portFiles = std::make_unique<CFileManager>();
-        ports = PortsKeepingPort4(*portFiles);
-        EXPECT_EQ(ports->Configured(4).baudIndex, 11u);
+        ExpectPort4SpeedKept(*state, *handler, refusals, [&](CClientCommands& commands, CFileManager& files) {
+            LoseWrite(way, files, kPortOptionsPath, [&] { SetPort4(commands, 11); });
+            SetPort4(commands, 11);
+        });
+    }
+}
+
+// A 0xBC answered although its save then failed is saved when the ports stop, also when the client
+// sent it again while the save hung, or never again.
+TEST_F(ClientCommandRowsTest, APortSettingWhoseSaveFailedIsSavedAtTheStop)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    for (const FailedWrite way : kFailedWrites) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ExpectPort4SpeedKept(*state, *handler, refusals, [&](CClientCommands& commands, CFileManager& files) {
+            FailWrite(way, files, kPortOptionsPath, [&] { SetPort4(commands, 11); });
+        });
     }
 }
 

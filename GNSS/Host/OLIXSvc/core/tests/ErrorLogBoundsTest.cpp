@@ -1,5 +1,6 @@
 // What keeps the error log bounded whatever a client makes the service fail at: identical error
-// lines in a burst reach the files once with their count, and "ErrorLog.txt" rolls to
+// lines in a burst reach the files once with their count, so does a burst of log record shortages,
+// and "ErrorLog.txt" rolls to
 // "ErrorLog.old.txt" at the size that Config.txt's ERROR_LOG_MAX_KB sets.
 #include "Host/OLIXSvc/core/ConfigManager.h"
 #include "Host/OLIXSvc/core/FilePaths.h"
@@ -54,12 +55,12 @@ public:
         const auto& pool = manager->GetReservedTextPool();
         ASSERT_TRUE(logtest::WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
     }
-    // The messages of a log file's lines that carry "tag", without their date and seconds fields.
-    std::vector<std::string> Messages(const std::string& file) const
+    // The messages of a log file's lines that carry `tag`, without their date and seconds fields.
+    std::vector<std::string> Messages(const std::string& file, const std::string& tag = "tag") const
     {
         static const std::regex fields(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  )?\d{4}\.\d{3} )");
         std::vector<std::string> out;
-        for (const std::string& line : Tagged(file, "tag"))
+        for (const std::string& line : Tagged(file, tag))
             out.push_back(std::regex_replace(line, fields, "", std::regex_constants::format_first_only));
         return out;
     }
@@ -136,6 +137,77 @@ TEST_P(RepeatedErrors, ReachTheFilesOnceWithTheirCount)
 
 INSTANTIATE_TEST_SUITE_P(LogService, RepeatedErrors, ::testing::ValuesIn(kRepeats),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A client's flood of ZEMP 0x75 set forms, each logging its configuration line to the main log, takes
+// the main log's text records faster than the file writer gives them back: the pool runs short again
+// and again, a record coming back now and then, for as long as the flood lasts. Here the test holds
+// the records the writer has not given back yet, and the manual clock stands for the flood's time.
+class TextRecordFlood {
+public:
+    explicit TextRecordFlood(LogFiles& files) : m_files(files), m_pool(files.manager->GetTextPool()) {}
+    ~TextRecordFlood() { GiveBack(); }
+
+    // Every record is taken but those the writer still has; those are taken once it gives them back.
+    void Hold()
+    {
+        ASSERT_TRUE(logtest::WaitFor([&] { return m_pool.FreeCount() + m_held.size() == m_pool.Size(); }));
+        for (size_t free = m_pool.FreeCount(); free > 0; --free) // a take more would be a shortage
+            m_held.push_back(m_pool.Take());
+    }
+    void GiveBack()
+    {
+        for (CTextRecord* record : m_held)
+            record->Release();
+        m_held.clear();
+    }
+    // `steps` of 100 ms: one record comes back and a configuration line takes it, then `refused`
+    // lines find the pool empty.
+    void Flood(int steps, int refused)
+    {
+        for (int step = 0; step < steps; ++step) {
+            m_held.back()->Release();
+            m_held.pop_back();
+            CReporter::LogInfo("ZEMP 0x75 OLIX 107: 15.0 0.0 6 60 %d", step);
+            Hold();
+            for (int i = 0; i < refused; ++i)
+                CReporter::LogInfo("ZEMP 0x75 OLIX 107: 15.0 0.0 6 60 %d", step);
+            m_files.WaitForErrorLog();
+            m_files.clock.AdvanceMs(100);
+        }
+    }
+
+private:
+    LogFiles& m_files;
+    CFileManager::TextPool& m_pool;
+    std::vector<CTextRecord*> m_held;
+};
+
+TEST(LogService, AShortageOfLogRecordsIsLoggedOnceABurstWithItsCount)
+{
+    LogFiles f("");
+    f.Start();
+    // The files are open (their writer logs that, with records of the same pool) before the flood.
+    f.LogError("tag before");
+    TextRecordFlood flood(f);
+    flood.Hold();
+    flood.Flood(50, 2); // five seconds
+    f.clock.AdvanceMs(1500); // the flood is over
+    flood.GiveBack();
+    f.LogError("tag after the first");
+    flood.Hold();
+    flood.Flood(1, 3);
+    f.clock.AdvanceMs(1500);
+    flood.GiveBack();
+    f.LogError("tag after the second");
+    f.Finish();
+
+    // The count takes in the shortage line's own copy for the main log, which found the pool empty too.
+    EXPECT_EQ(f.Messages("ErrorLog.txt", "Error retrieving log record!"),
+              (std::vector<std::string>{"Error retrieving log record!", "Error retrieving log record! (100 more times)",
+                                        "Error retrieving log record!", "Error retrieving log record! (3 more times)"}));
+    EXPECT_EQ(f.Messages("ErrorLog.txt"),
+              (std::vector<std::string>{"tag before", "tag after the first", "tag after the second"}));
+}
 
 struct LimitCase {
     const char* name;

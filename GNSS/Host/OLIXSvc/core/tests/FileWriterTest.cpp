@@ -1,6 +1,7 @@
 // The file writer and the file manager: full queue, empty pools, failed opens, slots and kinds.
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/core/FilePool.h"
+#include "Platform/Intervals.h"
 
 #include "HeldFile.h"
 #include "LogCapture.h"
@@ -34,7 +35,7 @@ TEST(FileWriter, FullQueueRefusesWithoutRecursionAndKeepsOrder)
     LogCapture capture;
     HeldFile held(root.Path(), "held.txt");
     auto manager = std::make_unique<CFileManager>();
-    auto pool = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eOnce, "out of records");
+    auto pool = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eBurst, "out of records");
     auto file = std::make_unique<CLogFile>(manager->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *pool, 1);
     ASSERT_TRUE(file->Open("\\", "held.txt"));
     // The log writes to the same writer, so the full-queue line meets the full queue again.
@@ -88,12 +89,14 @@ TEST(FileWriter, EmptyTextPoolReportsOnceWithoutRecursion)
     CReporter::GetInstance()->SetMainLog(nullptr);
     held.Release();
     ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == 128; }));
-    EXPECT_TRUE(file->WriteText("again\r\n")); // a successful take re-arms the report
+    plat::SetIntervalMs("RequestBurstQuiet", 0); // the shortage above is over
+    EXPECT_TRUE(file->WriteText("again\r\n"));  // and the next one is a burst of its own
     ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == 128; }));
     std::vector<CTextRecord*> taken;
     while (CTextRecord* r = pool.Take())
         taken.push_back(r);
     EXPECT_EQ(capture.Count("Error retrieving log record!"), 2u);
+    plat::ClearIntervals();
     for (CTextRecord* r : taken)
         r->Release();
     manager.reset();
@@ -133,12 +136,12 @@ TEST(FileWriter, FailedOpenKeepsTheSlotAndTheNextWriteOpensAgain)
 
     BusyFilePool busy;
     ASSERT_TRUE(file->WriteText("lost\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk!") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return capture.Count("Error writing record to disk! \\\\x.txt") == 1; }));
     EXPECT_EQ(capture.Count("CFileLogger - can't open file \\\\x.txt"), 1u);
     // While the open keeps failing it is reported once; the records go back all the same.
     ASSERT_TRUE(file->WriteText("lost too\r\n"));
     ASSERT_TRUE(WaitFor([&] { return pool.FreeCount() == pool.Size(); }));
-    EXPECT_EQ(capture.Count("Error writing record to disk!"), 1u);
+    EXPECT_EQ(capture.Count("Error writing record to disk! \\\\x.txt"), 1u);
 
     // The slot is still the file's: another file gets another one.
     CLogFile* other = manager->CreateFile(eFileTextWrite);

@@ -3,6 +3,7 @@
 // is full when the writer gets to it (for real: a file-size limit), or the file is deleted or damaged
 // after it was written. A test then asks for the same contents again and expects them on disk.
 #include "Host/OLIXSvc/core/FileManager.h"
+#include "HeldFile.h"
 #include "LogCapture.h"
 #include "WriterCaughtUp.h"
 #include "support/FileSizeLimit.h"
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 enum class LostWrite { eDiskFull, eDeleted, eByteChanged, eByteAdded };
 
@@ -34,7 +38,7 @@ inline void LoseWrite(LostWrite way, CFileManager& files, const char* platformPa
         olixtest::FileSizeLimit full(16); // less than any options file
         ASSERT_TRUE(full.IsSet());
         save();
-        ASSERT_TRUE(olixtest::WaitFor([&] { return capture.Count("Error writing record to disk!") > 0; }));
+        ASSERT_TRUE(olixtest::WaitFor([&] { return capture.Count(std::string("Error writing record to disk! ") + platformPath) > 0; }));
     } else {
         save();
     }
@@ -56,6 +60,51 @@ inline void LoseWrite(LostWrite way, CFileManager& files, const char* platformPa
         olixtest::WriteDataFile(platformPath, bytes);
         break;
     }
+}
+
+// The ways a write of an options file fails with no later save of the same contents to write it
+// again: its close fails (the new file is a FIFO, which cannot be synced; the writer sleeps opening
+// it meanwhile) while the client asks for the same contents again, answered with the save skipped,
+// or the client never asks again; or the disk is full. The contents must reach the file by the
+// owner's stop.
+enum class FailedWrite { eCloseFailsAskedAgain, eCloseFails, eDiskFull };
+
+inline std::string FailedName(const testing::TestParamInfo<FailedWrite>& info)
+{
+    const char* names[] = {"CloseFailsAskedAgain", "CloseFails", "DiskFull"};
+    return names[static_cast<int>(info.param)];
+}
+
+constexpr FailedWrite kFailedWrites[] = {FailedWrite::eCloseFailsAskedAgain, FailedWrite::eCloseFails,
+                                         FailedWrite::eDiskFull};
+
+// Calls `save`, which must queue a write of the file at `platformPath` (whose folder exists) through
+// `files`, and has that write fail as given; returns once the writer is done with it.
+inline void FailWrite(FailedWrite way, CFileManager& files, const char* platformPath, const std::function<void()>& save)
+{
+    if (way == FailedWrite::eDiskFull) {
+        LoseWrite(LostWrite::eDiskFull, files, platformPath, save);
+        return;
+    }
+    LogCapture capture;
+    const std::string fifo = plat::MapPath(platformPath)->string() + ".tmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    save();
+    ASSERT_TRUE(olixtest::WaitFor(logtest::AThreadWaitsInOpen));
+    if (way == FailedWrite::eCloseFailsAskedAgain)
+        save();
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[512];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
+    });
+    const std::string error = std::string("Error writing record to disk! ") + platformPath;
+    const bool failed = olixtest::WaitFor([&] { return capture.Count(error) > 0; });
+    reader.join();
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(WriterCaughtUp(files));
 }
 
 // Whether the file is one whole binary record and nothing more, as a save leaves it.

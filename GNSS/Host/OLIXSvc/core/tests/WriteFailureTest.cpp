@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using logtest::WaitFor;
 
-constexpr char kWriteError[] = "Error writing record to disk!";
+constexpr char kWriteError[] = "Error writing record to disk! \\\\main.txt";
 
 std::string Content(const fs::path& path)
 {

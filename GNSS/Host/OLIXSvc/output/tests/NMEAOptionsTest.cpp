@@ -159,31 +159,54 @@ TEST_F(NMEAOptionsTest, ARepeatedSetFormWritesNothing)
 }
 
 // A set form whose save did not leave the file holding it is saved again when the client sends it
-// again, so the next start has the client's sentences, not the defaults.
-class NMEALostWriteTest : public NMEAOptionsTest, public testing::WithParamInterface<LostWrite> {};
+// again, or at the stop when its write failed, so the next start has the client's sentences, not the
+// defaults.
+class NMEAResaveTest : public NMEAOptionsTest {
+protected:
+    // From port 0 to port 254, which stands for port 1: 5 s, sentences 0x421.
+    void SetPort1()
+    {
+        auto request = Request(0x7AC0, {254, 5, 0x00, 0x00, 0x04, 0x21}, 0);
+        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
+        EXPECT_TRUE(request->IsHandled());
+    }
+    void ExpectPort1Kept()
+    {
+        SettleFiles();
+        Bytes expected = Defaults(8);
+        const Bytes port1 = {0x88, 0x13, 0, 0, 0x21, 0x04, 0, 0, 0x2C, 0x04, 0, 0, 0, 2, 6, 2, 6, 0, 1, 2, 6, 1};
+        std::copy(port1.begin(), port1.end(), expected.begin() + 22);
+        EXPECT_EQ(FileBytes(), Record(expected));
+
+        MakeHandler();
+        EXPECT_EQ(m_handler->GetPortOptions(1)->m_SentenceMask, 0x421u);
+        EXPECT_EQ(m_handler->GetPortOptions(1)->m_IntervalMs, 5000u);
+    }
+};
+
+class NMEALostWriteTest : public NMEAResaveTest, public testing::WithParamInterface<LostWrite> {};
 
 TEST_P(NMEALostWriteTest, TheSameSetFormAgainWritesTheFile)
 {
     MakeHandler();
     ASSERT_TRUE(WriterCaughtUp(*m_optionFiles)) << "the defaults are on disk";
-    const auto setForm = [&] {
-        // From port 0 to port 254, which stands for port 1: 5 s, sentences 0x421.
-        auto request = Request(0x7AC0, {254, 5, 0x00, 0x00, 0x04, 0x21}, 0);
-        EXPECT_EQ(m_handler->HandleZEMPPacket(request.get(), m_state.get()), 1u);
-        EXPECT_TRUE(request->IsHandled());
-    };
-    LoseWrite(GetParam(), *m_optionFiles, kOptionsPath, setForm);
-    setForm();
-    SettleFiles();
-    Bytes expected = Defaults(8);
-    const Bytes port1 = {0x88, 0x13, 0, 0, 0x21, 0x04, 0, 0, 0x2C, 0x04, 0, 0, 0, 2, 6, 2, 6, 0, 1, 2, 6, 1};
-    std::copy(port1.begin(), port1.end(), expected.begin() + 22);
-    EXPECT_EQ(FileBytes(), Record(expected));
-
-    MakeHandler();
-    EXPECT_EQ(m_handler->GetPortOptions(1)->m_SentenceMask, 0x421u);
-    EXPECT_EQ(m_handler->GetPortOptions(1)->m_IntervalMs, 5000u);
+    LoseWrite(GetParam(), *m_optionFiles, kOptionsPath, [&] { SetPort1(); });
+    SetPort1();
+    ExpectPort1Kept();
 }
+
+class NMEAFailedWriteTest : public NMEAResaveTest, public testing::WithParamInterface<FailedWrite> {};
+
+TEST_P(NMEAFailedWriteTest, TheStopWritesASetFormWhoseWriteFailed)
+{
+    MakeHandler();
+    ASSERT_TRUE(WriterCaughtUp(*m_optionFiles)) << "the defaults are on disk";
+    FailWrite(GetParam(), *m_optionFiles, kOptionsPath, [&] { SetPort1(); });
+    m_handler->SaveLostOptions();
+    ExpectPort1Kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NMEAFailedWriteTest, testing::ValuesIn(kFailedWrites), FailedName);
 
 INSTANTIATE_TEST_SUITE_P(Ways, NMEALostWriteTest, testing::ValuesIn(kAllLostWrites), NameOf);
 

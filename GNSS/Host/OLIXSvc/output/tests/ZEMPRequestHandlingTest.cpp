@@ -366,10 +366,26 @@ TEST_F(ZEMPRequestTest, SetFormsAreSavedForTheNextStart)
 
 // A query saves the options too: when the file lost what a set form saved, the client's next query
 // puts it back, and the next start begins with the client's rate.
-class ZEMPLostWriteTest : public ZEMPRequestTest, public testing::WithParamInterface<LostWrite> {
+class ZEMPResaveTest : public ZEMPRequestTest {
 protected:
     static constexpr const char* kOptionsPath = "\\Windows\\OLIXData\\RxState\\ZEMPStreamOpt";
+
+    // A start with the file that the handler of `files` left, once the file writer finished.
+    void ExpectRateKeptAfterRestart(std::unique_ptr<CFileManager>& files)
+    {
+        m_handler.reset();
+        files.reset(); // the file writer finishes what was queued
+        EXPECT_TRUE(HoldsOneRecord(kOptionsPath));
+
+        files = std::make_unique<CFileManager>();
+        m_handler = std::make_unique<CZEMPOutputHandler>(&m_ports, files.get());
+        EXPECT_EQ(m_handler->PortOptions(3).outputRate, 5u);
+        m_handler.reset();
+        files.reset();
+    }
 };
+
+class ZEMPLostWriteTest : public ZEMPResaveTest, public testing::WithParamInterface<LostWrite> {};
 
 TEST_P(ZEMPLostWriteTest, AQueryWritesTheOptionsAgain)
 {
@@ -379,18 +395,27 @@ TEST_P(ZEMPLostWriteTest, AQueryWritesTheOptionsAgain)
     ASSERT_TRUE(WriterCaughtUp(*files)) << "the defaults are on disk";
     LoseWrite(GetParam(), *files, kOptionsPath, [&] { EXPECT_TRUE(Ask(0x7C00, {5}, 3)); });
     EXPECT_TRUE(Ask(0x7C00, {}, 3));
-    m_handler.reset();
-    files.reset(); // the file writer finishes what was queued
-    EXPECT_TRUE(HoldsOneRecord(kOptionsPath));
-
-    files = std::make_unique<CFileManager>();
-    m_handler = std::make_unique<CZEMPOutputHandler>(&m_ports, files.get());
-    EXPECT_EQ(m_handler->PortOptions(3).outputRate, 5u);
-    m_handler.reset();
-    files.reset();
+    ExpectRateKeptAfterRestart(files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ZEMPLostWriteTest, testing::ValuesIn(kAllLostWrites), NameOf);
+
+// A set form answered although its write then failed reaches the file at the stop, also when the
+// client sent it again while the write hung, or never again.
+class ZEMPFailedWriteTest : public ZEMPResaveTest, public testing::WithParamInterface<FailedWrite> {};
+
+TEST_P(ZEMPFailedWriteTest, TheStopWritesASetFormWhoseWriteFailed)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    auto files = std::make_unique<CFileManager>();
+    m_handler = std::make_unique<CZEMPOutputHandler>(&m_ports, files.get());
+    ASSERT_TRUE(WriterCaughtUp(*files)) << "the defaults are on disk";
+    FailWrite(GetParam(), *files, kOptionsPath, [&] { EXPECT_TRUE(Ask(0x7C00, {5}, 3)); });
+    m_handler->SaveLostOptions();
+    ExpectRateKeptAfterRestart(files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZEMPFailedWriteTest, testing::ValuesIn(kFailedWrites), FailedName);
 
 TEST_F(ZEMPRequestTest, VersionRequest)
 {

@@ -259,7 +259,7 @@ TEST_F(DatLoggerTest, FullWriterQueueRefusesTheHeaderLoggedAndItIsQueuedAgainLat
     const fs::path file = FileOf(*m_logger);
     // The writer sleeps opening a FIFO (holding the file pool) while another file's records fill its queue.
     logtest::HeldFile held(m_root.Path(), "held.txt");
-    auto texts = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eOnce, "out of records");
+    auto texts = std::make_unique<CRecordPool<CTextRecord, 400>>(ShortageReport::eBurst, "out of records");
     auto blocker = std::make_unique<CLogFile>(m_files->FileWriter(), eFileTextWrite, "wb", "Log", ".txt", *texts, 1);
     ASSERT_TRUE(blocker->Open("\\", "held.txt"));
     ASSERT_TRUE(blocker->WriteText("first\r\n"));

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kWriteError[] = "Error writing record to disk!";
-
 class DatWriteFailure : public testing::Test {
 protected:
     void SetUp() override
@@ -86,7 +84,7 @@ TEST_F(DatWriteFailure, TheFileReadsBackWholeAndLaterRecordsAreWritten)
     m_file = nullptr;
     m_manager.reset();
 
-    EXPECT_EQ(m_log.Count(kWriteError), 1u);
+    EXPECT_EQ(m_log.Count(std::string("Error writing record to disk! ") + Folder() + "\\rec.dat"), 1u);
     const auto listing = dattest::RunCommand(std::string(OLIX_DAT_TOOL) + " " + path.string());
     ASSERT_FALSE(listing.lines.empty());
     EXPECT_EQ(listing.status, 0) << listing.lines.back();
