@@ -40,8 +40,9 @@ protected:
     }
     void TearDown() override
     {
-        if (service)
+        if (service) {
             EXPECT_TRUE(service->Quit());
+        }
     }
 
     // The three clients' ports: the board channel and the two serial lines.
