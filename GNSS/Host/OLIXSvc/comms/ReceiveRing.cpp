@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/comms/ReceiveRing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 CReceiveRing::CReceiveRing(plat::Handle dataEvent) : m_dataEvent(std::move(dataEvent))
@@ -26,7 +27,7 @@ uint32_t CReceiveRing::Store(const uint8_t* data, uint32_t count)
 
 uint32_t CReceiveRing::Take(uint8_t* buffer, uint32_t count)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     uint32_t taken = 0;
     while (taken < count && m_count > 0) {
         uint32_t run = std::min({count - taken, m_count, kSize - m_readIndex});
@@ -37,7 +38,17 @@ uint32_t CReceiveRing::Take(uint8_t* buffer, uint32_t count)
     }
     if (m_count == 0 && !m_closed)
         (void)plat::ResetEvent(m_dataEvent);
+    guard.unlock();
+    if (taken > 0)
+        m_room.notify_all();
     return taken;
+}
+
+uint32_t CReceiveRing::WaitForRoom(uint32_t timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_room.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_closed || m_count < kSize; });
+    return m_closed ? kSize : kSize - m_count;
 }
 
 uint32_t CReceiveRing::Count()
@@ -69,5 +80,6 @@ void CReceiveRing::Close()
 void CReceiveRing::EmptyLocked()
 {
     m_readIndex = m_writeIndex = m_count = 0;
+    m_room.notify_all();
     (void)(m_closed ? plat::SetEvent(m_dataEvent) : plat::ResetEvent(m_dataEvent));
 }

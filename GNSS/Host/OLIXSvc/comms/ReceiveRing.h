@@ -3,8 +3,10 @@
 // data-available event is set and reset under the ring's lock, so while the port is open it is set
 // exactly while bytes wait and a reader woken by it never finds the ring empty. While the port is
 // closed the event stays set, so no reader can go to sleep on a closed port, whatever the order.
+// The writer may wait for room, so that bytes the reader is not ready for wait in the line.
 #include "Platform/Event.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -19,6 +21,9 @@ public:
     // Takes up to `count` bytes in arrival order; returns the number taken.
     uint32_t Take(uint8_t* buffer, uint32_t count);
     uint32_t Count();
+    // The room for Store, waiting up to `timeoutMs` while there is none; a closed ring always has
+    // room (what it is given is dropped at the next Open).
+    uint32_t WaitForRoom(uint32_t timeoutMs);
     void Clear();
     // Empties the ring; the event follows the bytes from now on.
     void Open();
@@ -29,6 +34,7 @@ private:
     void EmptyLocked();
 
     std::mutex m_lock;
+    std::condition_variable m_room; // bytes were taken, or the ring emptied
     plat::Handle m_dataEvent;
     uint8_t m_bytes[kSize];
     uint32_t m_readIndex = 0;

@@ -8,12 +8,15 @@
 #include "Platform/Thread.h"
 #include "Platform/Wait.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr uint32_t kEventMask = plat::EV_RXCHAR | plat::EV_CTS | plat::EV_DSR | plat::EV_BREAK | plat::EV_ERR;
 constexpr uint32_t kReadChunk = 1024;
+// How long the read thread waits for room in a full ring before it looks at its stop again.
+constexpr uint32_t kRoomWaitMs = 100;
 constexpr uint32_t kWaitSliceMs = 500;
 
 uint32_t JoinSliceMs() { return plat::IntervalMs("SerialThreadJoin", 500); }
@@ -185,7 +188,14 @@ void CSerialHandler::ReadThread()
                 uint32_t errors = 0;
                 if (!plat::ClearCommError(device, &errors, &status) || status.cbInQue == 0)
                     break;
-                int32_t got = device->Read(chunk, std::min(status.cbInQue, kReadChunk));
+                // Only what the ring has room for: the rest waits in the line while the port's
+                // reader holds back a client that asks faster than it reads.
+                const uint32_t room = m_ring.WaitForRoom(kRoomWaitMs);
+                if (m_readStop)
+                    break;
+                if (room == 0)
+                    continue;
+                int32_t got = device->Read(chunk, std::min({status.cbInQue, kReadChunk, room}));
                 if (got <= 0)
                     break;
                 m_ring.Store(chunk, static_cast<uint32_t>(got));
@@ -312,6 +322,11 @@ bool CSerialHandler::Write(const uint8_t* data, uint32_t count)
 bool CSerialHandler::WriteShared(const uint8_t* data, uint32_t count)
 {
     return Queue(data, count, OutputClass::Shared);
+}
+
+bool CSerialHandler::WriteAnswer(const uint8_t* data, uint32_t count)
+{
+    return Queue(data, count, OutputClass::Answer);
 }
 
 bool CSerialHandler::Queue(const uint8_t* data, uint32_t count, OutputClass output)

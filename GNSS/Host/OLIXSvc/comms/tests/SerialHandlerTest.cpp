@@ -3,6 +3,7 @@
 
 #include "Devices/VirtualSerialLine.h"
 #include "Platform/Intervals.h"
+#include "Platform/Thread.h"
 #include "Platform/Wait.h"
 #include "PortTestSupport.h"
 #include "PtyClient.h"
@@ -136,6 +137,25 @@ TEST_F(SerialHandlerTest, AFullRingKeepsTheOldestBytes)
     std::vector<uint8_t> got(5120);
     ASSERT_TRUE(port.Read(got.data(), 5120));
     EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5120));
+}
+
+// A reader that takes its bytes slower than they come (its client asks faster than it reads) loses
+// none: what the ring cannot hold waits in the line, paced as the sender's line would be.
+TEST_F(SerialHandlerTest, BytesPastAFullRingWaitInTheLineUntilTheReaderTakesMore)
+{
+    std::vector<uint8_t> bytes(4 * 5120);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    std::thread sender([&] { Send(bytes); });
+    std::vector<uint8_t> got;
+    while (got.size() < bytes.size() && olixtest::WaitFor([&] { return port.GetRxCount() > 0; })) {
+        std::vector<uint8_t> piece(std::min<size_t>(port.GetRxCount(), 1000));
+        ASSERT_TRUE(port.Read(piece.data(), static_cast<uint32_t>(piece.size())));
+        got.insert(got.end(), piece.begin(), piece.end());
+        plat::Sleep(20);
+    }
+    sender.join();
+    EXPECT_EQ(got, bytes);
 }
 
 TEST_F(SerialHandlerTest, PurgeEmptiesTheRingAndTheReaderWaitsForNewBytes)
