@@ -169,4 +169,80 @@ TEST_F(OwnAnswers, ClientsWithUnknownRequestsInFlightEachGetAllTheirEchoes)
     }
 }
 
+// How many frames that `counts` accepts arrive before `quiet` passes without one.
+size_t CountUntilQuiet(ZEMPClient& client, const std::function<bool(const zempcheck::Bytes&)>& counts,
+                       milliseconds quiet)
+{
+    size_t counted = 0;
+    for (auto last = steady_clock::now(); steady_clock::now() - last < quiet;)
+        for (const zempcheck::Bytes& frame : client.Frames(milliseconds(100)))
+            if (counts(frame)) {
+                ++counted;
+                last = steady_clock::now();
+            }
+    return counted;
+}
+
+bool IsSatelliteStatus(const zempcheck::Bytes& frame)
+{
+    return zempcheck::DecodeReport(frame, 0x5B).has_value();
+}
+
+// A client that writes satellite status requests at once, each answered by 32 reports, gets them all
+// on the board channel and on a serial line, though neither port's output holds them at once, nor
+// (120 requests) the answers it keeps for its client besides: the port takes its next request only
+// while its output has room for the answers.
+TEST_F(OwnAnswers, ABatchOfSatelliteStatusRequestsInOneWriteIsAnsweredWhole)
+{
+    std::vector<std::unique_ptr<ZEMPClient>> zemps;
+    for (int client = 0; client < 2; ++client) {
+        zemps.push_back(Connected(Port(client)));
+        ASSERT_TRUE(zemps.back()) << Port(client) << service->Log();
+    }
+    for (const uint32_t requests : {30u, 120u}) {
+        std::string batch;
+        for (uint32_t i = 0; i < requests; ++i)
+            batch += ZEMPRequest(0x3B, {0, 0});
+        for (int client = 0; client < 2; ++client) {
+            ZEMPClient& zemp = *zemps[client];
+            (void)CountUntilQuiet(zemp, IsSatelliteStatus, seconds(2)); // the copies of the other's batch
+            ASSERT_TRUE(zemp.Send(batch));
+            EXPECT_EQ(CountUntilQuiet(zemp, IsSatelliteStatus, seconds(5)), 32 * requests) << Port(client);
+        }
+    }
+    EXPECT_EQ(service->CountInLog(" answers to its own requests"), 0u) << service->Log();
+}
+
+// Thousands of numbered requests the receiver does not know, in one write: every echo (0x13)
+// arrives, in the order asked. The board channel's batch stays within the 16 KB its driver buffers.
+TEST_F(OwnAnswers, ThousandsOfUnknownRequestsInOneWriteGetEveryEchoInOrder)
+{
+    struct Case {
+        int client;
+        uint32_t requests;
+    };
+    for (const Case c : {Case{0, 1200}, Case{1, 5000}}) {
+        SCOPED_TRACE(Port(c.client).string());
+        const std::unique_ptr<ZEMPClient> zemp = Connected(Port(c.client));
+        ASSERT_TRUE(zemp) << service->Log();
+        std::string batch;
+        for (uint32_t i = 0; i < c.requests; ++i)
+            batch += ZEMPRequest(0x99, {'N', static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+        std::thread writer([&] { EXPECT_TRUE(zemp->Send(batch, seconds(120))); });
+        std::vector<uint32_t> echoed;
+        (void)CountUntilQuiet(*zemp, [&](const zempcheck::Bytes& frame) {
+            const auto echo = zempcheck::DecodeReport(frame, 0x13);
+            const size_t size = echo ? echo->payload.size() : 0;
+            if (size < 3 || echo->payload[size - 3] != 'N')
+                return false;
+            echoed.push_back(uint32_t{echo->payload[size - 2]} << 8 | echo->payload[size - 1]);
+            return true;
+        }, seconds(10));
+        writer.join();
+        ASSERT_EQ(echoed.size(), c.requests);
+        for (uint32_t i = 0; i < c.requests; ++i)
+            ASSERT_EQ(echoed[i], i) << "echo " << i;
+    }
+}
+
 } // namespace

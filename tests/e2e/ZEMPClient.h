@@ -29,7 +29,11 @@ public:
     std::optional<zempcheck::DecodedReport> Ask(const std::string& request, uint32_t answerId,
                                                 const std::function<bool(const zempcheck::DecodedReport&)>& isAnswer = {});
     // Writes `bytes` as they are, in one write (a command whose effect is seen elsewhere, such as a reset).
-    bool Send(const std::string& bytes) { return m_port.Write(bytes); }
+    // It waits for at most `within` while the port takes no more.
+    bool Send(const std::string& bytes, std::chrono::milliseconds within = std::chrono::seconds(10))
+    {
+        return m_port.Write(bytes, static_cast<int>(within.count()));
+    }
     // The whole frames that arrive within `within`.
     std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within);
 

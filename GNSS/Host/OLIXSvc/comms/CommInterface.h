@@ -29,6 +29,9 @@ public:
     // The same as a shared copy: a copy of a report every port gets, for a port that did not ask
     // for it. Such copies are dropped first when the port's output is nearly full.
     virtual void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) { SendPacket(packet, port); }
+    // The same as an answer to the port's own request, which the port holds for its client rather
+    // than drop while its output is full.
+    virtual void SendAnswer(OLIXPacketOut* packet, uint32_t port) { SendPacket(packet, port); }
     virtual bool SavePortOptions() = 0;
     virtual bool LoadPortOptions() = 0;
     virtual bool GetPortSettings(uint32_t port, CommPortSettings& settings) = 0;

@@ -155,6 +155,11 @@ void CCommManager::SendSharedCopy(OLIXPacketOut* packet, uint32_t port)
     Send(packet, port, OutputClass::Shared);
 }
 
+void CCommManager::SendAnswer(OLIXPacketOut* packet, uint32_t port)
+{
+    Send(packet, port, OutputClass::Answer);
+}
+
 void CCommManager::Send(OLIXPacketOut* packet, uint32_t port, OutputClass output)
 {
     const uint32_t protocol = ProtocolOfKind(packet->GetKind());

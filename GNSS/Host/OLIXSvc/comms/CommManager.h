@@ -38,6 +38,7 @@ public:
     bool AddPacket(CPacket* packet) override;
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
     void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override;
+    void SendAnswer(OLIXPacketOut* packet, uint32_t port) override;
     bool SavePortOptions() override;
     bool LoadPortOptions() override;
     bool GetPortSettings(uint32_t port, CommPortSettings& settings) override;

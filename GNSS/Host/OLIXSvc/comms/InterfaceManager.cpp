@@ -20,7 +20,15 @@
 namespace {
 
 constexpr uint32_t kWaitMs = 100;
+// How soon a reader held back by its port's full output looks again: its client is reading.
+constexpr uint32_t kOutputLookMs = 10;
 constexpr uint32_t kPurgeAll = 15;
+
+// The client units that get answers, which a port's output must have room for before one is taken.
+bool IsAnswered(uint32_t protocol)
+{
+    return protocol == eProtocolZEMP || protocol == eProtocolDetect || protocol == eProtocolAscii;
+}
 
 std::unique_ptr<PacketParser> MakeParser(uint32_t protocol)
 {
@@ -107,6 +115,7 @@ bool CInterfaceManager::DetachPort()
         (void)Stop(true);
     ReportRefusedFrames(false);
     ReportDroppedCopies(false);
+    ReportDroppedAnswers(false);
     m_attached = false;
     m_packetManager = nullptr;
     m_monitor.packetManager = nullptr;
@@ -166,9 +175,9 @@ bool CInterfaceManager::SendPacket(OLIXPacketOut* packet, OutputClass output)
         CountBytes(m_rates.send, packet->GetLength());
         std::shared_lock<std::shared_mutex> guard(m_portLock);
         written = m_port && m_port->WriteAs(output, packet->GetData(), packet->GetLength());
-        if (!written && m_port && output == OutputClass::Shared) {
+        if (!written && m_port && output != OutputClass::Addressed) {
             std::lock_guard<std::mutex> dropped(m_droppedLock);
-            m_droppedCopies.Add();
+            (output == OutputClass::Shared ? m_droppedCopies : m_droppedAnswers).Add();
         }
     }
     packet->References().Release();
@@ -188,7 +197,8 @@ uint32_t CInterfaceManager::HandleRxData(const uint8_t* bytes, uint32_t count)
     const uint32_t protocol = m_inputProtocol;
     uint32_t consumed = 0;
     // Only this reader adds the port's requests, so room seen before a unit is still there after it.
-    while (consumed < count && (!packetManager || packetManager->WaitForRoom(protocol, m_portIndex, 0))) {
+    while (consumed < count && (!packetManager || packetManager->WaitForRoom(protocol, m_portIndex, 0)) &&
+           OutputTakesRequests(protocol)) {
         const uint32_t before = consumed;
         const OLIXRawPacket* unit = m_parser->ParseData(bytes + consumed, count - consumed, &consumed);
         if (unit && packetManager)
@@ -218,6 +228,11 @@ void CInterfaceManager::ReportRefusedFrames(bool ended)
 void CInterfaceManager::ReportDroppedCopies(bool ended)
 {
     ReportBurst(m_droppedLock, m_droppedCopies, ended, "CInterfaceManager: port %u dropped %u copies meant for every port");
+}
+
+void CInterfaceManager::ReportDroppedAnswers(bool ended)
+{
+    ReportBurst(m_droppedLock, m_droppedAnswers, ended, "CInterfaceManager: port %u dropped %u answers to its own requests");
 }
 
 void CInterfaceManager::ReportBurst(std::mutex& lock, CRefusalBurst& burst, bool ended, const char* format)
@@ -261,9 +276,13 @@ void CInterfaceManager::Run()
     uint32_t held = 0; // bytes read but not yet framed: the port had its share of requests waiting
     while (!m_bStop) {
         bool readable = false;
+        // Answers the port holds go out as its client reads: look again soon while some wait.
+        const bool outputTakes = OutputTakesRequests(m_inputProtocol);
         if (held > 0) {
             CPacketManager* packetManager = m_packetManager;
-            if (!packetManager || packetManager->WaitForRoom(m_inputProtocol, m_portIndex, kWaitMs))
+            if (!outputTakes)
+                plat::Sleep(kOutputLookMs);
+            else if (!packetManager || packetManager->WaitForRoom(m_inputProtocol, m_portIndex, kWaitMs))
                 held = Deliver(buffer, held);
             // What arrived meanwhile was announced while nobody waited for it: read it at once.
             readable = held == 0;
@@ -271,7 +290,7 @@ void CInterfaceManager::Run()
             int32_t waiting;
             {
                 std::shared_lock<std::shared_mutex> guard(m_portLock);
-                waiting = m_port ? m_port->WaitForData(kWaitMs) : -1;
+                waiting = m_port ? m_port->WaitForData(outputTakes ? kWaitMs : kOutputLookMs) : -1;
             }
             if (waiting < 0 && !m_bStop)
                 plat::Sleep(kWaitMs); // a port that cannot wait must not make this loop spin
@@ -282,7 +301,16 @@ void CInterfaceManager::Run()
             }
         ReportRefusedFrames();
         ReportDroppedCopies();
+        ReportDroppedAnswers();
     }
+}
+
+bool CInterfaceManager::OutputTakesRequests(uint32_t protocol)
+{
+    if (!IsAnswered(protocol))
+        return true;
+    std::shared_lock<std::shared_mutex> guard(m_portLock);
+    return !m_port || m_port->TakesRequests();
 }
 
 void CInterfaceManager::CountBytes(PortRates& rates, uint32_t count)

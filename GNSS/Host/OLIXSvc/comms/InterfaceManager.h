@@ -1,13 +1,14 @@
 #pragma once
 // The reader of one port: a worker thread that reads the port, copies the bytes to an optional
 // mirror port, frames them with the parser of the port's input protocol and hands every unit to the
-// packet manager. While the port has its share of requests waiting in the receive queue, the reader
-// frames no more: it waits until one of them is taken, and the port's further bytes wait in the port
-// (its channel or line buffer), so a client's batch is answered whole and only bytes past that buffer
-// are lost. Senders write out-packets to the port through it in their own threads; it counts the
-// bytes of both directions. Its port monitor turns a line break into a break packet. Frames its
-// parser refuses, and shared copies the port drops to keep room for its addressed output, are
-// logged once per burst, with their count.
+// packet manager. While the port has its share of requests waiting in the receive queue, or its
+// output cannot take the answers of another request (its client reads slower than it asks), the
+// reader frames no more: it waits until it can, and the port's further bytes wait in the port (its
+// channel or line buffer), so a client's batch is answered whole and only bytes past that buffer are
+// lost. Senders write out-packets to the port through it in their own threads; it counts the bytes
+// of both directions. Its port monitor turns a line break into a break packet. Frames its parser
+// refuses, shared copies the port drops to keep room for its addressed output, and answers it still
+// refuses, are logged once per burst, with their count.
 #include "Host/OLIXSvc/wire/PacketParser.h"
 #include "Host/OLIXSvc/comms/OutputClass.h"
 #include "Host/OLIXSvc/comms/PortMonitor.h"
@@ -47,13 +48,15 @@ public:
     // Writes the out-packet's bytes to the port (nothing while quiet) and releases one reference.
     bool SendPacket(OLIXPacketOut* packet, OutputClass output = OutputClass::Addressed);
     // Frames received bytes; runs in the manager's thread (and in tests). Returns how many it took:
-    // it stops before the next unit while the port has its share of requests waiting.
+    // it stops before the next unit while the port has its share of requests waiting, or while its
+    // output cannot take more answers.
     uint32_t HandleRxData(const uint8_t* bytes, uint32_t count);
     // Logs the refused frames of a burst that has ended (`ended` false: of the burst so far); the
     // thread calls it at every wake-up.
     void ReportRefusedFrames(bool ended = true);
-    // The same for the shared copies the port dropped.
+    // The same for the shared copies the port dropped, and for the answers it refused.
     void ReportDroppedCopies(bool ended = true);
+    void ReportDroppedAnswers(bool ended = true);
     void Run() override;
 
     // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
@@ -82,6 +85,9 @@ private:
     // Logs with `format` (the port, then the count) the count of `burst`, taken under `lock`.
     void ReportBurst(std::mutex& lock, CRefusalBurst& burst, bool ended, const char* format);
     void CountBytes(PortRates& rates, uint32_t count);
+    // Whether the port's output can take the answers of another unit of `protocol` (units that are
+    // never answered always can); a port holding answers passes on what fits meanwhile.
+    bool OutputTakesRequests(uint32_t protocol);
     // One wake-up's worth of reading; false when the port has nothing more or failed. `held` is set
     // to the bytes left at the buffer's start for want of room.
     bool ReadChunk(uint8_t* buffer, uint32_t& held);
@@ -101,6 +107,7 @@ private:
     CRefusalBurst m_refusedFrames; // under m_parserLock
     std::mutex m_droppedLock;
     CRefusalBurst m_droppedCopies; // under m_droppedLock
+    CRefusalBurst m_droppedAnswers; // under m_droppedLock
     std::atomic<bool> m_attached{false};
     uint32_t m_portIndex = 0;
     std::atomic<uint32_t> m_inputProtocol{0};

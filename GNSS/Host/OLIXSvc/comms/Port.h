@@ -25,11 +25,25 @@ public:
     // Writes a shared copy: false (nothing written) when it would eat into the room kept for
     // addressed output. A port that keeps no such room writes it as any other block.
     virtual bool WriteShared(const uint8_t* data, uint32_t count) { return Write(data, count); }
-    // Write or WriteShared, as `output` says.
+    // Writes an answer to the port's own request: a port that throttles its requests holds it until
+    // its output has room, within a bound; others write it as any other block.
+    virtual bool WriteAnswer(const uint8_t* data, uint32_t count) { return Write(data, count); }
+    // Write, WriteShared or WriteAnswer, as `output` says.
     bool WriteAs(OutputClass output, const uint8_t* data, uint32_t count)
     {
-        return output == OutputClass::Shared ? WriteShared(data, count) : Write(data, count);
+        switch (output) {
+        case OutputClass::Shared:
+            return WriteShared(data, count);
+        case OutputClass::Answer:
+            return WriteAnswer(data, count);
+        default:
+            return Write(data, count);
+        }
     }
+    // Whether the port's output can take the answers of one more request now. A port that holds
+    // answers back passes on what now fits first. Its reader frames no further request until it can,
+    // so a client that asks faster than it reads is slowed, never answered in part.
+    virtual bool TakesRequests() { return true; }
     virtual bool IsOpen() = 0;
     // Only ports that can see a line break keep the monitor.
     virtual bool SetPortMonitor(CPortMonitor* /*monitor*/) { return false; }

@@ -39,6 +39,8 @@ public:
     bool Purge(uint32_t flags) override;
     bool Write(const uint8_t* data, uint32_t count) override;
     bool WriteShared(const uint8_t* data, uint32_t count) override;
+    bool WriteAnswer(const uint8_t* data, uint32_t count) override;
+    bool TakesRequests() override { return m_writeList.TakesRequests(); }
     bool IsOpen() override { return m_open; }
     bool SetPortMonitor(CPortMonitor* monitor) override;
 

@@ -110,8 +110,53 @@ bool CVQMPort::Write(const uint8_t* data, uint32_t count)
 bool CVQMPort::WriteShared(const uint8_t* data, uint32_t count)
 {
     const VQMChannel* controls = ChannelControls();
-    return controls && controls->write && HasRoom(*controls, uint64_t{count} + kAddressedReserve) &&
+    if (!controls || !controls->write)
+        return false;
+    std::lock_guard<std::mutex> held(m_heldLock);
+    // Held answers are the client's own: a copy meant for every port takes none of their room.
+    return PassHeldAnswers(*controls) && HasRoom(*controls, uint64_t{count} + kAddressedReserve) &&
            Transmit(*controls, data, count);
+}
+
+bool CVQMPort::WriteAnswer(const uint8_t* data, uint32_t count)
+{
+    const VQMChannel* controls = ChannelControls();
+    if (!controls || !controls->write)
+        return false;
+    std::lock_guard<std::mutex> held(m_heldLock);
+    if (PassHeldAnswers(*controls) && Transmit(*controls, data, count))
+        return true;
+    if (m_heldBytes + uint64_t{count} > kHeldAnswers)
+        return false;
+    m_held.emplace_back(data, data + count);
+    m_heldBytes += count;
+    return true;
+}
+
+bool CVQMPort::TakesRequests()
+{
+    const VQMChannel* controls = ChannelControls();
+    std::lock_guard<std::mutex> held(m_heldLock);
+    return !controls || PassHeldAnswers(*controls);
+}
+
+bool CVQMPort::PassHeldAnswers(const VQMChannel& controls)
+{
+    while (!m_held.empty()) {
+        const std::vector<uint8_t>& answer = m_held.front();
+        if (!Transmit(controls, answer.data(), static_cast<uint32_t>(answer.size())))
+            return false;
+        m_heldBytes -= static_cast<uint32_t>(answer.size());
+        m_held.pop_front();
+    }
+    return true;
+}
+
+void CVQMPort::DropHeldAnswers()
+{
+    std::lock_guard<std::mutex> held(m_heldLock);
+    m_held.clear();
+    m_heldBytes = 0;
 }
 
 bool CVQMPort::HasRoom(const VQMChannel& controls, uint64_t bytes)
@@ -131,6 +176,7 @@ bool CVQMPort::Purge(uint32_t flags)
 {
     const VQMChannel* controls = ChannelControls();
     uint32_t returned = 0;
+    DropHeldAnswers();
     return controls && Control(controls->purge, &flags, sizeof flags, nullptr, 0, &returned);
 }
 
@@ -141,5 +187,7 @@ bool CVQMPort::Close()
         (void)plat::SetEvent(m_wakeEvent); // a thread in WaitForData returns at once
     std::unique_lock<std::shared_mutex> life(m_lifeLock);
     m_device.reset();
+    life.unlock();
+    DropHeldAnswers();
     return true;
 }

@@ -2,15 +2,20 @@
 // One channel of the handheld's board communication driver "VQM1:": channel 1 "COM2" (output),
 // 2 "COM3" (input and output), 3 "COM4" (input), 4 "GNP2" (output). Calls run in the caller's thread;
 // the driver serialises its controls. A shared copy asks the channel's free transmit space first, on
-// "COM3" too; a driver that cannot tell gets it written as any other block.
+// "COM3" too; a driver that cannot tell gets it written as any other block. Answers to the client's
+// own requests that the channel cannot take yet are held, in order, and passed on as it frees
+// room; meanwhile the port takes no further request and writes no shared copy.
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <memory>
 #include <shared_mutex>
+#include <vector>
 
 struct VQMChannel;
 
@@ -18,6 +23,8 @@ class CVQMPort : public CPort {
 public:
     // The free transmit space that shared copies leave to addressed output.
     static constexpr uint32_t kAddressedReserve = 1024;
+    // The answers held at most for want of transmit space; past that an answer is refused.
+    static constexpr uint32_t kHeldAnswers = 64 * 1024;
 
     CVQMPort() = default;
     ~CVQMPort() override;
@@ -38,6 +45,10 @@ public:
     // terminal then always finds room for its answers, behind at most a channel's worth less the
     // reserve of shared copies, which it reads long before the driver's age limit.
     bool WriteShared(const uint8_t* data, uint32_t count) override;
+    // Written at once when nothing is held and the channel takes it, else held (false past the bound).
+    bool WriteAnswer(const uint8_t* data, uint32_t count) override;
+    // Passes on what is held while the channel takes it; true when nothing is left held.
+    bool TakesRequests() override;
     bool IsOpen() override { return m_open; }
 
 private:
@@ -47,6 +58,10 @@ private:
     // Whether the channel has `bytes` free; true when it cannot tell.
     bool HasRoom(const VQMChannel& controls, uint64_t bytes);
     bool Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count);
+    // Passes on held answers, oldest first, while the channel takes them; under m_heldLock. True
+    // when none is left.
+    bool PassHeldAnswers(const VQMChannel& controls);
+    void DropHeldAnswers();
 
     uint32_t m_channel = 0;
     std::unique_ptr<plat::Device> m_device;
@@ -57,4 +72,7 @@ private:
     plat::Handle m_receiveEvent;
     // Controls share it; Close takes it alone, so the driver handle never goes under a control.
     std::shared_mutex m_lifeLock;
+    std::mutex m_heldLock;
+    std::deque<std::vector<uint8_t>> m_held; // answers the channel could not take yet, oldest first
+    uint32_t m_heldBytes = 0;
 };

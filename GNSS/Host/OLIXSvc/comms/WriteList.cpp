@@ -6,7 +6,9 @@
 bool CWriteList::Append(const uint8_t* data, uint32_t count, OutputClass output)
 {
     const uint64_t cost = uint64_t(count) + kBlockOverhead;
-    const uint32_t budget = output == OutputClass::Shared ? kBudget - kAddressedReserve : kBudget;
+    const uint32_t budget = output == OutputClass::Shared   ? kBudget - kAddressedReserve
+                            : output == OutputClass::Answer ? kBudget + kAnswerOverflow
+                                                            : kBudget;
     if (cost > budget)
         return false;
     Block block;
@@ -21,6 +23,12 @@ bool CWriteList::Append(const uint8_t* data, uint32_t count, OutputClass output)
     m_used += static_cast<uint32_t>(cost);
     m_blocks.push_back(std::move(block));
     return true;
+}
+
+bool CWriteList::TakesRequests()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_used < kBudget;
 }
 
 const CWriteList::Block* CWriteList::Front()

@@ -62,7 +62,10 @@ uint32_t CZEMPOutputHandler::SendToPort(OLIXPacketOut* packet, uint32_t port)
 {
     if (!Passes(packet, port))
         return 0;
-    m_comm->SendPacket(packet, port);
+    if (port == m_asker)
+        m_comm->SendAnswer(packet, port);
+    else
+        m_comm->SendPacket(packet, port);
     return 1;
 }
 

@@ -37,11 +37,13 @@ public:
     // Consumes the packet's reference in every case (sent or refused by the port's filter).
     uint32_t SendToPort(OLIXPacketOut* packet, uint32_t port);
     // To one port, or to every port for kAllPorts; consumes the packet's reference. Null is ignored.
-    // Of the copies for every port, the asker's is addressed to it and the others are shared.
+    // Of the copies for every port, the asker's is its answer and the others are shared; what goes to
+    // the asker alone is its answer too.
     void SendPacket(OLIXPacketOut* packet, uint32_t port);
 
-    // Names the port whose request is being answered while it lives, so that its copies of the
-    // reports for every port are its own answers; without one, every such copy is shared.
+    // Names the port whose request is being answered while it lives, so that what it is sent,
+    // its copies of the reports for every port included, are its own answers; without one, every
+    // such copy is shared.
     class Asker {
     public:
         Asker(CZEMPOutputHandler& handler, uint32_t port) : m_handler(handler) { handler.m_asker = port; }

@@ -1,6 +1,7 @@
 // The reader thread of one port: chunked reads, the mirror copy, parsers by protocol, sends, breaks
 // and a stop that always comes.
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
+#include "Host/OLIXSvc/wire/CorrectionsParser.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "LogLines.h"
@@ -300,6 +301,65 @@ TEST_F(InterfaceManagerTest, DroppedSharedCopiesAreLoggedOncePerBurstWithTheirCo
     manager->DetachPort();
     EXPECT_EQ(log.CountContaining(line + "1 copies meant for every port"), 1u) << LogText(log);
     EXPECT_EQ(out->References().Count(), 1) << "every send gave its reference back";
+}
+
+// A port whose output takes the answers of further requests only when the test says so, and that
+// refuses every answer.
+class FullOutputPort : public MemoryPort {
+public:
+    bool TakesRequests() override { return takes; }
+    bool WriteAnswer(const uint8_t*, uint32_t) override { return false; }
+    std::atomic<bool> takes{false};
+};
+
+// While a port's output cannot take more answers, its reader frames none of its requests: they wait
+// in the port until it can, then all arrive in order. What gets no answer (corrections) never waits.
+TEST_F(InterfaceManagerTest, RequestsWaitWhileThePortsOutputCannotTakeTheirAnswers)
+{
+    FullOutputPort full;
+    ASSERT_TRUE(manager->AttachPort(&full, 2, nullptr, eProtocolZEMP, packets.get()));
+    Bytes batch;
+    for (uint8_t i = 0; i < 3; ++i) {
+        const Bytes request = ZEMPWire(true, 0x75, {i});
+        batch.insert(batch.end(), request.begin(), request.end());
+    }
+    full.Feed(batch);
+    ASSERT_TRUE(WaitFor([&] { return full.reads >= 1; }));
+    CPacket* early = nullptr;
+    ASSERT_FALSE(packets->GetPacket(early, 300)) << "a request was taken while its answers had no room";
+
+    full.takes = true;
+    for (uint8_t i = 0; i < 3; ++i) {
+        auto* request = static_cast<CZEMPPacket*>(NextPacket());
+        ASSERT_NE(request, nullptr) << "request " << int(i) << " never came";
+        EXPECT_EQ(request->FieldsAs<ZEMPByteValues>()->values[0], i);
+        request->Release();
+    }
+
+    manager->SetProtocol(eProtocolRTCM, packets.get());
+    full.takes = false;
+    full.Feed(Bytes(CorrectionsParser::kBlockBytes, 0x55)); // one whole block of correction bytes
+    CPacket* correction = NextPacket();
+    ASSERT_NE(correction, nullptr) << "a correction waited for the port's output";
+    correction->Release();
+    manager->DetachPort(); // before the port goes
+}
+
+TEST_F(InterfaceManagerTest, RefusedAnswersAreLoggedOnceABurstWithTheirCount)
+{
+    FullOutputPort full;
+    ASSERT_TRUE(manager->AttachPort(&full, 4, nullptr));
+    auto out = std::make_unique<OLIXPacketOut>(eKindZEMP, true, CByteWriter::kNoEscape);
+    out->Writer().PutBytes("answer", 6);
+    ASSERT_TRUE(out->References().TryTake());
+    for (int i = 0; i < 2; ++i) {
+        out->References().AddRef();
+        EXPECT_FALSE(manager->SendPacket(out.get(), OutputClass::Answer));
+    }
+    manager->DetachPort();
+    EXPECT_EQ(log.CountContaining("CInterfaceManager: port 4 dropped 2 answers to its own requests"), 1u)
+        << LogText(log);
+    EXPECT_EQ(log.CountContaining("copies meant for every port"), 0u) << LogText(log);
 }
 
 TEST_F(InterfaceManagerTest, AFailingReadNeverKeepsTheThreadFromItsStop)

@@ -149,6 +149,49 @@ TEST_F(VQMPortTest, ASharedCopyNeverTakesTheLastKilobyteOfAChannel)
     }
 }
 
+// An answer the channel cannot take is held, not dropped: the port takes no request and writes no
+// shared copy until its client has read enough for every held answer, which then arrives in order.
+TEST_F(VQMPortTest, AnswersAChannelCannotTakeAreHeldAndPassedOnInOrder)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    PtyClient client(BoardDriver::ClientPath(2));
+    driver->SetTransmitRoom(2, 250);
+    const std::vector<uint8_t> first(200, 'a'), second(200, 'b'), third(100, 'c'), shared(10, 's');
+    ASSERT_TRUE(port.WriteAnswer(first.data(), 200));
+    ASSERT_TRUE(port.WriteAnswer(second.data(), 200));
+    ASSERT_TRUE(port.WriteAnswer(third.data(), 100));
+    EXPECT_FALSE(port.TakesRequests());
+    EXPECT_FALSE(port.WriteShared(shared.data(), 10)) << "a shared copy took a held answer's room";
+
+    // The client reads as the channel frees room for the next held answer.
+    std::string read;
+    ASSERT_TRUE(olixtest::WaitFor([&] {
+        read += client.Read(500 - read.size(), 10);
+        return port.TakesRequests();
+    }));
+    read += client.Read(500 - read.size());
+    EXPECT_EQ(read, std::string(200, 'a') + std::string(200, 'b') + std::string(100, 'c'));
+    driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+}
+
+TEST_F(VQMPortTest, AnAnswerPastTheHeldBoundIsRefusedAndAPurgeDropsWhatIsHeld)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    driver->SetTransmitRoom(2, 0);
+    const std::vector<uint8_t> answer(4096, 'a');
+    for (uint32_t held = 0; held < CVQMPort::kHeldAnswers; held += 4096)
+        ASSERT_TRUE(port.WriteAnswer(answer.data(), 4096)) << held;
+    EXPECT_FALSE(port.WriteAnswer(answer.data(), 1));
+    EXPECT_FALSE(port.TakesRequests());
+    EXPECT_TRUE(port.Purge(15));
+    EXPECT_TRUE(port.TakesRequests());
+    EXPECT_TRUE(port.WriteAnswer(answer.data(), 4096)) << "held again: the channel still has no room";
+    EXPECT_FALSE(port.TakesRequests());
+    driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+}
+
 TEST_F(VQMPortTest, AShortReadIsReportedAndFails)
 {
     CVQMPort port;

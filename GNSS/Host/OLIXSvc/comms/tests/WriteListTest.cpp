@@ -45,4 +45,28 @@ TEST(WriteList, ABlockLargerThanTheSharedBudgetIsStillTakenAddressed)
     EXPECT_EQ(list.Front()->count, large.size());
 }
 
+// Answers may pass the budget by sixteen pages, while the port takes requests only until the
+// budget is spent: the answers of the requests taken before then are never refused for want of room.
+TEST(WriteList, AnswersGoPastTheBudgetThatEndsTheTakingOfRequests)
+{
+    CWriteList list;
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(Append(list, OutputClass::Addressed)) << i;
+    EXPECT_TRUE(list.TakesRequests()) << "one page of the budget is left";
+    ASSERT_TRUE(Append(list, OutputClass::Answer));
+    EXPECT_FALSE(list.TakesRequests()) << "the budget is spent";
+    EXPECT_FALSE(Append(list, OutputClass::Addressed));
+    EXPECT_FALSE(Append(list, OutputClass::Shared));
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(Append(list, OutputClass::Answer)) << i;
+    EXPECT_FALSE(Append(list, OutputClass::Answer)) << "past the answers' overflow";
+
+    // The port takes requests again only once its output is back within the budget.
+    for (int i = 0; i < 16; ++i)
+        list.PopFront();
+    EXPECT_FALSE(list.TakesRequests());
+    list.PopFront();
+    EXPECT_TRUE(list.TakesRequests());
+}
+
 } // namespace
