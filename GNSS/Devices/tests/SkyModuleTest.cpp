@@ -541,6 +541,41 @@ TEST_F(SkyModuleTest, TheModuleSendsWhatItsLineCarriesAtTheSettingsTheLineHasNow
     }
 }
 
+// At 2 Hz the whole second's measurement goes where the line carries it within the second with the
+// fix frames of both epochs: 2 x 992 + 2941 bytes of the built-in sky, 4925 in all. A half-second
+// epoch is too short for a measurement of its own on these lines.
+TEST_F(SkyModuleTest, AtTwoHertzTheWholeSecondsMeasurementGoesWhereTheSecondCarriesIt)
+{
+    const struct {
+        const char* line;
+        plat::DCB settings;
+        bool measurement;
+    } cases[] = {
+        {"57600 8O1, 11 bits: 5236 B/s", LineSettings(57600, plat::ODDPARITY), true},
+        {"41300 8N1, 10 bits: 4130 B/s", LineSettings(41300, plat::NOPARITY), false},
+    };
+    constexpr uint32_t kSeconds = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        InstantLine line(c.settings);
+        devices::VirtualModule module(line, devices::SkyScenario::BuiltIn());
+        module.SetPowered(true);
+        line.Feed(AidingEvery(500));
+        (void)module.Responder();
+        uint32_t wholeSeconds = 0;
+        for (uint32_t epoch = 0; epoch < 2 * kSeconds; ++epoch) {
+            module.PlayEpoch();
+            const uint32_t timeMs = module.LastView()->timeOfWeekMs;
+            const std::vector<Bytes> frames = line.TakeFrames();
+            const bool measured = std::any_of(frames.begin(), frames.end(), [](const Bytes& f) { return f[1] == 4; });
+            const bool wholeSecond = timeMs % 1000 == 0;
+            wholeSeconds += wholeSecond;
+            EXPECT_EQ(measured, wholeSecond && c.measurement) << "epoch at " << timeMs << " ms of week";
+        }
+        EXPECT_EQ(wholeSeconds, kSeconds);
+    }
+}
+
 // While the module writes an epoch on a slow line, it hears a request and answers it after the frame
 // on the line, before the rest of the epoch.
 TEST_F(SkyModuleTest, ARequestDuringAnEpochIsAnsweredAfterTheFrameOnTheLine)

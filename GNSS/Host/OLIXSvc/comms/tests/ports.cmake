@@ -23,6 +23,7 @@ olix_add_test(comms_port_config_tests
 olix_add_test(comms_endpoint_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/CommPortTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleLineSettingsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PtyClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PortTestSupport.cpp
   LIBS olix_comms olix_devices

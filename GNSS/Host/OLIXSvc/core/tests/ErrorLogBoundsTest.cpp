@@ -209,6 +209,26 @@ TEST(LogService, AShortageOfLogRecordsIsLoggedOnceABurstWithItsCount)
               (std::vector<std::string>{"tag before", "tag after the first", "tag after the second"}));
 }
 
+// A burst whose last event is a take that found a record: no shortage follows it, so the first take
+// after the quiet tells its count.
+TEST(LogService, AShortageBurstEndingInATakeIsLoggedWithItsCountAfterTheQuiet)
+{
+    LogFiles f("");
+    f.Start();
+    f.LogError("tag before");
+    TextRecordFlood flood(f);
+    flood.Hold();
+    flood.Flood(1, 3); // four shortages with the shortage line's own copy for the main log
+    flood.Flood(1, 0); // a record comes back and a configuration line takes it
+    f.clock.AdvanceMs(1500);
+    flood.GiveBack();
+    f.LogError("tag after");
+    f.Finish();
+
+    EXPECT_EQ(f.Messages("ErrorLog.txt", "Error retrieving log record!"),
+              (std::vector<std::string>{"Error retrieving log record!", "Error retrieving log record! (3 more times)"}));
+}
+
 struct LimitCase {
     const char* name;
     const char* config;
