@@ -14,6 +14,7 @@
 #include "Platform/Wait.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -23,6 +24,17 @@ constexpr uint32_t kBootBaudIndex = 11;
 constexpr uint32_t kOptionsReadLimit = 512;
 constexpr uint32_t kReadBinaryKind = 6;
 constexpr const char* kOptionsFile = "CommsPortOpt";
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now until `due`; INFINITE for never.
+uint32_t MsUntil(Clock::time_point due)
+{
+    if (due == Clock::time_point::max())
+        return plat::INFINITE;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    return static_cast<uint32_t>(std::clamp<int64_t>(left, 0, plat::INFINITE - 1));
+}
 
 // The output protocol a port must have to receive an out-packet of `kind`; 0 for kinds that no
 // port takes.
@@ -83,9 +95,10 @@ CCommManager::CCommManager(CFileManager* fileManager, std::span<const PortEntry>
     for (uint32_t port = 0; port < kPortCount; ++port)
         m_endpoints[port] = factory();
     CopyConfiguration();
+    m_lazyOpenEvent = plat::CreateEvent(false, false);
+    m_optionsEvent = plat::CreateEvent(false, false);
     (void)LoadPortOptions();
 
-    m_lazyOpenEvent = plat::CreateEvent(false, false);
     (void)Start();
 
     for (uint32_t port = 0; port < m_portCount; ++port) {
@@ -203,8 +216,10 @@ bool CCommManager::SavePortOptions()
     const uint32_t length = EncodePortOptions(records, count, data);
     // Replaced whole, never rewritten in place: a kill mid-write must not leave the ports without the
     // client's settings at the next start.
-    return m_savedOptions.Save(*m_fileManager, CConfigManager::GetInstance()->m_RxStateDir.Value(), kOptionsFile,
-                               data, length);
+    const bool saved = m_savedOptions.Save(*m_fileManager, CConfigManager::GetInstance()->m_RxStateDir.Value(),
+                                           kOptionsFile, data, length);
+    (void)plat::SetEvent(m_optionsEvent);
+    return saved;
 }
 
 bool CCommManager::LoadPortOptions()
@@ -624,12 +639,28 @@ uint32_t CCommManager::LazyOpenPass()
     return plat::INFINITE;
 }
 
+uint32_t CCommManager::RetryLostOptions()
+{
+    if (!m_fileManager)
+        return plat::INFINITE;
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    return m_savedOptions.RetryLostWrite(*m_fileManager);
+}
+
 void CCommManager::Run()
 {
-    uint32_t waitMs = plat::INFINITE;
+    // The lazy opener's next try; a wake for the options does not bring it forward.
+    auto lazyDue = Clock::time_point::max();
+    const plat::Handle events[] = {m_lazyOpenEvent, m_optionsEvent};
     while (!m_bStop) {
-        (void)plat::WaitForSingleObject(m_lazyOpenEvent, waitMs);
-        if (!m_bStop)
-            waitMs = LazyOpenPass();
+        const uint32_t waitMs = std::min(RetryLostOptions(), MsUntil(lazyDue));
+        const uint32_t woken = plat::WaitForMultipleObjects(2, events, false, waitMs);
+        if (m_bStop)
+            break;
+        if (woken == plat::WAIT_OBJECT_0 || Clock::now() >= lazyDue) {
+            const uint32_t nextMs = LazyOpenPass();
+            lazyDue = nextMs == plat::INFINITE ? Clock::time_point::max()
+                                               : Clock::now() + std::chrono::milliseconds(nextMs);
+        }
     }
 }

@@ -3,7 +3,8 @@
 // ports. It keeps each port's configured settings (from the port configuration and "CommsPortOpt")
 // beside the current ones of its endpoint, opens and closes ports, runs them in one of three modes
 // (off, host, passthrough), and is the one road by which packets are received, posted and sent.
-// Its own thread opens the ports marked for lazy opening.
+// Its own thread opens the ports marked for lazy opening and writes again "CommsPortOpt" when its
+// last write was lost.
 #include "Host/OLIXSvc/comms/CommEndpoint.h"
 #include "Host/OLIXSvc/comms/CommInterface.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
@@ -111,6 +112,9 @@ private:
     bool OpenModuleEndpoint(uint32_t port, const CommPortSettings& settings, const char* logFormat);
     // One try at the lazy ports; returns how long to wait before the next.
     uint32_t LazyOpenPass();
+    // Looks after a lost write of the options (CSavedContents::RetryLostWrite); returns how long to
+    // wait before looking again.
+    uint32_t RetryLostOptions();
 
     // Made before the endpoints and gone after them: their readers feed it.
     CPacketManager m_packetManager;
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<CCommEndpoint> m_endpoints[kPortCount];
 
     plat::Handle m_lazyOpenEvent; // wakes the lazy opener: a request, a cancel or the stop
+    plat::Handle m_optionsEvent;  // wakes the thread to look after a write of the options just queued
     std::atomic<uint32_t> m_mode{eCommOff};
     CFileManager* m_fileManager;
     CSavedContents m_savedOptions; // the writes of "CommsPortOpt"; under m_controlLock

@@ -164,6 +164,8 @@ void CReceiverStateManager::Run()
         m_deferred.ReportEndedBursts();
         m_refusals.ReportEnded();
         m_nmea.ReportEndedRefusals();
+        m_zemp.RetryLostOptions();
+        m_nmea.RetryLostOptions();
         if (m_startup.Running())
             ReplayOneDeferred();
         CPacket* packet = nullptr;

@@ -3,7 +3,8 @@
 // "ReceiverStateManager" takes every packet the ports and the fix manager queue, keeps the module's
 // packets in the receiver state, takes the module through its start-up sequence (`CModuleStartup`,
 // which it owns), logs the module's diagnostics, forwards corrections, publishes each selected fix
-// to the output handlers, the LED and the last known position, and feeds the ".dat" loggers.
+// to the output handlers, the LED and the last known position, feeds the ".dat" loggers and writes
+// again the output options whose last write was lost.
 // Everything it owns runs in that thread; other threads reach it only through the receive queue
 // and the requests below, which the thread carries out itself.
 #include "Host/OLIXSvc/boot/HostMonitorManager.h"

@@ -3,6 +3,9 @@
 #include "Host/OLIXSvc/core/BinaryRecord.h"
 #include "Host/OLIXSvc/core/FileManager.h"
 #include "Host/OLIXSvc/core/FilePaths.h"
+#include "Platform/Clock.h"
+#include "Platform/Handle.h"
+#include "Platform/Intervals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +29,18 @@ bool FileHolds(const char* folder, const char* name, const uint8_t* data, uint32
            whole && held.size() == size && std::memcmp(held.data(), image.data(), size) == 0;
 }
 
+constexpr uint32_t kMaxRetryDoublings = 5;
+
+uint64_t RetryWaitNs(uint32_t doublings)
+{
+    return uint64_t{plat::IntervalMs("SaveRetry", 2000)} * 1'000'000 << doublings;
+}
+
+uint32_t ToMs(uint64_t ns)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>((ns + 999'999) / 1'000'000, plat::INFINITE - 1));
+}
+
 } // namespace
 
 bool CSavedContents::Save(CFileManager& files, const char* folder, const char* name, const uint8_t* data,
@@ -37,9 +52,14 @@ bool CSavedContents::Save(CFileManager& files, const char* folder, const char* n
         if (std::equal(m_queued.begin(), m_queued.end(), data, data + length))
             return true;
     } else if (FileHolds(folder, name, data, length)) {
+        m_outcome.reset(); // a lost write before is not to be written again over these
         return true;
     }
-    return Queue(files, folder, name, data, length);
+    if (!Queue(files, folder, name, data, length))
+        return false;
+    m_retryAtNs = 0;
+    m_retriesLost = 0;
+    return true;
 }
 
 void CSavedContents::SaveLostWrite(CFileManager& files)
@@ -47,14 +67,49 @@ void CSavedContents::SaveLostWrite(CFileManager& files)
     if (!m_outcome)
         return;
     (void)files.FileWriter().WaitForOutcome(m_outcome);
-    if (m_outcome->load(std::memory_order_acquire) == FileOutcome::eWritten)
-        return;
+    if (m_outcome->load(std::memory_order_acquire) != FileOutcome::eWritten)
+        (void)QueueAgain(files);
+}
+
+uint32_t CSavedContents::RetryLostWrite(CFileManager& files)
+{
+    if (!m_outcome)
+        return plat::INFINITE;
+    switch (m_outcome->load(std::memory_order_acquire)) {
+    case FileOutcome::eWritten:
+        m_outcome.reset();
+        return plat::INFINITE;
+    case FileOutcome::eUnderWay:
+        return ToMs(RetryWaitNs(0)); // looked at again once the writer is likely done
+    case FileOutcome::eLost:
+        break;
+    }
+    const uint64_t now = plat::SteadyNanoseconds();
+    if (m_retryAtNs == 0)
+        m_retryAtNs = now + RetryWaitNs(m_retriesLost);
+    if (now < m_retryAtNs)
+        return ToMs(m_retryAtNs - now);
+    m_retryAtNs = 0;
+    if (!QueueAgain(files)) {
+        m_outcome.reset();
+        return plat::INFINITE;
+    }
+    // Counted also when it could not be queued: the lost outcome stays, and the next wait doubles.
+    m_retriesLost = std::min(m_retriesLost + 1, kMaxRetryDoublings);
+    return ToMs(RetryWaitNs(0));
+}
+
+bool CSavedContents::QueueAgain(CFileManager& files)
+{
+    // Copied: a queued write replaces them.
     const std::vector<uint8_t> contents = m_queued;
     const std::string folder = m_folder;
     const std::string name = m_name;
     const auto length = static_cast<uint32_t>(contents.size());
-    if (!FileHolds(folder.c_str(), name.c_str(), contents.data(), length))
-        (void)Queue(files, folder.c_str(), name.c_str(), contents.data(), length);
+    if (FileHolds(folder.c_str(), name.c_str(), contents.data(), length))
+        return false;
+    (void)Queue(files, folder.c_str(), name.c_str(), contents.data(), length);
+    return true;
 }
 
 bool CSavedContents::Queue(CFileManager& files, const char* folder, const char* name, const uint8_t* data,

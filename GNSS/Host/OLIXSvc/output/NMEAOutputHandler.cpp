@@ -309,6 +309,12 @@ void CNMEAOutputHandler::SaveLostOptions()
         m_Saved.SaveLostWrite(*m_Files);
 }
 
+void CNMEAOutputHandler::RetryLostOptions()
+{
+    if (m_Files)
+        (void)m_Saved.RetryLostWrite(*m_Files);
+}
+
 bool CNMEAOutputHandler::LoadOptions()
 {
     const uint32_t expected = NMEAPortOptions::kFileRecordSize * m_PortCount;

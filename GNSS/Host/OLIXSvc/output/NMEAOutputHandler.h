@@ -55,6 +55,9 @@ public:
     bool SaveOptions();
     // At the stop, before the file writer ends: options whose last write was lost are written again.
     void SaveLostOptions();
+    // In the running thread, each pass: options whose last write was lost are written again a while
+    // later (CSavedContents::RetryLostWrite).
+    void RetryLostOptions();
     bool LoadOptions();
     void UpdateLocalZone();
     void GetCurrentTime(NMEATimeRecord& time);

@@ -80,6 +80,9 @@ public:
     uint32_t SaveOptions();
     // At the stop, before the file writer ends: options whose last write was lost are written again.
     void SaveLostOptions();
+    // In the running thread, each pass: options whose last write was lost are written again a while
+    // later (CSavedContents::RetryLostWrite).
+    void RetryLostOptions();
     void SetNewerFraming(bool newer) { m_newerFraming = newer; }
     void SetHostManager(CHostManager* host) { m_host = host; }
 

@@ -36,6 +36,12 @@ void CZEMPOutputHandler::SaveLostOptions()
         m_saved.SaveLostWrite(*m_files);
 }
 
+void CZEMPOutputHandler::RetryLostOptions()
+{
+    if (m_files)
+        (void)m_saved.RetryLostWrite(*m_files);
+}
+
 bool CZEMPOutputHandler::LoadOptions()
 {
     uint8_t data[kFileCapacity];

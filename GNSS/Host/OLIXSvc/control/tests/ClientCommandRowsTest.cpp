@@ -3,12 +3,14 @@
 // module command it sends. The sender's clock stands still, so only that first command leaves.
 #include "ReceiverOverSender.h"
 
+#include "Host/OLIXSvc/comms/PortOptions.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/control/ClientCommands.h"
 #include "Host/OLIXSvc/core/RefusalLog.h"
 #include "Host/OLIXSvc/core/tests/LostWrite.h"
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/receiver/tests/CommandFrame.h"
+#include "Platform/Intervals.h"
 #include "Platform/PathMapper.h"
 #include "support/WaitFor.h"
 
@@ -270,6 +272,42 @@ TEST_F(ClientCommandRowsTest, APortSettingWhoseSaveFailedIsSavedAtTheStop)
         ExpectPort4SpeedKept(*state, *handler, refusals, [&](CClientCommands& commands, CFileManager& files) {
             FailWrite(way, files, kPortOptionsPath, [&] { SetPort4(commands, 11); });
         });
+    }
+}
+
+// The speed code the options file keeps for port 4; -1 when it keeps none.
+int Port4SpeedKept()
+{
+    const std::vector<uint8_t> data = RecordData(kPortOptionsPath);
+    PortOptionRecord records[kMaxPortOptionRecords];
+    uint32_t count = 0;
+    if (!DecodePortOptions(data.data(), static_cast<uint32_t>(data.size()), records, count))
+        return -1;
+    for (uint32_t i = 0; i < count; ++i)
+        if (records[i].portIndex == 4)
+            return static_cast<int>(records[i].baudIndex);
+    return -1;
+}
+
+// A 0xBC answered although its save then failed reaches the file while the ports run: a kill
+// before their stop must not lose it.
+TEST_F(ClientCommandRowsTest, APortSettingWhoseSaveFailedIsSavedWhileThePortsRun)
+{
+    ASSERT_TRUE(plat::CreateFolder("\\Windows\\OLIXData\\RxState"));
+    plat::SetIntervalMs("SaveRetry", 20);
+    for (const FailedWrite way : kFailedWrites) {
+        SCOPED_TRACE(static_cast<int>(way));
+        std::filesystem::remove(*plat::MapPath(kPortOptionsPath));
+        CFileManager portFiles;
+        auto ports = PortsKeepingPort4(portFiles);
+        ASSERT_TRUE(ports->OpenPort(4));
+        CClientCommands portCommands(*state, *handler, *ports, refusals, nullptr, nullptr, nullptr, [](bool) {});
+        FailWrite(way, portFiles, kPortOptionsPath, [&] { SetPort4(portCommands, 11); });
+        // The fixture's clock stands still unless moved.
+        EXPECT_TRUE(olixtest::WaitFor([&] {
+            clock.AdvanceMs(100);
+            return Port4SpeedKept() == 11;
+        }));
     }
 }
 

@@ -85,6 +85,13 @@ olix_add_test(control_satellite_walk_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SatelliteWalkTest.cpp ${OLIX_RECEIVER_OVER_SENDER}
   LIBS olix_control olix_devices)
 
+# The output options whose write failed, written again by the receiver state manager's thread and stop.
+olix_add_test(control_lost_options_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LostOptionsTest.cpp
+    ${PROJECT_SOURCE_DIR}/GNSS/Host/OLIXSvc/comms/tests/SampleFrames.cpp
+  LIBS olix_control
+  CONCURRENCY)
+
 # The requests put aside while the module starts, alone.
 olix_add_test(control_deferred_requests_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeferredRequestsTest.cpp

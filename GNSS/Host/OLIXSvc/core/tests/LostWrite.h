@@ -66,7 +66,7 @@ inline void LoseWrite(LostWrite way, CFileManager& files, const char* platformPa
 // again: its close fails (the new file is a FIFO, which cannot be synced; the writer sleeps opening
 // it meanwhile) while the client asks for the same contents again, answered with the save skipped,
 // or the client never asks again; or the disk is full. The contents must reach the file by the
-// owner's stop.
+// owner's running thread, and by its stop.
 enum class FailedWrite { eCloseFailsAskedAgain, eCloseFails, eDiskFull };
 
 inline std::string FailedName(const testing::TestParamInfo<FailedWrite>& info)
@@ -107,9 +107,22 @@ inline void FailWrite(FailedWrite way, CFileManager& files, const char* platform
     ASSERT_TRUE(WriterCaughtUp(files));
 }
 
-// Whether the file is one whole binary record and nothing more, as a save leaves it.
+// Whether the bytes are one whole binary record and nothing more, as a save leaves a file.
+inline bool IsOneRecord(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() >= 6 && bytes.size() == 6u + (bytes[2] | bytes[3] << 8);
+}
+
 inline bool HoldsOneRecord(const char* platformPath)
 {
+    return IsOneRecord(olixtest::ReadDataFile(platformPath));
+}
+
+// The data of the file's one binary record; empty when the file is not one whole record.
+inline std::vector<uint8_t> RecordData(const char* platformPath)
+{
     const std::vector<uint8_t> bytes = olixtest::ReadDataFile(platformPath);
-    return bytes.size() >= 6 && bytes.size() == 6u + (bytes[2] | bytes[3] << 8);
+    if (!IsOneRecord(bytes))
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + 4, bytes.end() - 2);
 }

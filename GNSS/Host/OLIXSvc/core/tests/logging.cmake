@@ -39,3 +39,7 @@ olix_add_test(write_failure_tests
 olix_add_test(refusal_log_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RefusalLogTest.cpp
   LIBS olix_core)
+
+olix_add_test(saved_contents_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SavedContentsTest.cpp
+  LIBS olix_core)
