@@ -273,7 +273,9 @@ bool CInterfaceManager::ReadChunk(uint8_t* buffer, uint32_t& held)
 void CInterfaceManager::Run()
 {
     uint8_t buffer[kChunkBytes];
-    uint32_t held = 0; // bytes read but not yet framed: the port had its share of requests waiting
+    // Bytes read but not yet framed: the port had its share of requests waiting, or its output no
+    // room for their answers.
+    uint32_t held = 0;
     while (!m_bStop) {
         bool readable = false;
         // Answers the port holds go out as its client reads: look again soon while some wait.
