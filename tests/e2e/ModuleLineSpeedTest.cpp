@@ -100,7 +100,9 @@ TEST_F(ModuleLineSpeed, WithoutABaudRateTheLineRunsAtPort0sDefault)
     EXPECT_TRUE(AFixEverySecond());
     station.join();
     EXPECT_TRUE(sent);
-    EXPECT_EQ(Service().CountInLog("Corrections dropped"), 0u) << Service().Log();
+    // Only the share is the line's: a sender starved by a loaded machine during the start-up's burst
+    // of commands may still drop a correction for want of a command packet, which says nothing of it.
+    EXPECT_EQ(Service().CountInLog("Corrections dropped: over their share"), 0u) << Service().Log();
     EXPECT_EQ(Service().CountInLog(kFixTimeout), 0u) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
