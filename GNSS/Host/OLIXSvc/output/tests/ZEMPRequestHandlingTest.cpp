@@ -1,5 +1,6 @@
 // Client requests: which answers go to which ports, what the set forms change, and the requests
 // that are refused (left unhandled, so that the client hears 0x13) without changing anything.
+#include "Host/OLIXSvc/comms/OutputClass.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
 #include "Host/OLIXSvc/core/FileManager.h"
@@ -13,7 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
+#include <vector>
+
+// Beside OutputClass, where the test framework looks for it.
+static void PrintTo(OutputClass output, std::ostream* out)
+{
+    *out << (output == OutputClass::Answer ? "answer" : output == OutputClass::Shared ? "shared" : "addressed");
+}
 
 namespace {
 
@@ -111,6 +120,45 @@ TEST_F(ZEMPRequestTest, OptionRequestsSetClampAndAnswerTheRequester)
     EXPECT_TRUE(Ask(0x6B00, {1, 0, 0, 0, 0}));
     EXPECT_EQ(options.statisticsA, 1);
     EXPECT_EQ(Only(3, 0x8B00), (Bytes{1, 0, 0, 0, 0})) << "the switch answer goes to every port";
+}
+
+// Whatever the handler sends the asker while its request is handled is that port's answer, a report
+// for it alone as well as its copy of one for every port: a serial line holds answers past the room
+// other output may take. The other ports' copies are shared.
+TEST_F(ZEMPRequestTest, TheAskerIsSentAnswersAndTheOtherPortsSharedCopies)
+{
+    struct Row {
+        const char* name;
+        uint32_t id;
+        Bytes payload;
+        bool toAll; // the answer goes to every port, not to the asker alone
+    };
+    const Row rows[] = {
+        {"time query", 0x21, {}, true},
+        {"version details", 0x1F02, {}, true},
+        {"statistics switch set", 0x6B00, {1, 0, 0, 0, 0}, true},
+        {"port configuration", 0xBC, {255}, true},
+        {"I/O bytes query", 0x35, {}, false},
+        {"I/O bytes set", 0x35, {0x13, 0x03, 0x00, 0x10}, false},
+        {"rate set", 0x7C00, {5}, false},
+        {"measurement interval set", 0x6E05, {2, 0, 0, 0, 50}, false},
+    };
+    constexpr uint32_t kAsker = 2;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Forget();
+        {
+            const CZEMPOutputHandler::Asker asker(*m_handler, kAsker);
+            ASSERT_TRUE(Ask(row.id, row.payload, kAsker));
+        }
+        const size_t answers = m_ports.Classes(kAsker).size();
+        ASSERT_GT(answers, 0u);
+        for (uint32_t port = 0; port < kPorts; ++port) {
+            const OutputClass output = port == kAsker ? OutputClass::Answer : OutputClass::Shared;
+            const size_t sends = port == kAsker || row.toAll ? answers : 0;
+            EXPECT_EQ(m_ports.Classes(port), std::vector<OutputClass>(sends, output)) << "port " << port;
+        }
+    }
 }
 
 TEST_F(ZEMPRequestTest, RequestsFromAPortOutsideTheTableChangeNothing)

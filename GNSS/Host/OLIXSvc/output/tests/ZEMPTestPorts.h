@@ -1,12 +1,15 @@
 #pragma once
 // Client ports as the ZEMP handler sees them: each has an output protocol, and a port whose output
-// protocol is ZEMP keeps a copy of every frame it is sent. Every send gives up one reference, as the
-// communication manager does.
+// protocol is ZEMP keeps a copy of every frame it is sent. Every port notes the class of each send
+// (addressed, shared copy or answer), since a port's room for its output depends on it. Every send
+// gives up one reference, as the communication manager does.
 #include "support/SilentComm.h"
 #include "Host/OLIXSvc/comms/CommPortSettings.h"
+#include "Host/OLIXSvc/comms/OutputClass.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/PacketKind.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -15,7 +18,7 @@ public:
     using Bytes = std::vector<uint8_t>;
 
     explicit ZEMPTestPorts(uint32_t count, uint32_t outputProtocol = eProtocolZEMP)
-        : m_protocols(count, outputProtocol), m_sent(count), m_sharedCopies(count)
+        : m_protocols(count, outputProtocol), m_sent(count), m_classes(count)
     {
         m_portCount = count;
     }
@@ -29,26 +32,21 @@ public:
     {
         for (auto& frames : m_sent)
             frames.clear();
-        m_sharedCopies.assign(m_sharedCopies.size(), 0);
+        for (auto& classes : m_classes)
+            classes.clear();
         m_sendCalls = 0;
     }
 
-    // How many of the frames a port was sent came as shared copies.
-    size_t SharedCopies(uint32_t port) const { return m_sharedCopies.at(port); }
-    void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override
+    // The class of every send to a port since the last Forget, in order, whatever its protocol.
+    const std::vector<OutputClass>& Classes(uint32_t port) const { return m_classes.at(port); }
+    size_t SharedCopies(uint32_t port) const
     {
-        ++m_sharedCopies.at(port);
-        SendPacket(packet, port);
+        const std::vector<OutputClass>& classes = m_classes.at(port);
+        return static_cast<size_t>(std::count(classes.begin(), classes.end(), OutputClass::Shared));
     }
-    void SendPacket(OLIXPacketOut* packet, uint32_t port) override
-    {
-        ++m_sendCalls;
-        if (packet->References().Count() < 1)
-            ++m_unheldSends;
-        if (port < m_protocols.size() && m_protocols[port] == eProtocolZEMP && packet->GetKind() == eKindZEMP)
-            m_sent[port].emplace_back(packet->GetData(), packet->GetData() + packet->GetLength());
-        packet->References().Release();
-    }
+    void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Shared); }
+    void SendAnswer(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Answer); }
+    void SendPacket(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Addressed); }
     uint32_t GetOutputProtocol(uint32_t port) override { return m_protocols.at(port); }
     bool IsValidPort(uint32_t port) override { return port < m_protocols.size(); }
     // Every port reads Detect and has the default serial settings, numbered as its index, unless
@@ -62,9 +60,22 @@ public:
     bool settingsFail = false;
 
 private:
+    void Take(OLIXPacketOut* packet, uint32_t port, OutputClass output)
+    {
+        ++m_sendCalls;
+        if (packet->References().Count() < 1)
+            ++m_unheldSends;
+        if (port < m_protocols.size()) {
+            m_classes[port].push_back(output);
+            if (m_protocols[port] == eProtocolZEMP && packet->GetKind() == eKindZEMP)
+                m_sent[port].emplace_back(packet->GetData(), packet->GetData() + packet->GetLength());
+        }
+        packet->References().Release();
+    }
+
     std::vector<uint32_t> m_protocols;
     std::vector<std::vector<Bytes>> m_sent;
-    std::vector<size_t> m_sharedCopies;
+    std::vector<std::vector<OutputClass>> m_classes;
     size_t m_sendCalls = 0;
     size_t m_unheldSends = 0;
 };
