@@ -102,6 +102,31 @@ TEST_F(SavedContentsRetryTest, ASaveStartsTheWaitsAfresh)
     EXPECT_EQ(RecordData(kPath), kSecond);
 }
 
+// A save that is lost too is retried after the first wait, however long the wait that was due for
+// the write it replaced: the new setting must not stay unwritten for a minute.
+TEST_F(SavedContentsRetryTest, ALostSaveIsRetriedAfterTheFirstWaitNotTheOneDueBeforeIt)
+{
+    OnAFullDisk([&] { EXPECT_TRUE(Save(kFirst)); });
+    for (uint32_t lost = 0; lost < 5; ++lost) {
+        Look();
+        clock.AdvanceMs(64000);
+        OnAFullDisk([&] { Look(); });
+    }
+    ASSERT_EQ(saved.RetryLostWrite(files), 64000u) << "the longest wait is due";
+
+    OnAFullDisk([&] { EXPECT_TRUE(Save(kSecond)); });
+    const int writes = files.writes;
+    Look();
+    clock.AdvanceMs(1999);
+    Look();
+    ASSERT_EQ(files.writes, writes) << "queued before the first wait was over";
+    clock.AdvanceMs(1);
+    Look();
+    ASSERT_TRUE(WriterCaughtUp(files));
+    EXPECT_EQ(files.writes, writes + 1);
+    EXPECT_EQ(RecordData(kPath), kSecond);
+}
+
 TEST_F(SavedContentsRetryTest, ALostWriteIsNotWrittenOverContentsSavedSince)
 {
     EXPECT_TRUE(Save(kFirst));
