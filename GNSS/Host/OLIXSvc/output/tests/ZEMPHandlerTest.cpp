@@ -106,21 +106,22 @@ TEST_F(ZEMPHandlerTest, BroadcastHoldsThePacketUntilTheLastPort)
 }
 
 // Of a report for every port, only the copy of the port whose request is being answered is its
-// own; the others', and every copy while no request is answered, are shared. A report sent to one
-// port is that port's own.
+// own, and goes as its answer; the others', and every copy while no request is answered, are
+// shared. A report sent to one port is that port's own: its answer when it is the asker.
 TEST_F(ZEMPHandlerTest, OnlyTheAskersCopyOfAReportForEveryPortIsItsOwn)
 {
     constexpr uint32_t kNobody = 99;
     struct Case {
         uint32_t asker; // kNobody: no request is being answered
         uint32_t port;  // where the report goes
-        std::vector<size_t> shared, sent; // per port
+        const char* sends; // per port: 'a' answer, 's' shared copy, 'd' addressed, '.' nothing
     };
     const Case cases[] = {
-        {2, CZEMPOutputHandler::kAllPorts, {1, 1, 0, 1}, {1, 1, 1, 1}},
-        {kNobody, CZEMPOutputHandler::kAllPorts, {1, 1, 1, 1}, {1, 1, 1, 1}}, // the asker's answer is done
-        {2, 1, {0, 0, 0, 0}, {0, 1, 0, 0}},
-        {kNobody, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
+        {2, CZEMPOutputHandler::kAllPorts, "ssas"},
+        {kNobody, CZEMPOutputHandler::kAllPorts, "ssss"}, // the asker's answer is done
+        {2, 2, "..a."},
+        {2, 1, ".d.."},
+        {kNobody, 3, "...d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "asker " << c.asker << ", port " << c.port);
@@ -131,10 +132,14 @@ TEST_F(ZEMPHandlerTest, OnlyTheAskersCopyOfAReportForEveryPortIsItsOwn)
                 asker.emplace(*handler, c.asker);
             handler->SendPacket(Frame(true, 0x5B), c.port);
         }
+        std::string sends;
         for (uint32_t port = 0; port < 4; ++port) {
-            EXPECT_EQ(ports.SharedCopies(port), c.shared[port]) << port;
-            EXPECT_EQ(ports.Sent(port).size(), c.sent[port]) << port;
+            const std::string& classes = ports.Classes(port);
+            ASSERT_LE(classes.size(), 1u) << port;
+            sends += classes.empty() ? "." : classes;
+            EXPECT_EQ(ports.Sent(port).size(), classes.size()) << port;
         }
+        EXPECT_EQ(sends, c.sends);
     }
     EXPECT_EQ(TakenPackets(), 0u);
 }

@@ -1,6 +1,5 @@
 // Client requests: which answers go to which ports, what the set forms change, and the requests
 // that are refused (left unhandled, so that the client hears 0x13) without changing anything.
-#include "Host/OLIXSvc/comms/OutputClass.h"
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 #include "Host/OLIXSvc/comms/ZEMPPacketIds.h"
 #include "Host/OLIXSvc/core/FileManager.h"
@@ -14,15 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 #include <utility>
-#include <vector>
-
-// Beside OutputClass, where the test framework looks for it.
-static void PrintTo(OutputClass output, std::ostream* out)
-{
-    *out << (output == OutputClass::Answer ? "answer" : output == OutputClass::Shared ? "shared" : "addressed");
-}
 
 namespace {
 
@@ -154,9 +146,8 @@ TEST_F(ZEMPRequestTest, TheAskerIsSentAnswersAndTheOtherPortsSharedCopies)
         const size_t answers = m_ports.Classes(kAsker).size();
         ASSERT_GT(answers, 0u);
         for (uint32_t port = 0; port < kPorts; ++port) {
-            const OutputClass output = port == kAsker ? OutputClass::Answer : OutputClass::Shared;
             const size_t sends = port == kAsker || row.toAll ? answers : 0;
-            EXPECT_EQ(m_ports.Classes(port), std::vector<OutputClass>(sends, output)) << "port " << port;
+            EXPECT_EQ(m_ports.Classes(port), std::string(sends, port == kAsker ? 'a' : 's')) << "port " << port;
         }
     }
 }

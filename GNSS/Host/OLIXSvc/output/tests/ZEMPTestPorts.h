@@ -9,8 +9,8 @@
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/PacketKind.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 class ZEMPTestPorts : public olixtest::SilentComm {
@@ -37,13 +37,9 @@ public:
         m_sendCalls = 0;
     }
 
-    // The class of every send to a port since the last Forget, in order, whatever its protocol.
-    const std::vector<OutputClass>& Classes(uint32_t port) const { return m_classes.at(port); }
-    size_t SharedCopies(uint32_t port) const
-    {
-        const std::vector<OutputClass>& classes = m_classes.at(port);
-        return static_cast<size_t>(std::count(classes.begin(), classes.end(), OutputClass::Shared));
-    }
+    // The class of every send to a port since the last Forget, in order, whatever its protocol:
+    // 'a' an answer, 's' a shared copy, 'd' other addressed output.
+    const std::string& Classes(uint32_t port) const { return m_classes.at(port); }
     void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Shared); }
     void SendAnswer(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Answer); }
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override { Take(packet, port, OutputClass::Addressed); }
@@ -66,7 +62,7 @@ private:
         if (packet->References().Count() < 1)
             ++m_unheldSends;
         if (port < m_protocols.size()) {
-            m_classes[port].push_back(output);
+            m_classes[port] += output == OutputClass::Answer ? 'a' : output == OutputClass::Shared ? 's' : 'd';
             if (m_protocols[port] == eProtocolZEMP && packet->GetKind() == eKindZEMP)
                 m_sent[port].emplace_back(packet->GetData(), packet->GetData() + packet->GetLength());
         }
@@ -75,7 +71,7 @@ private:
 
     std::vector<uint32_t> m_protocols;
     std::vector<std::vector<Bytes>> m_sent;
-    std::vector<std::vector<OutputClass>> m_classes;
+    std::vector<std::string> m_classes;
     size_t m_sendCalls = 0;
     size_t m_unheldSends = 0;
 };
