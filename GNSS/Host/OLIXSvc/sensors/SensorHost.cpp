@@ -238,6 +238,9 @@ int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bo
             m_TimeSync = 1;
             return eRunning;
         case -1:
+            // A board that will not stream is asked again only at a client's next change, not at once
+            // from the idle state, which would post a run request and withdraw it over and over.
+            enabled = false;
             return eClose;
         default:
             return eSensorsOn;
