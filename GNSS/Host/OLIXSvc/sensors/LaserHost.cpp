@@ -39,7 +39,8 @@ bool ResetAccessoryUsbPort()
 }
 
 CLaserHost::CLaserHost(CSensorManager* manager, CPort* devicePort)
-    : CSensorHostBase("LaserHost", "LASERHOST:EnableLaserEngine", "LASERHOST:DisableLaserEngine", devicePort),
+    : CSensorHostBase("LaserHost", "LASERHOST:EnableLaserEngine", "LASERHOST:DisableLaserEngine",
+                      senslink::Engine::eRange, devicePort),
       m_pManager(manager), m_PointerType(ReadPointerType())
 {
     (void)AddCustomEvent(eSetPointer, "LASERHOST:SetPointer");

@@ -6,6 +6,7 @@
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
 #include "Host/OLIXSvc/sensors/CalibrationStore.h"
 #include "Platform/Clock.h"
+#include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
 #include "Platform/PathMapper.h"
 #include "Platform/Registry.h"
@@ -27,7 +28,8 @@ constexpr int64_t kWeekMs = 604800000;
 } // namespace
 
 CSensorHost::CSensorHost(CSensorManager* manager, CPort* devicePort)
-    : CSensorHostBase("SensorHost", "SENSORHOST:EnableSensorEngine", "SENSORHOST:DisableSensorEngine", devicePort),
+    : CSensorHostBase("SensorHost", "SENSORHOST:EnableSensorEngine", "SENSORHOST:DisableSensorEngine",
+                      senslink::Engine::eSensor, devicePort),
       m_pManager(manager)
 {
     plat::MsgQueueOptions options;
@@ -37,12 +39,17 @@ CSensorHost::CSensorHost(CSensorManager* manager, CPort* devicePort)
     options.readAccess = false;
     m_hMessageQueue = plat::CreateMsgQueue(kServiceQueueName, options);
     (void)AddCustomEvent(eCalibrationChange, "SENSORHOST:CalibrationChangeNotification");
-    (void)AddCustomEvent(eInitialOffState, "GNSS:InitialOffState");
+    m_hInitialOffEvent = AddCustomEvent(eInitialOffState, {});
 }
 
 CSensorHost::~CSensorHost()
 {
     StopHost();
+}
+
+void CSensorHost::ReceiverInitialOff()
+{
+    (void)plat::SetEvent(m_hInitialOffEvent);
 }
 
 void CSensorHost::PostRunRequest(uint8_t event)
@@ -188,10 +195,10 @@ int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bo
 {
     switch (state) {
     case eIdle:
-        if (entered) {
+        // A client that came while the board was being switched off for the last one is served now:
+        // its enable event was taken before this state was entered.
+        if (entered)
             waitTimeoutMs = plat::INFINITE;
-            return eIdle;
-        }
         if (!enabled)
             return eIdle;
         if (IsDeviceSuspendingOrResuming()) {
@@ -231,6 +238,9 @@ int32_t CSensorHost::StateMachine(int32_t state, bool entered, bool& enabled, bo
             m_TimeSync = 1;
             return eRunning;
         case -1:
+            // A board that will not stream is asked again only at a client's next change, not at once
+            // from the idle state, which would post a run request and withdraw it over and over.
+            enabled = false;
             return eClose;
         default:
             return eSensorsOn;

@@ -2,7 +2,7 @@
 // Drives the inertial sensor board on "IUA4:": while at least one client wants sensor events and a
 // factory calibration is held, the board's sample stream is switched on; every data packet is
 // time-stamped and handed to the sensor manager. The board's factory tables are loaded when the
-// receiver reaches its initial off state, the stored calibrations are cleared when a different board
+// service tells the host that the receiver reached its initial off state, the stored calibrations are cleared when a different board
 // is fitted, and the calibration is reloaded on request. While the port is open the host holds a run
 // request on the receiver as client 3.
 #include "Host/OLIXSvc/core/GPSWeekTime.h"
@@ -38,6 +38,10 @@ public:
     bool HandleInit_Port();
     // Switches the board's sample stream on or off; the board's answer to it is awaited anew.
     int SendSensorConfig(uint8_t enable);
+    // The service's word that the receiver reached its initial off state: the host thread loads the
+    // board's tables. The service's named event of that state is for other programs; one of them
+    // waiting on it could take its signal before this host.
+    void ReceiverInitialOff();
 
     using CSensorHostBase::HandleOLIXPacket;
 
@@ -72,4 +76,5 @@ private:
     int64_t m_LastSampleTime = 0;
     uint8_t m_HasFactoryCalibration = 0;
     plat::Handle m_hMessageQueue;
+    plat::Handle m_hInitialOffEvent; // unnamed: no other program can take its signal
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,8 +20,8 @@ constexpr const char* kPassingStates[] = {"suspend", "resuming", "reboot", "cold
 } // namespace
 
 CSensorHostBase::CSensorHostBase(const char* threadName, const char* enableEventName, const char* disableEventName,
-                                 CPort* devicePort)
-    : m_devicePort(devicePort ? devicePort : &m_serialPort)
+                                 senslink::Engine engine, CPort* devicePort)
+    : m_subscribers(engine), m_devicePort(devicePort ? devicePort : &m_serialPort)
 {
     std::snprintf(m_Name, sizeof m_Name, "%s", threadName);
     m_ownPortDataEvent = plat::CreateEvent(false, false);
@@ -59,23 +60,21 @@ bool CSensorHostBase::StopHost()
 
 void CSensorHostBase::Run()
 {
-    bool enabled = false;
+    // Clients that subscribed while no thread ran set events that nobody took: the demand is read, and
+    // one held at the start gets its first step at once instead of at the next event.
+    bool enabled = m_subscribers.Wanted();
+    bool stepAtOnce = enabled;
     bool running = true;
     uint32_t waitTimeoutMs = plat::INFINITE;
-    int32_t enableCount = 0;
     while (running) {
         const bool entered = m_CurrentState != m_PreviousState;
         m_PreviousState = m_CurrentState;
-        const uint32_t result =
-            plat::WaitForMultipleObjects(static_cast<uint32_t>(m_handleCount), m_handles, false, waitTimeoutMs);
-        // The count is kept as the events arrive: a disable without an enable before it leaves the
-        // count below zero, and the next enable does not enable.
+        const uint32_t result = plat::WaitForMultipleObjects(static_cast<uint32_t>(m_handleCount), m_handles, false,
+                                                             std::exchange(stepAtOnce, false) ? 0 : waitTimeoutMs);
         switch (result) {
         case plat::WAIT_OBJECT_0 + eEnableSlot:
-            enabled = ++enableCount > 0;
-            break;
         case plat::WAIT_OBJECT_0 + eDisableSlot:
-            enabled = --enableCount > 0;
+            enabled = m_subscribers.Wanted();
             break;
         case plat::WAIT_OBJECT_0 + eStopSlot:
             running = false;
@@ -188,14 +187,13 @@ int32_t CSensorHostBase::StateMachine(int32_t, bool, bool&, bool, uint32_t&)
 
 void CSensorHostBase::HandleCustomEvent(int32_t) {}
 
-bool CSensorHostBase::AddCustomEvent(int32_t type, const char* name)
+plat::Handle CSensorHostBase::AddCustomEvent(int32_t type, std::string_view name)
 {
     if (m_handleCount + 1 >= kMaxHandles)
-        return false;
+        return {};
     m_customTypes[m_handleCount] = type;
     m_handles[m_handleCount] = plat::CreateEvent(false, false, name);
-    ++m_handleCount;
-    return true;
+    return m_handles[m_handleCount++];
 }
 
 bool CSensorHostBase::OpenDevicePort(uint8_t number, const char* prefix, uint8_t dataBits, uint8_t parity,

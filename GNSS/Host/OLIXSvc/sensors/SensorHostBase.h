@@ -10,8 +10,10 @@
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
 #include "Host/OLIXSvc/wire/OLIXPacketParser.h"
 #include "Platform/Handle.h"
+#include "Sensor/Senslink/EngineSubscribers.h"
 
 #include <cstdint>
+#include <string_view>
 
 class CSensorHostBase : public CThreadedClass {
 public:
@@ -32,10 +34,10 @@ public:
     };
 
     // Makes the events; the enable and disable events are named so that client processes can set them.
-    // `devicePort` is the port the device is read from and written to; null for the host's own serial
-    // port, which OpenDevicePort opens.
+    // The host is enabled while a client wants `engine`. `devicePort` is the port the device is read
+    // from and written to; null for the host's own serial port, which OpenDevicePort opens.
     CSensorHostBase(const char* threadName, const char* enableEventName, const char* disableEventName,
-                    CPort* devicePort = nullptr);
+                    senslink::Engine engine, CPort* devicePort = nullptr);
     // A subclass stops the host in its own destructor, before the thread could step a machine that is
     // half gone.
     ~CSensorHostBase() override;
@@ -45,7 +47,8 @@ public:
     // Sets the stop event and waits for the thread. The device port and the device are left as they are.
     bool StopHost();
 
-    // The thread body: wait, dispatch, then one state-machine step unless stopped.
+    // The thread body: wait, dispatch, then one state-machine step unless stopped. The enabled flag is
+    // whether clients want the engine, read at the start and on every enable or disable event.
     void Run() override;
     // Reads everything waiting on the device port in chunks and dispatches the frames; returns 1.
     int HandleOLIXPacket();
@@ -81,8 +84,9 @@ protected:
     // A custom event of type `type` was set.
     virtual void HandleCustomEvent(int32_t type);
 
-    // Adds a named auto-reset event of `type` to the wait table; false once five are held.
-    bool AddCustomEvent(int32_t type, const char* name);
+    // Adds an auto-reset event of `type` to the wait table, named unless `name` is empty, and returns
+    // it; null once five are held.
+    plat::Handle AddCustomEvent(int32_t type, std::string_view name);
     // Opens the host's serial port "<prefix><number>:" at 230400 baud and waits on its data event.
     bool OpenDevicePort(uint8_t number, const char* prefix, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
     // Closes it and waits on the host's own port-data event again.
@@ -100,6 +104,7 @@ private:
     int32_t m_customTypes[kMaxHandles] = {};
     plat::Handle m_ownPortDataEvent;
     int32_t m_handleCount = eFirstCustomSlot;
+    senslink::EngineSubscribers m_subscribers;
     CSerialHandler m_serialPort;
     CPort* m_devicePort;
     OLIXPacketParser m_parser;

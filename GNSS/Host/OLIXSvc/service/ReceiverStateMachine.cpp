@@ -385,7 +385,11 @@ uint32_t COLIXService::Initialize(const char* stateName)
             CReporter::LogInfo("SM:%s->eUninitialized (Svc/FW Not Installed!)", stateName);
             result = eUninitialized;
         } else {
+            // The named event is for other programs; the own host is told directly, since any of them
+            // waiting on the event could take its one signal first.
             (void)plat::SetEvent(m_hInitialOffEvent);
+            if (m_pSensorHost)
+                m_pSensorHost->ReceiverInitialOff();
             CReporter::LogInfo("SM:%s->eOff", stateName);
             result = eOff;
         }

@@ -1,6 +1,7 @@
 // The rangefinder host's thread against the virtual rangefinder on "MME1:": both pointer types set
 // up in order, ranges reaching the manager, the switch-off, refused and unanswered commands, the power
 // override script, the USB port reset after the receiver resumes, and a suspend.
+#include "SenslinkClient.h"
 #include "SensorEvents.h"
 
 #include "Devices/VirtualRangefinder.h"
@@ -20,6 +21,7 @@
 
 using devices::VirtualRangefinder;
 using olixtest::PostedEvent;
+using olixtest::SenslinkClient;
 using olixtest::SensorEvents;
 using olixtest::WaitFor;
 
@@ -71,8 +73,8 @@ protected:
         ASSERT_TRUE(event) << name;
         ASSERT_TRUE(plat::SetEvent(event));
     }
-    static void Enable() { Signal("LASERHOST:EnableLaserEngine"); }
-    static void Disable() { Signal("LASERHOST:DisableLaserEngine"); }
+    void Enable() { client.Subscribe(); }
+    void Disable() { client.Leave(); }
     static bool Reaches(uint32_t state)
     {
         return WaitFor([&] { return LaserState() == state; });
@@ -112,6 +114,7 @@ protected:
 
     olixtest::TempDataRoot root;
     LogCapture log;
+    SenslinkClient client{1u << SENSOR_RANGE};
     std::shared_ptr<devices::VirtualSerialLine> line = devices::VirtualSerialLine::Create();
     VirtualRangefinder rangefinder{line->FarEnd(), {1520, kNone, 23417, 980}};
     CSensorManager manager{&SensorEvents::Add};
@@ -204,6 +207,22 @@ TEST_F(LaserHostStateTest, ARefusedOrUnansweredCommandClosesThePortAndTheRangefi
         host.reset();
         rangefinder.SetAnswer(c.refused.first, c.refused.second, VirtualRangefinder::Answer::eAck);
     }
+}
+
+// The service's uninitialise and initialise stop and start the host with the rangefinder measuring;
+// the client's leaving afterwards must still switch it off.
+TEST_F(LaserHostStateTest, AClientHeldAcrossARestartSwitchesMeasurementOffWhenItLeaves)
+{
+    Run();
+    ASSERT_TRUE(host->StopHost());
+    const size_t before = rangefinder.Commands().size();
+    ASSERT_TRUE(host->StartHost());
+    // State 6 is recorded before its command goes out: running again once the state moves on.
+    ASSERT_TRUE(WaitFor([&] { return CommandSeen({123, 1}, before); }));
+    ASSERT_TRUE(Reaches(CLaserHost::eRunning));
+    Disable();
+    EXPECT_TRUE(WaitFor([&] { return CommandSeen({123, 0}, before) && LaserState() == CLaserHost::eIdle; }));
+    EXPECT_FALSE(rangefinder.Measuring());
 }
 
 TEST_F(LaserHostStateTest, PowerOverrideScript)

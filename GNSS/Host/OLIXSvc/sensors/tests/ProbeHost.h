@@ -101,7 +101,10 @@ public:
         std::vector<uint8_t> payload;
     };
 
-    explicit ProbeHost(CPort* port) : CSensorHostBase("ProbeHost", "PROBE:Enable", "PROBE:Disable", port) {}
+    explicit ProbeHost(CPort* port)
+        : CSensorHostBase("ProbeHost", "PROBE:Enable", "PROBE:Disable", senslink::Engine::eSensor, port)
+    {
+    }
     ~ProbeHost() override { StopHost(); }
 
     using CSensorHostBase::AddCustomEvent;

@@ -4,6 +4,7 @@
 // the board check that clears the stored calibrations of another board (never through a link).
 #include "CalibrationFiles.h"
 #include "PoseTruth.h"
+#include "SenslinkClient.h"
 #include "SensorEvents.h"
 
 #include "Devices/VirtualSensorBoard.h"
@@ -26,6 +27,7 @@
 
 using devices::VirtualSensorBoard;
 using olixtest::PostedEvent;
+using olixtest::SenslinkClient;
 using olixtest::SensorEvents;
 using olixtest::WaitFor;
 
@@ -79,11 +81,20 @@ protected:
     }
     void LoadTables()
     {
-        Signal("GNSS:InitialOffState");
+        host->ReceiverInitialOff();
         ASSERT_TRUE(WaitFor([&] { return manager->ProcessingEnabled(); }));
     }
-    static void Enable() { Signal("SENSORHOST:EnableSensorEngine"); }
-    static void Disable() { Signal("SENSORHOST:DisableSensorEngine"); }
+    void Enable() { client.Subscribe(); }
+    void Disable() { client.Leave(); }
+    // A started host with its tables, and a client receiving the board's samples.
+    void StreamToAClient()
+    {
+        StartHost();
+        LoadTables();
+        Enable();
+        EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
+        (void)CollectUntil(SENSOR_ACCELEROMETER, 10);
+    }
     // Waits for the next run-request message of the queue.
     ServiceEventMessage NextMessage()
     {
@@ -116,6 +127,7 @@ protected:
 
     olixtest::TempDataRoot root;
     LogCapture log;
+    SenslinkClient client{1u << SENSOR_ACCELEROMETER};
     devices::SensorMotionScenario scenario;
     std::shared_ptr<devices::VirtualSerialLine> line = devices::VirtualSerialLine::Create();
     VirtualSensorBoard board{line->FarEnd(), scenario};
@@ -171,7 +183,7 @@ TEST_F(SensorHostStateTest, WithoutBothFactoryTablesTheBoardIsNeverSwitchedOn)
         sns.resize(c.snsSize);
         WriteTables(sns, c.camSize);
         StartHost();
-        Signal("GNSS:InitialOffState");
+        host->ReceiverInitialOff();
         const size_t before = log.CountContaining(kNoFactoryLine);
         Enable();
         EXPECT_TRUE(WaitFor([&] { return log.CountContaining(kNoFactoryLine) > before; }));
@@ -209,11 +221,7 @@ TEST_F(SensorHostStateTest, BoardFaultsEndInAClosedPortNeverInAHang)
 
 TEST_F(SensorHostStateTest, TheBoardMustConfirmSwitchingOffBeforeThePortCloses)
 {
-    StartHost();
-    LoadTables();
-    Enable();
-    EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
-    (void)CollectUntil(SENSOR_ACCELEROMETER, 10);
+    StreamToAClient();
     // The answer to switching on is still held; it must not stand for the answer to switching off.
     board.SetFault(VirtualSensorBoard::Fault::eNoAck);
     Disable();
@@ -264,6 +272,46 @@ TEST_F(SensorHostStateTest, AFailedPortDropsTheRequestUntilTheNextEnable)
     Disable();
     Enable();
     EXPECT_TRUE(WaitFor([&] { return board.Streaming(); }));
+}
+
+// The host follows whether a client wants the board, whatever it was doing when the client came.
+TEST_F(SensorHostStateTest, AClientSubscribedBeforeTheHostStartsIsServed)
+{
+    Enable();
+    StartHost();
+    LoadTables();
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
+    (void)CollectUntil(SENSOR_ACCELEROMETER, 10);
+}
+
+TEST_F(SensorHostStateTest, AClientBackWhileTheBoardIsSwitchedOffIsServed)
+{
+    StreamToAClient();
+    // The board holds back its answer to switching off, so the client comes back within the switch-off.
+    board.SetFault(VirtualSensorBoard::Fault::eNoAck);
+    Disable();
+    ASSERT_TRUE(WaitFor([&] { return Commands(122, 0) >= 1; }));
+    Enable();
+    board.SetFault(VirtualSensorBoard::Fault::eNone);
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStop);
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
+    EXPECT_TRUE(WaitFor([&] { return Commands(122, 1) >= 2 && board.Streaming(); }));
+}
+
+// The service's uninitialise and initialise stop and start the host with the board streaming; the
+// client's leaving afterwards must still switch it off.
+TEST_F(SensorHostStateTest, AClientHeldAcrossARestartSwitchesTheBoardOffWhenItLeaves)
+{
+    StreamToAClient();
+    ASSERT_TRUE(host->StopHost());
+    const size_t acks = log.CountContaining("CSensorHostBase::HandleOLIXPacket - Ack");
+    ASSERT_TRUE(host->StartHost());
+    // Running again: the board has confirmed the poll and the switch-on of the restarted host.
+    ASSERT_TRUE(WaitFor([&] {
+        return Commands(122, 1) >= 2 && log.CountContaining("CSensorHostBase::HandleOLIXPacket - Ack") >= acks + 2;
+    }));
+    Disable();
+    EXPECT_TRUE(WaitFor([&] { return Commands(122, 0) == 1 && !board.Streaming(); }));
 }
 
 TEST_F(SensorHostStateTest, AnotherBoardClearsTheStoredCalibrations)

@@ -3,7 +3,8 @@
 // separate client processes subscribe through libSenslink. The samples, magnetic dip
 // and attitude they receive match the board's motion scenario, the ranges are the rangefinder's,
 // the last client of the rangefinder switches it off, and a client killed outright, or stopped while
-// it holds its slot's lock, does not stop the others.
+// it holds its slot's lock, does not stop the others; another program waiting on the receiver's
+// initial off state does not keep the sensor board from its factory tables.
 #include "AttitudeDrift.h"
 #include "SensorEvents.h"
 
@@ -13,6 +14,7 @@
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
 #include "Platform/Event.h"
 #include "Platform/MessageQueue.h"
+#include "Platform/Wait.h"
 #include "Platform/Registry.h"
 #include "Sensor/Senslink/Senslink.h"
 #include "support/TempDataRoot.h"
@@ -24,6 +26,7 @@
 #include <array>
 #include <map>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 #include <utility>
 
@@ -57,6 +60,7 @@ protected:
         ASSERT_TRUE(service->Started());
         plat::Handle queue;
         ASSERT_TRUE(WaitFor([&] { return (queue = plat::OpenNamedMsgQueue("VQM:MSGQUEUE", false)) != nullptr; }));
+        BeforeInitialise();
         const uint8_t initialise[2] = {1, 0};
         ASSERT_TRUE(plat::WriteMsgQueue(queue, initialise, 2, 0, 0));
         // The sensor host reads its tables once the module is validated, and on a fresh data root
@@ -70,6 +74,7 @@ protected:
             },
             std::chrono::seconds(120)));
     }
+    virtual void BeforeInitialise() {}
     void TearDown() override
     {
         plat::Handle quit = plat::OpenEvent("Rxlaunch:QuitEvent");
@@ -280,6 +285,30 @@ TEST_F(SensorsEndToEnd, AClientStoppedHoldingItsSlotLockStopsNeitherTheOthersNor
     EXPECT_EQ(std::exchange(service, nullptr)->Wait(60), 0);
     stuck->Kill();
     EXPECT_EQ(stuck->Wait(60), -1);
+}
+
+// A program that waits on the service's named initial off state, as a launcher script does, started
+// before the initialise: it sees the state, and the sensor board host still loads its tables.
+class SensorsEndToEndWithAWaiter : public SensorsEndToEnd {
+protected:
+    void BeforeInitialise() override
+    {
+        offState = plat::CreateEvent(false, false, "GNSS:InitialOffState");
+        waiter = std::async(std::launch::async, [this] {
+            return plat::WaitForSingleObject(offState, 120000) == plat::WAIT_OBJECT_0;
+        });
+    }
+
+    plat::Handle offState;
+    std::future<bool> waiter;
+};
+
+TEST_F(SensorsEndToEndWithAWaiter, AnotherProgramSeesTheInitialOffStateAndTheClientsAreServed)
+{
+    EXPECT_TRUE(waiter.get());
+    auto client = Client({"init", "mask", "0x4", "recv", "10", "deinit"});
+    EXPECT_EQ(EventsUntil(*client, "deinit").size(), 10u);
+    EXPECT_EQ(client->Wait(60), 0);
 }
 
 } // namespace
