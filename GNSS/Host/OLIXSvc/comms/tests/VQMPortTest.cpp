@@ -192,6 +192,56 @@ TEST_F(VQMPortTest, AnAnswerPastTheHeldBoundIsRefusedAndAPurgeDropsWhatIsHeld)
     driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
 }
 
+// Held answers give their room back as they pass: a client that lets answers pile up, then reads
+// them all, again and again, is never refused one, however much passed through the port in all.
+TEST_F(VQMPortTest, AnswersHeldAndPassedOnRoundAfterRoundAreNeverRefused)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    PtyClient client(BoardDriver::ClientPath(2));
+    const std::vector<uint8_t> answer(4096, 'a');
+    const uint32_t perRound = CVQMPort::kHeldAnswers / 2;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        driver->SetTransmitRoom(2, 0);
+        for (uint32_t held = 0; held < perRound; held += 4096)
+            ASSERT_TRUE(port.WriteAnswer(answer.data(), 4096)) << held;
+        EXPECT_FALSE(port.TakesRequests());
+        driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+        size_t read = 0;
+        ASSERT_TRUE(olixtest::WaitFor([&] {
+            read += client.Read(perRound - read, 10).size();
+            return port.TakesRequests();
+        }));
+        read += client.Read(perRound - read).size();
+        EXPECT_EQ(read, perRound);
+    }
+}
+
+// A client that leaves without reading takes its answers with it, those the port held and those
+// waiting in the driver: the next client on the channel hears only what is answered to it.
+TEST_F(VQMPortTest, AnswersHeldForAClientThatLeftGoWithIt)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    driver->SetTransmitRoom(2, 250);
+    const std::vector<uint8_t> old(200, 'o');
+    {
+        PtyClient leaving(BoardDriver::ClientPath(2));
+        ASSERT_TRUE(leaving.IsOpen());
+        for (int answer = 0; answer < 4; ++answer)
+            ASSERT_TRUE(port.WriteAnswer(old.data(), 200));
+        EXPECT_FALSE(port.TakesRequests()) << "the channel took every answer: nothing was held";
+    }
+    EXPECT_EQ(driver->PendingOutput(2), 0u);
+    PtyClient next(BoardDriver::ClientPath(2));
+    EXPECT_TRUE(port.TakesRequests());
+    ASSERT_TRUE(port.WriteAnswer(reinterpret_cast<const uint8_t*>("new"), 3));
+    EXPECT_EQ(next.Read(3), "new");
+    EXPECT_TRUE(debug.Contains("CVQMPort: COM3 dropped 3 answers held for a client that left"));
+    driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+}
+
 TEST_F(VQMPortTest, AShortReadIsReportedAndFails)
 {
     CVQMPort port;
