@@ -438,7 +438,7 @@ void BoardDriver::PumpChannel(Channel& channel, bool readable, uint64_t maxAgeNs
     const uint64_t nowNs = plat::SteadyNanoseconds();
     channel.Service(nowNs, maxAgeNs, TickNs(maxAgeNs));
     if (channel.droppedWrites > 0 && nowNs - channel.reportedNs >= maxAgeNs) {
-        plat::OutputDebugFormat("VQM1: %s dropped %u writes (%llu bytes) its client did not read within %llu ms",
+        plat::OutputDebugFormat("VQM1: %s dropped %u writes (%llu bytes) its client did not read within %llu ms\r\n",
                                 channel.codes.name, channel.droppedWrites,
                                 static_cast<unsigned long long>(channel.droppedBytes),
                                 static_cast<unsigned long long>(maxAgeNs / 1'000'000));

@@ -147,7 +147,7 @@ bool CVQMPort::TakesRequests()
 bool CVQMPort::PassHeldAnswers(const VQMChannel& controls)
 {
     if (!m_held.empty() && ClientLeaves(controls) != m_heldFor) {
-        plat::OutputDebugFormat("CVQMPort: %s dropped %u answers held for a client that left", controls.name,
+        plat::OutputDebugFormat("CVQMPort: %s dropped %u answers held for a client that left\r\n", controls.name,
                                 static_cast<unsigned>(m_held.size()));
         ClearHeldAnswers();
     }

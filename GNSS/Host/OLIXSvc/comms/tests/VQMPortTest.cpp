@@ -238,7 +238,7 @@ TEST_F(VQMPortTest, AnswersHeldForAClientThatLeftGoWithIt)
     EXPECT_TRUE(port.TakesRequests());
     ASSERT_TRUE(port.WriteAnswer(reinterpret_cast<const uint8_t*>("new"), 3));
     EXPECT_EQ(next.Read(3), "new");
-    EXPECT_TRUE(debug.Contains("CVQMPort: COM3 dropped 3 answers held for a client that left"));
+    EXPECT_TRUE(debug.Contains("CVQMPort: COM3 dropped 3 answers held for a client that left\r\n"));
     driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
 }
 
