@@ -30,17 +30,20 @@ protected:
     std::shared_ptr<BoardDriver> driver;
 };
 
-// The controls each operation must issue on each channel (code, input bytes, output bytes).
+// The controls each operation must issue on each channel (code, input bytes, output bytes). An
+// answer goes by the kept write where the channel has one.
 struct ChannelCase {
     int channel;
-    std::vector<Call> count, read, write, writeShared, purge;
+    std::vector<Call> count, read, write, writeShared, writeAnswer, purge;
 };
 const ChannelCase kChannelCases[] = {
-    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C342C, 4, 0}}},
+    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3424, 3, 4}},
+     {{0xF00C342C, 4, 0}}},
     {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C343C, 0, 4}, {0xF00C3404, 3, 4}},
-     {{0xF00C341C, 4, 0}}},
-    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {{0xF00C3420, 4, 0}}},
-    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3430, 4, 0}}},
+     {{0xF00C3440, 3, 4}}, {{0xF00C341C, 4, 0}}},
+    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {}, {{0xF00C3420, 4, 0}}},
+    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3428, 3, 4}},
+     {{0xF00C3430, 4, 0}}},
 };
 
 bool HostBound(int channel) { return channel == 2 || channel == 3; }
@@ -68,6 +71,7 @@ TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Read(buffer, 2), HostBound(c.channel)); }), c.read);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Write(buffer, 3), c.channel != 3); }), c.write);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.WriteShared(buffer, 3), c.channel != 3); }), c.writeShared);
+        EXPECT_EQ(issued([&] { EXPECT_EQ(port.WriteAnswer(buffer, 3), c.channel != 3); }), c.writeAnswer);
         EXPECT_EQ(issued([&] { EXPECT_TRUE(port.Purge(15)); }), c.purge);
     }
 }
