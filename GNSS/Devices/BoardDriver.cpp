@@ -106,8 +106,10 @@ struct BoardDriver::Channel {
 
     const ChannelCodes& codes;
     std::unique_ptr<plat::PseudoTerminal> terminal;
-    // Who holds the terminal open besides the driver; without it every client is taken to stay.
-    std::unique_ptr<plat::OpenWatch> watch;
+    // Who holds the terminal open besides the driver (the driver's watch, the terminal's number in
+    // it); without it every client is taken to stay.
+    plat::OpenWatch* watch = nullptr;
+    int watched = -1;
     uint32_t holders = 0;
     uint64_t leaves = 0; // how often the last client left
     // What the age rule took from a client that held the terminal, not yet reported.
@@ -281,10 +283,11 @@ struct BoardDriver::Channel {
     {
         if (!watch)
             return;
-        holders = watch->Holders();
-        if (watch->Emptied() == leaves)
+        holders = watch->Holders(watched);
+        const uint64_t emptied = watch->Emptied(watched);
+        if (emptied == leaves)
             return;
-        leaves = watch->Emptied();
+        leaves = emptied;
         if (written != taken)
             Took(written, nowNs);
         Empty();
@@ -343,7 +346,7 @@ std::shared_ptr<BoardDriver> BoardDriver::Instance()
     return driver;
 }
 
-BoardDriver::BoardDriver() : m_waiter(std::make_unique<plat::IoWaiter>()) {}
+BoardDriver::BoardDriver() : m_waiter(std::make_unique<plat::IoWaiter>()), m_holders(plat::OpenWatch::Create()) {}
 
 BoardDriver::~BoardDriver()
 {
@@ -369,7 +372,8 @@ bool BoardDriver::Start()
         auto channel = std::make_unique<Channel>(kCodes[i], plat::PseudoTerminal::Open());
         if (!channel->terminal || !channel->terminal->LinkSlave(ClientPath(i + 1)))
             return false;
-        channel->watch = plat::OpenWatch::Of(channel->terminal->SlavePath());
+        if (m_holders && (channel->watched = m_holders->Watch(channel->terminal->SlavePath())) >= 0)
+            channel->watch = m_holders.get();
         if (channel->HostBound()) {
             channel->receiveEvent = plat::CreateEvent(false, false, std::string("VQM:WRITE:") + kCodes[i].name);
             if (!channel->receiveEvent)
@@ -384,8 +388,10 @@ bool BoardDriver::Start()
 void BoardDriver::Pump()
 {
     plat::SetCurrentThreadName("BoardPump");
-    // Per channel its terminal, then the watch of its holders.
-    std::array<plat::IoWaitEntry, 2 * kChannels> entries;
+    // The channels' terminals, then the watch of their holders.
+    std::array<plat::IoWaitEntry, kChannels + 1> entries;
+    entries[kChannels].descriptor = m_holders ? m_holders->Descriptor() : -1;
+    entries[kChannels].wantRead = m_holders != nullptr;
     while (!m_stop) {
         const uint64_t maxAgeNs = MaxOutputAgeNs();
         // While output waits, look again often enough to drop it in time, and soon while more waits
@@ -395,11 +401,9 @@ void BoardDriver::Pump()
         for (int i = 0; i < kChannels; ++i) {
             Channel& channel = *m_channels[i];
             std::lock_guard<std::mutex> guard(channel.lock);
-            entries[2 * i].descriptor = channel.terminal->MasterDescriptor();
+            entries[i].descriptor = channel.terminal->MasterDescriptor();
             // A full receive buffer leaves the client's bytes on the terminal: its writes wait.
-            entries[2 * i].wantRead = !channel.HostBound() || channel.received.size() < kReceiveCapacity;
-            entries[2 * i + 1].descriptor = channel.watch ? channel.watch->Descriptor() : -1;
-            entries[2 * i + 1].wantRead = channel.watch != nullptr;
+            entries[i].wantRead = !channel.HostBound() || channel.received.size() < kReceiveCapacity;
             if (channel.Unfed() > 0)
                 timeoutMs = kFeedLookMs;
             else if ((channel.Pending() || channel.droppedWrites > 0) && timeoutMs < 0)
@@ -407,7 +411,7 @@ void BoardDriver::Pump()
         }
         m_waiter->Wait(entries, timeoutMs);
         for (int i = 0; i < kChannels; ++i)
-            PumpChannel(*m_channels[i], entries[2 * i].readable, maxAgeNs);
+            PumpChannel(*m_channels[i], entries[i].readable, maxAgeNs);
     }
 }
 

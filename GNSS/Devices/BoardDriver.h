@@ -25,6 +25,7 @@
 namespace plat {
 class PseudoTerminal;
 class IoWaiter;
+class OpenWatch;
 }
 
 namespace devices {
@@ -78,6 +79,7 @@ private:
 
     std::array<std::unique_ptr<Channel>, kChannels> m_channels;
     std::unique_ptr<plat::IoWaiter> m_waiter;
+    std::unique_ptr<plat::OpenWatch> m_holders; // of the terminals' slaves
     std::thread m_pump;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failFreeSpace{false};

@@ -7,16 +7,10 @@
 
 namespace plat {
 
-std::unique_ptr<OpenWatch> OpenWatch::Of(const std::string& path)
+std::unique_ptr<OpenWatch> OpenWatch::Create()
 {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (::inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<OpenWatch>(new OpenWatch(fd));
+    return fd >= 0 ? std::unique_ptr<OpenWatch>(new OpenWatch(fd)) : nullptr;
 }
 
 OpenWatch::~OpenWatch()
@@ -24,7 +18,31 @@ OpenWatch::~OpenWatch()
     ::close(m_fd);
 }
 
-uint32_t OpenWatch::Holders()
+int OpenWatch::Watch(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int descriptor = ::inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE);
+    if (descriptor < 0)
+        return -1;
+    m_files.push_back({descriptor});
+    return static_cast<int>(m_files.size()) - 1;
+}
+
+uint32_t OpenWatch::Holders(int file)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    TakeNews();
+    return m_files.at(static_cast<size_t>(file)).holders;
+}
+
+uint64_t OpenWatch::Emptied(int file)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    TakeNews();
+    return m_files.at(static_cast<size_t>(file)).emptied;
+}
+
+void OpenWatch::TakeNews()
 {
     alignas(inotify_event) char buffer[4096];
     ssize_t got;
@@ -33,14 +51,16 @@ uint32_t OpenWatch::Holders()
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
             at += static_cast<ssize_t>(sizeof event + event.len);
-            if (event.mask & IN_OPEN) {
-                ++m_holders;
-            } else if ((event.mask & IN_CLOSE) && m_holders > 0 && --m_holders == 0) {
-                ++m_emptied;
+            for (File& file : m_files) {
+                if (file.descriptor != event.wd)
+                    continue;
+                if (event.mask & IN_OPEN)
+                    ++file.holders;
+                else if ((event.mask & IN_CLOSE) && file.holders > 0 && --file.holders == 0)
+                    ++file.emptied;
             }
         }
     }
-    return m_holders;
 }
 
 } // namespace plat
