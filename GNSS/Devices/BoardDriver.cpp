@@ -2,9 +2,11 @@
 
 #include "Platform/Clock.h"
 #include "Platform/DataRoot.h"
+#include "Platform/DebugOutput.h"
 #include "Platform/Event.h"
 #include "Platform/Intervals.h"
 #include "Platform/IoWaiter.h"
+#include "Platform/OpenWatch.h"
 #include "Platform/PseudoTerminal.h"
 #include "Platform/Thread.h"
 
@@ -18,16 +20,17 @@ constexpr uint32_t kPurgeTx = 0x01 | 0x04; // abort or clear of the transmit sid
 constexpr uint32_t kPurgeRx = 0x02 | 0x08;
 constexpr uint32_t kNone = 0;
 
-// The driver's control codes per channel; kNone where a channel has no such control.
+// The driver's control codes per channel; kNone where a channel has no such control. A kept write
+// waits for its client however long that takes; `leaves` counts the clients that left the channel.
 struct ChannelCodes {
     const char* name;
-    uint32_t count, read, write, freeSpace, purge;
+    uint32_t count, read, write, freeSpace, purge, writeKept, leaves;
 };
 constexpr ChannelCodes kCodes[BoardDriver::kChannels] = {
-    {"COM2", kNone, kNone, 0xF00C3424, 0xF00C3434, 0xF00C342C},
-    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C},
-    {"COM4", 0xF00C3414, 0xF00C340C, kNone, kNone, 0xF00C3420},
-    {"GNP2", kNone, kNone, 0xF00C3428, 0xF00C3438, 0xF00C3430},
+    {"COM2", kNone, kNone, 0xF00C3424, 0xF00C3434, 0xF00C342C, kNone, kNone},
+    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C, 0xF00C3440, 0xF00C3444},
+    {"COM4", 0xF00C3414, 0xF00C340C, kNone, kNone, 0xF00C3420, kNone, kNone},
+    {"GNP2", kNone, kNone, 0xF00C3428, 0xF00C3438, 0xF00C3430, kNone, kNone},
 };
 
 constexpr int kFeedLookMs = 5;
@@ -93,6 +96,7 @@ struct BoardDriver::Channel {
     struct Mark {
         uint64_t start, end; // the stream offsets of the write's first byte and after its last
         uint64_t atNs;
+        bool kept; // waits for the client however long, never dropped for its age
     };
 
     Channel(const ChannelCodes& channelCodes, std::unique_ptr<plat::PseudoTerminal> pair)
@@ -102,6 +106,16 @@ struct BoardDriver::Channel {
 
     const ChannelCodes& codes;
     std::unique_ptr<plat::PseudoTerminal> terminal;
+    // Who holds the terminal open besides the driver (the driver's watch, the terminal's number in
+    // it); without it every client is taken to stay.
+    plat::OpenWatch* watch = nullptr;
+    int watched = -1;
+    uint32_t holders = 0;
+    uint64_t leaves = 0; // how often the last client left
+    // What the age rule took from a client that held the terminal, not yet reported.
+    uint32_t droppedWrites = 0;
+    uint64_t droppedBytes = 0;
+    uint64_t reportedNs = 0;
     plat::Handle receiveEvent;
     std::mutex lock;
     std::deque<uint8_t> received;  // from the client, for the service
@@ -125,15 +139,19 @@ struct BoardDriver::Channel {
     uint32_t FreeSpace() const { return transmitRoom > Unfed() ? transmitRoom - static_cast<uint32_t>(Unfed()) : 0; }
     bool Pending() const { return taken < accepted; }
 
-    // Takes the write whole, or not at all when it does not fit.
-    bool Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs)
+    bool Attended() const { return !watch || holders > 0; }
+
+    // Takes the write whole, or not at all when it does not fit. A kept write with no client to
+    // read it answers one that has left: it is taken and forgotten.
+    bool Accept(const uint8_t* bytes, uint32_t count, uint64_t nowNs, bool kept)
     {
+        FollowHolders(nowNs);
         if (count > FreeSpace())
             return false;
-        if (count == 0)
+        if (count == 0 || (kept && !Attended()))
             return true;
         output.insert(output.end(), bytes, bytes + count);
-        marks.push_back({accepted, accepted + count, nowNs});
+        marks.push_back({accepted, accepted + count, nowNs, kept});
         accepted += count;
         Feed(nowNs);
         return true;
@@ -142,6 +160,7 @@ struct BoardDriver::Channel {
     // Learns what the client has read, drops what waited too long and gives the terminal what fits.
     void Service(uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
+        FollowHolders(nowNs);
         // Whether the count shows where the client is. On a loaded machine bytes may still be on
         // their way to the slave after the settling time, uncounted, so that an earlier count took
         // them for read: a count of more unread bytes than that one left shows it, and the
@@ -204,10 +223,11 @@ struct BoardDriver::Channel {
         lastWriteNs = nowNs;
     }
 
-    // Whether the write will have waited longer than `maxAgeNs` at the next look, a tick later.
+    // Whether the write will have waited longer than `maxAgeNs` at the next look, a tick later; a
+    // kept write never grows old.
     static bool Stale(const Mark& mark, uint64_t nowNs, uint64_t maxAgeNs, uint64_t tickNs)
     {
-        return nowNs - mark.atNs + tickNs > maxAgeNs;
+        return !mark.kept && nowNs - mark.atNs + tickNs > maxAgeNs;
     }
 
     // Drops the stale writes that the terminal has not been given, whole. The terminal can only be
@@ -220,23 +240,58 @@ struct BoardDriver::Channel {
         if (counted && written > taken && nowNs - lastReadNs >= maxAgeNs && HoldsStaleWrite(nowNs, maxAgeNs, tickNs)) {
             Empty();
         }
-        size_t first = 0; // the writes begun on the terminal stay
-        while (first < marks.size() && marks[first].start < written)
-            ++first;
-        size_t last = first;
-        while (last < marks.size() && Stale(marks[last], nowNs, maxAgeNs, tickNs))
-            ++last;
-        if (last == first)
-            return;
-        const uint64_t from = marks[first].start, dropped = marks[last - 1].end - from;
-        const auto at = output.begin() + static_cast<std::ptrdiff_t>(from - taken);
-        output.erase(at, at + static_cast<std::ptrdiff_t>(dropped));
-        marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.begin() + static_cast<std::ptrdiff_t>(last));
-        for (size_t i = first; i < marks.size(); ++i) {
-            marks[i].start -= dropped;
-            marks[i].end -= dropped;
+        // The writes begun on the terminal stay.
+        const uint32_t before = static_cast<uint32_t>(marks.size());
+        const uint64_t dropped =
+            RemoveWrites([&](const Mark& mark) { return mark.start >= written && Stale(mark, nowNs, maxAgeNs, tickNs); });
+        if (dropped > 0 && Attended()) {
+            droppedWrites += before - static_cast<uint32_t>(marks.size());
+            droppedBytes += dropped;
         }
-        accepted -= dropped;
+    }
+
+    // Removes the writes that `drop` picks, whole (the unread rest of one begun), none of them on the
+    // terminal; returns the bytes removed.
+    template <typename Pick>
+    uint64_t RemoveWrites(Pick drop)
+    {
+        if (std::none_of(marks.begin(), marks.end(), drop))
+            return 0;
+        std::deque<uint8_t> rest;
+        std::deque<Mark> restMarks;
+        uint64_t removed = 0;
+        for (const Mark& mark : marks) {
+            const uint64_t from = std::max(mark.start, taken);
+            if (drop(mark)) {
+                removed += mark.end - from;
+                continue;
+            }
+            const auto at = output.begin() + static_cast<std::ptrdiff_t>(from - taken);
+            rest.insert(rest.end(), at, at + static_cast<std::ptrdiff_t>(mark.end - from));
+            restMarks.push_back({mark.start - removed, mark.end - removed, mark.atNs, mark.kept});
+        }
+        output = std::move(rest);
+        marks = std::move(restMarks);
+        accepted -= removed;
+        return removed;
+    }
+
+    // Takes the news of who holds the terminal. A client that left takes with it what it had not
+    // read: the terminal's bytes, the rest of a write it began and what was kept for it. The next
+    // client begins with output meant for every client, at most as old as the age rule lets it be.
+    void FollowHolders(uint64_t nowNs)
+    {
+        if (!watch)
+            return;
+        holders = watch->Holders(watched);
+        const uint64_t emptied = watch->Emptied(watched);
+        if (emptied == leaves)
+            return;
+        leaves = emptied;
+        if (written != taken)
+            Took(written, nowNs);
+        Empty();
+        (void)RemoveWrites([&](const Mark& mark) { return mark.kept || mark.start < taken; });
     }
 
     void Empty()
@@ -291,7 +346,7 @@ std::shared_ptr<BoardDriver> BoardDriver::Instance()
     return driver;
 }
 
-BoardDriver::BoardDriver() : m_waiter(std::make_unique<plat::IoWaiter>()) {}
+BoardDriver::BoardDriver() : m_waiter(std::make_unique<plat::IoWaiter>()), m_holders(plat::OpenWatch::Create()) {}
 
 BoardDriver::~BoardDriver()
 {
@@ -317,6 +372,8 @@ bool BoardDriver::Start()
         auto channel = std::make_unique<Channel>(kCodes[i], plat::PseudoTerminal::Open());
         if (!channel->terminal || !channel->terminal->LinkSlave(ClientPath(i + 1)))
             return false;
+        if (m_holders && (channel->watched = m_holders->Watch(channel->terminal->SlavePath())) >= 0)
+            channel->watch = m_holders.get();
         if (channel->HostBound()) {
             channel->receiveEvent = plat::CreateEvent(false, false, std::string("VQM:WRITE:") + kCodes[i].name);
             if (!channel->receiveEvent)
@@ -331,20 +388,25 @@ bool BoardDriver::Start()
 void BoardDriver::Pump()
 {
     plat::SetCurrentThreadName("BoardPump");
-    std::array<plat::IoWaitEntry, kChannels> entries;
+    // The channels' terminals, then the watch of their holders.
+    std::array<plat::IoWaitEntry, kChannels + 1> entries;
+    entries[kChannels].descriptor = m_holders ? m_holders->Descriptor() : -1;
+    entries[kChannels].wantRead = m_holders != nullptr;
     while (!m_stop) {
         const uint64_t maxAgeNs = MaxOutputAgeNs();
         // While output waits, look again often enough to drop it in time, and soon while more waits
-        // for the terminal (its client's reads wake nobody).
+        // for the terminal (its client's reads wake nobody); a drop not yet reported is reported
+        // once the age limit has passed since the last report.
         int timeoutMs = -1;
         for (int i = 0; i < kChannels; ++i) {
             Channel& channel = *m_channels[i];
             std::lock_guard<std::mutex> guard(channel.lock);
             entries[i].descriptor = channel.terminal->MasterDescriptor();
-            entries[i].wantRead = true;
+            // A full receive buffer leaves the client's bytes on the terminal: its writes wait.
+            entries[i].wantRead = !channel.HostBound() || channel.received.size() < kReceiveCapacity;
             if (channel.Unfed() > 0)
                 timeoutMs = kFeedLookMs;
-            else if (channel.Pending() && timeoutMs < 0)
+            else if ((channel.Pending() || channel.droppedWrites > 0) && timeoutMs < 0)
                 timeoutMs = static_cast<int>(std::max<uint64_t>(1, TickNs(maxAgeNs) / 1'000'000));
         }
         m_waiter->Wait(entries, timeoutMs);
@@ -357,21 +419,37 @@ void BoardDriver::PumpChannel(Channel& channel, bool readable, uint64_t maxAgeNs
 {
     uint8_t chunk[4096];
     if (readable) {
-        int32_t got;
         bool arrived = false;
-        while ((got = channel.terminal->Read(chunk, sizeof chunk)) > 0) {
+        for (;;) {
+            size_t room = sizeof chunk;
+            if (channel.HostBound()) {
+                std::lock_guard<std::mutex> guard(channel.lock);
+                room = std::min(room, kReceiveCapacity - std::min<size_t>(kReceiveCapacity, channel.received.size()));
+            }
+            const int32_t got = room > 0 ? channel.terminal->Read(chunk, static_cast<uint32_t>(room)) : 0;
+            if (got <= 0)
+                break;
             if (!channel.HostBound())
                 continue; // the client writes on a channel that only carries output: nobody takes it
             std::lock_guard<std::mutex> guard(channel.lock);
-            size_t room = kReceiveCapacity - std::min<size_t>(kReceiveCapacity, channel.received.size());
-            channel.received.insert(channel.received.end(), chunk, chunk + std::min<size_t>(room, got));
+            channel.received.insert(channel.received.end(), chunk, chunk + got);
             arrived = true;
         }
         if (arrived)
             (void)plat::SetEvent(channel.receiveEvent);
     }
     std::lock_guard<std::mutex> guard(channel.lock);
-    channel.Service(plat::SteadyNanoseconds(), maxAgeNs, TickNs(maxAgeNs));
+    const uint64_t nowNs = plat::SteadyNanoseconds();
+    channel.Service(nowNs, maxAgeNs, TickNs(maxAgeNs));
+    if (channel.droppedWrites > 0 && nowNs - channel.reportedNs >= maxAgeNs) {
+        plat::OutputDebugFormat("VQM1: %s dropped %u writes (%llu bytes) its client did not read within %llu ms\r\n",
+                                channel.codes.name, channel.droppedWrites,
+                                static_cast<unsigned long long>(channel.droppedBytes),
+                                static_cast<unsigned long long>(maxAgeNs / 1'000'000));
+        channel.droppedWrites = 0;
+        channel.droppedBytes = 0;
+        channel.reportedNs = nowNs;
+    }
 }
 
 uint32_t BoardDriver::PendingOutput(int channel)
@@ -427,19 +505,29 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
             if (m_shortReads && n > 0)
                 --n;
             std::copy_n(c.received.begin(), n, static_cast<uint8_t*>(out));
+            const bool wasFull = c.received.size() >= kReceiveCapacity;
             c.received.erase(c.received.begin(), c.received.begin() + n);
             *returned = n;
+            guard.unlock();
+            if (wasFull && n > 0)
+                m_waiter->Wake(); // the pump takes the client's further bytes from its terminal
             return true;
+        }
+        if (code == k.leaves && code != kNone) {
+            c.FollowHolders(plat::SteadyNanoseconds());
+            return GiveWord(static_cast<uint32_t>(c.leaves), out, outSize, returned);
         }
         if (code == k.freeSpace && code != kNone)
             return !m_failFreeSpace && GiveWord(c.FreeSpace(), out, outSize, returned);
-        if (code == k.write && code != kNone) {
+        if ((code == k.write || code == k.writeKept) && code != kNone) {
             if (!in)
                 return false;
             // Straight onto the terminal when nothing waits before it and its window has room, as a
             // driver copies into the line; the rest waits for the pump.
             const uint32_t accepted =
-                c.Accept(static_cast<const uint8_t*>(in), inSize, plat::SteadyNanoseconds()) ? inSize : 0;
+                c.Accept(static_cast<const uint8_t*>(in), inSize, plat::SteadyNanoseconds(), code == k.writeKept)
+                    ? inSize
+                    : 0;
             const bool pending = c.Pending();
             guard.unlock();
             if (pending)
@@ -451,8 +539,10 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
             if (!in || inSize != sizeof flags)
                 return false;
             std::memcpy(&flags, in, sizeof flags);
-            if (flags & kPurgeRx)
+            if ((flags & kPurgeRx) && !c.received.empty()) {
                 c.received.clear();
+                m_waiter->Wake();
+            }
             if (flags & kPurgeTx)
                 c.ClearTransmit();
             return true;

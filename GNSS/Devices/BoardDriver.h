@@ -2,10 +2,12 @@
 // The handheld's board communication driver "VQM1:" as a virtual device. Each of its four channels
 // ("COM2", "COM3", "COM4", "GNP2") is a pseudo-terminal whose slave is linked under the data root as
 // vqm/<channel> while the driver runs, so that any program on this machine can be the handheld's
-// client application. Bytes that the client writes on a host-bound channel are kept for the service
-// and announce themselves with the named event "VQM:WRITE:<channel>"; a write of the service is
-// taken whole or not at all and goes out to the client, unless it waits longer than
-// "BoardOutputMaxAge" (1 s) for the client to begin reading it.
+// client application. Bytes that the client writes on a host-bound channel are taken while the
+// driver has room for them (else they wait on the terminal, and so does the client's write) and
+// announce themselves with the named event "VQM:WRITE:<channel>". A write of the service is taken
+// whole or not at all and goes out to the client, unless it waits longer than "BoardOutputMaxAge"
+// (1 s) for the client to begin reading it; those drops are reported on the debug output. A kept
+// write (on "COM3") waits as long as its client takes, and goes when that client leaves.
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
 
@@ -23,6 +25,7 @@
 namespace plat {
 class PseudoTerminal;
 class IoWaiter;
+class OpenWatch;
 }
 
 namespace devices {
@@ -76,6 +79,7 @@ private:
 
     std::array<std::unique_ptr<Channel>, kChannels> m_channels;
     std::unique_ptr<plat::IoWaiter> m_waiter;
+    std::unique_ptr<plat::OpenWatch> m_holders; // of the terminals' slaves
     std::thread m_pump;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failFreeSpace{false};

@@ -133,7 +133,8 @@ std::vector<Flood> Floods()
 class ClientFlood : public RunningServiceFixture, public testing::WithParamInterface<Flood> {};
 
 // While the module plays 15 of its 1 Hz epochs, a client writes as fast as its terminal takes the
-// bytes, and reads nothing.
+// bytes, and reads nothing: once its unread answers fill what the service holds for it, its writes
+// wait.
 TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
 {
     constexpr size_t kEpochs = 15;
@@ -148,10 +149,13 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
         std::string burst;
         while (burst.size() < 16384)
             burst += GetParam().bytes;
-        // The flood lasts until the NMEA port has given the epochs, however long they take to come.
+        // The flood lasts until the NMEA port has given the epochs, however long they take to come,
+        // or until the flooder's write waits (it then writes nothing more).
         const auto deadline = steady_clock::now() + seconds(120);
-        while (nmea.Times().size() < before + 1 + kEpochs && steady_clock::now() < deadline)
-            ASSERT_TRUE(flooder.Write(burst));
+        while (nmea.Times().size() < before + 1 + kEpochs && steady_clock::now() < deadline &&
+               flooder.Write(burst, 1000)) {
+        }
+        ASSERT_TRUE(nmea.WaitForCount(before + 1 + kEpochs));
     }
     ASSERT_TRUE(nmea.WaitForCount(nmea.Times().size() + 1));
     const std::vector<double> times = nmea.Times();
@@ -161,8 +165,7 @@ TEST_P(ClientFlood, CostsTheModuleNoPacketAndTheNmeaPortNoEpoch)
     EXPECT_EQ(Service().CountInLog("Error retrieving free OLIX packet"), 0u);
     EXPECT_EQ(Service().CountInLog("Error retrieving free OLIXPacketOut!"), 0u);
     EXPECT_EQ(Service().CountInLog("Send packet retry failed"), 0u);
-    // Damaged frames (the hostile ones, and those cut where the flood overran its own channel's
-    // receive buffer) come to a line a burst, never a line a frame.
+    // Damaged frames come to a line a burst, never a line a frame.
     const std::string refused = "CInterfaceManager: port 0 refused ";
     if (GetParam().damaged) {
         ASSERT_TRUE(Service().WaitForLog(refused)) << Service().Log();

@@ -213,15 +213,42 @@ TEST_F(OwnAnswers, ABatchOfSatelliteStatusRequestsInOneWriteIsAnsweredWhole)
     EXPECT_EQ(service->CountInLog(" answers to its own requests"), 0u) << service->Log();
 }
 
+// A client on the board channel that reads its answers far more slowly than they come, at about
+// 2 KB/s, paced by what it reads, gets every one of them, late: none grows too old to be delivered.
+TEST_F(OwnAnswers, ASlowReaderOnTheBoardChannelGetsEveryAnswer)
+{
+    const std::unique_ptr<ZEMPClient> zemp = Connected(Port(0));
+    ASSERT_TRUE(zemp) << service->Log();
+    constexpr uint32_t kRequests = 10;
+    std::string batch;
+    for (uint32_t i = 0; i < kRequests; ++i)
+        batch += ZEMPRequest(0x3B, {0, 0});
+    ASSERT_TRUE(zemp->Send(batch));
+    size_t reports = 0;
+    for (auto last = steady_clock::now(); steady_clock::now() - last < seconds(10);) {
+        size_t bytes = 0;
+        for (const zempcheck::Bytes& frame : zemp->Frames(milliseconds(100), 100)) {
+            bytes += frame.size();
+            if (IsSatelliteStatus(frame)) {
+                ++reports;
+                last = steady_clock::now();
+            }
+        }
+        std::this_thread::sleep_for(microseconds(500 * bytes)); // 2 KB/s
+    }
+    EXPECT_EQ(reports, 32 * kRequests);
+}
+
 // Thousands of numbered requests the receiver does not know, in one write: every echo (0x13)
-// arrives, in the order asked. The board channel's batch stays within the 16 KB its driver buffers.
+// arrives, in the order asked. On the board channel the batch is three times what the driver
+// buffers: the rest waits on the terminal, and the client's write with it.
 TEST_F(OwnAnswers, ThousandsOfUnknownRequestsInOneWriteGetEveryEchoInOrder)
 {
     struct Case {
         int client;
         uint32_t requests;
     };
-    for (const Case c : {Case{0, 1200}, Case{1, 5000}}) {
+    for (const Case c : {Case{0, 5000}, Case{1, 5000}}) {
         SCOPED_TRACE(Port(c.client).string());
         const std::unique_ptr<ZEMPClient> zemp = Connected(Port(c.client));
         ASSERT_TRUE(zemp) << service->Log();

@@ -54,9 +54,9 @@ std::optional<zempcheck::DecodedReport> ZEMPClient::Ask(const std::string& reque
     return std::nullopt;
 }
 
-std::vector<zempcheck::Bytes> ZEMPClient::Frames(std::chrono::milliseconds within)
+std::vector<zempcheck::Bytes> ZEMPClient::Frames(std::chrono::milliseconds within, size_t atMost)
 {
-    const std::string got = m_port.Read(SIZE_MAX, static_cast<int>(within.count()));
+    const std::string got = m_port.Read(atMost, static_cast<int>(within.count()));
     m_pending.insert(m_pending.end(), got.begin(), got.end());
     std::vector<zempcheck::Bytes> frames;
     size_t at = 0;

@@ -5,6 +5,7 @@
 #include "ZEMPReportDecoder.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,8 +35,8 @@ public:
     {
         return m_port.Write(bytes, static_cast<int>(within.count()));
     }
-    // The whole frames that arrive within `within`.
-    std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within);
+    // The whole frames that arrive within `within`, reading at most `atMost` bytes (a slow reader).
+    std::vector<zempcheck::Bytes> Frames(std::chrono::milliseconds within, size_t atMost = SIZE_MAX);
 
 private:
     porttest::PtyClient m_port;

@@ -2,6 +2,7 @@
 // output it keeps for a client and for how long, and the client links it leaves under the data root.
 #include "Devices/BoardDriver.h"
 #include "Devices/VirtualSerialLine.h"
+#include "Platform/DebugOutput.h"
 #include "Platform/Device.h"
 #include "Platform/Intervals.h"
 #include "support/TempDataRoot.h"
@@ -12,11 +13,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +60,20 @@ uint32_t WriteOut(plat::Device& device, uint32_t code, const std::string& text)
     EXPECT_TRUE(plat::DeviceIoControl(&device, code, text.data(), static_cast<uint32_t>(text.size()), &accepted,
                                       sizeof accepted, nullptr));
     return accepted;
+}
+
+// Reads from a client's descriptor until `count` bytes came, or none for 10 s.
+std::string ReadUpTo(int client, size_t count)
+{
+    std::string received;
+    pollfd wait{client, POLLIN, 0};
+    char chunk[512];
+    while (received.size() < count && ::poll(&wait, 1, 10000) > 0) {
+        const ssize_t got = ::read(client, chunk, std::min(sizeof chunk, count - received.size()));
+        if (got > 0)
+            received.append(chunk, static_cast<size_t>(got));
+    }
+    return received;
 }
 
 TEST(BoardDriver, ServesControlsWithoutACountAndRecordsOnlyWhenAsked)
@@ -159,14 +176,7 @@ TEST(BoardDriver, OutputNobodyReadsInTimeIsDroppedAndALaterClientGetsTheCurrentF
     EXPECT_EQ(write(current), current.size());
     const int client = ::open(BoardDriver::ClientPath(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(client, 0);
-    std::string received;
-    pollfd wait{client, POLLIN, 0};
-    char chunk[512];
-    while (received.size() < current.size() && ::poll(&wait, 1, 10000) > 0) {
-        const ssize_t got = ::read(client, chunk, sizeof chunk);
-        if (got > 0)
-            received.append(chunk, static_cast<size_t>(got));
-    }
+    const std::string received = ReadUpTo(client, current.size());
     ::close(client);
     EXPECT_EQ(received, current);
     EXPECT_TRUE(olixtest::WaitFor([&] { return driver->PendingOutput(1) == 0; })) << "the driver saw it read";
@@ -339,6 +349,121 @@ TEST(BoardDriver, ASlowClientReadsOutputNoOlderThanItsPaceAllows)
         EXPECT_LE(s.maxAge, cases[i].maxAge + s.late + writerLate.load())
             << "reader late by up to " << s.late << " s, writer by " << writerLate.load() << " s";
     }
+}
+
+constexpr uint32_t kCom3Count = 0xF00C3410;
+constexpr uint32_t kCom3Read = 0xF00C3408;
+constexpr uint32_t kCom3WriteKept = 0xF00C3440;
+
+// A client's write larger than the driver's receive buffer waits on its terminal while the buffer is
+// full, as on a serial line with flow control: the service reads every byte, in order, once it asks.
+TEST(BoardDriver, AClientsWritePastTheReceiveBufferWaitsAndLosesNothing)
+{
+    OpenedDriver driver(600000);
+    ASSERT_TRUE(driver.device);
+    const int client = ::open(BoardDriver::ClientPath(2).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    std::string sent;
+    for (int i = 0; sent.size() < 3 * BoardDriver::kReceiveCapacity; ++i)
+        sent += std::to_string(i) + ",";
+    std::thread writer([&] {
+        pollfd wait{client, POLLOUT, 0};
+        for (size_t at = 0; at < sent.size() && ::poll(&wait, 1, 30000) > 0;) {
+            const ssize_t n = ::write(client, sent.data() + at, sent.size() - at);
+            at += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    });
+    auto waiting = [&] {
+        uint32_t count = 0;
+        EXPECT_TRUE(plat::DeviceIoControl(driver.device.get(), kCom3Count, nullptr, 0, &count, sizeof count, nullptr));
+        return count;
+    };
+    // Nobody reads until the driver's buffer is full: the rest of the write waits on the terminal.
+    EXPECT_TRUE(olixtest::WaitFor([&] { return waiting() == BoardDriver::kReceiveCapacity; }));
+    std::string received;
+    EXPECT_TRUE(olixtest::WaitFor([&] {
+        std::vector<char> bytes(waiting());
+        uint32_t got = 0;
+        if (!bytes.empty() && plat::DeviceIoControl(driver.device.get(), kCom3Read, nullptr, 0, bytes.data(),
+                                                    static_cast<uint32_t>(bytes.size()), &got))
+            received.append(bytes.data(), got);
+        return received.size() >= sent.size();
+    })) << received.size() << " of " << sent.size();
+    writer.join();
+    ::close(client);
+    EXPECT_TRUE(received == sent);
+}
+
+// The debug lines written while the object lives.
+struct DebugLines {
+    DebugLines()
+    {
+        plat::SetDebugListener([this](const char* text) {
+            std::lock_guard<std::mutex> guard(lock);
+            lines.emplace_back(text);
+        });
+    }
+    ~DebugLines() { plat::SetDebugListener({}); }
+    bool Contains(const std::string& part)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+
+// Kept output waits for its client however long it pauses, while output meant for every client
+// behind it grows old and is dropped, which the driver reports: the client then reads every kept
+// write, in order, and nothing else.
+TEST(BoardDriver, KeptOutputWaitsForAClientThatPausesWhileOldOutputIsDroppedAndReported)
+{
+    OpenedDriver driver(200);
+    ASSERT_TRUE(driver.device);
+    DebugLines debug;
+    const int client = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    // The first write fills the terminal's share; the one meant for every client waits in the driver.
+    std::string kept = std::string(128, 'k');
+    ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, kept), kept.size());
+    ASSERT_EQ(WriteOut(*driver.device, kCom3Write, std::string(100, 's')), 100u);
+    for (int line = 0; line < 30; ++line) {
+        const std::string text = "$KEPT," + std::to_string(line) + "," + std::string(90, 'a' + line % 26) + "\r\n";
+        ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, text), text.size()) << line;
+        kept += text;
+    }
+    auto driverInstance = BoardDriver::Instance();
+    // The client pauses until the shared write has been dropped: only the kept ones wait.
+    ASSERT_TRUE(olixtest::WaitFor([&] { return driverInstance->PendingOutput(2) == kept.size(); }))
+        << driverInstance->PendingOutput(2);
+    EXPECT_TRUE(olixtest::WaitFor([&] { return debug.Contains("VQM1: COM3 dropped 1 writes (100 bytes)"); }));
+    const std::string received = ReadUpTo(client, kept.size());
+    ::close(client);
+    EXPECT_TRUE(received == kept) << received.size() << " of " << kept.size();
+}
+
+// A client that leaves takes what it had not read with it: the rest of a kept write it began, the
+// kept writes behind it, and one that comes while nobody holds the channel. The next client first
+// hears what is written for it.
+TEST(BoardDriver, KeptOutputGoesWithTheClientThatLeaves)
+{
+    OpenedDriver driver(600000);
+    ASSERT_TRUE(driver.device);
+    auto driverInstance = BoardDriver::Instance();
+    const int leaving = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(leaving, 0);
+    for (int write = 0; write < 20; ++write)
+        ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, std::string(200, 'o')), 200u);
+    ASSERT_EQ(ReadUpTo(leaving, 10), std::string(10, 'o'));
+    ::close(leaving);
+    EXPECT_TRUE(olixtest::WaitFor([&] { return driverInstance->PendingOutput(2) == 0; })) << driverInstance->PendingOutput(2);
+    EXPECT_EQ(WriteOut(*driver.device, kCom3WriteKept, "late"), 4u); // taken, for nobody
+
+    const int next = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(next, 0);
+    ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, "new"), 3u);
+    EXPECT_EQ(ReadUpTo(next, 3), "new");
+    ::close(next);
 }
 
 // A link left behind names a terminal number that the kernel gives to the next program that asks:

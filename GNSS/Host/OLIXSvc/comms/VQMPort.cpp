@@ -8,19 +8,21 @@
 
 // The driver's controls of one channel; 0 where the channel has none. A plain write asks the free
 // transmit space first only where `writeAsksRoom`; a shared copy asks it wherever the channel answers.
+// Where the channel has them, answers go by the kept write, which the driver never drops for its
+// age, and `leaves` counts the clients that left, so that answers held for one go with it.
 struct VQMChannel {
     const char* name;
-    uint32_t count, read, write, freeSpace, purge;
+    uint32_t count, read, write, freeSpace, purge, writeKept, leaves;
     bool writeAsksRoom;
 };
 
 namespace {
 
 constexpr VQMChannel kChannels[4] = {
-    {"COM2", 0, 0, 0xF00C3424, 0xF00C3434, 0xF00C342C, true},
-    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C, false},
-    {"COM4", 0xF00C3414, 0xF00C340C, 0, 0, 0xF00C3420, false},
-    {"GNP2", 0, 0, 0xF00C3428, 0xF00C3438, 0xF00C3430, true},
+    {"COM2", 0, 0, 0xF00C3424, 0xF00C3434, 0xF00C342C, 0, 0, true},
+    {"COM3", 0xF00C3410, 0xF00C3408, 0xF00C3404, 0xF00C343C, 0xF00C341C, 0xF00C3440, 0xF00C3444, false},
+    {"COM4", 0xF00C3414, 0xF00C340C, 0, 0, 0xF00C3420, 0, 0, false},
+    {"GNP2", 0, 0, 0xF00C3428, 0xF00C3438, 0xF00C3430, 0, 0, true},
 };
 
 } // namespace
@@ -124,10 +126,12 @@ bool CVQMPort::WriteAnswer(const uint8_t* data, uint32_t count)
     if (!controls || !controls->write)
         return false;
     std::lock_guard<std::mutex> held(m_heldLock);
-    if (PassHeldAnswers(*controls) && Transmit(*controls, data, count))
+    if (PassHeldAnswers(*controls) && Transmit(*controls, data, count, true))
         return true;
     if (m_heldBytes + uint64_t{count} > kHeldAnswers)
         return false;
+    if (m_held.empty())
+        m_heldFor = ClientLeaves(*controls);
     m_held.emplace_back(data, data + count);
     m_heldBytes += count;
     return true;
@@ -142,9 +146,14 @@ bool CVQMPort::TakesRequests()
 
 bool CVQMPort::PassHeldAnswers(const VQMChannel& controls)
 {
+    if (!m_held.empty() && ClientLeaves(controls) != m_heldFor) {
+        plat::OutputDebugFormat("CVQMPort: %s dropped %u answers held for a client that left\r\n", controls.name,
+                                static_cast<unsigned>(m_held.size()));
+        ClearHeldAnswers();
+    }
     while (!m_held.empty()) {
         const std::vector<uint8_t>& answer = m_held.front();
-        if (!Transmit(controls, answer.data(), static_cast<uint32_t>(answer.size())))
+        if (!Transmit(controls, answer.data(), static_cast<uint32_t>(answer.size()), true))
             return false;
         m_heldBytes -= static_cast<uint32_t>(answer.size());
         m_held.pop_front();
@@ -155,6 +164,11 @@ bool CVQMPort::PassHeldAnswers(const VQMChannel& controls)
 void CVQMPort::DropHeldAnswers()
 {
     std::lock_guard<std::mutex> held(m_heldLock);
+    ClearHeldAnswers();
+}
+
+void CVQMPort::ClearHeldAnswers()
+{
     m_held.clear();
     m_heldBytes = 0;
 }
@@ -165,11 +179,18 @@ bool CVQMPort::HasRoom(const VQMChannel& controls, uint64_t bytes)
     return !controls.freeSpace || !ControlWord(controls.freeSpace, freeSpace) || bytes <= freeSpace;
 }
 
-bool CVQMPort::Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count)
+uint32_t CVQMPort::ClientLeaves(const VQMChannel& controls)
 {
+    uint32_t leaves = 0;
+    return controls.leaves && ControlWord(controls.leaves, leaves) ? leaves : 0;
+}
+
+bool CVQMPort::Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count, bool answer)
+{
+    const uint32_t code = answer && controls.writeKept ? controls.writeKept : controls.write;
     uint32_t accepted = 0, returned = 0;
-    return Control(controls.write, data, count, &accepted, sizeof accepted, &returned) &&
-           returned == sizeof accepted && accepted == count;
+    return Control(code, data, count, &accepted, sizeof accepted, &returned) && returned == sizeof accepted &&
+           accepted == count;
 }
 
 bool CVQMPort::Purge(uint32_t flags)

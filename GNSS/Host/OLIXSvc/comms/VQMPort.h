@@ -4,7 +4,9 @@
 // the driver serialises its controls. A shared copy asks the channel's free transmit space first, on
 // "COM3" too; a driver that cannot tell gets it written as any other block. Answers to the client's
 // own requests that the channel cannot take yet are held, in order, and passed on as it frees
-// room; meanwhile the port takes no further request and writes no shared copy.
+// room; meanwhile the port takes no further request and writes no shared copy. The driver keeps
+// answers until the client reads them, however slowly; what is held for a client that left the
+// channel goes with it, here and in the driver.
 #include "Host/OLIXSvc/comms/Port.h"
 #include "Platform/Device.h"
 #include "Platform/Handle.h"
@@ -57,11 +59,14 @@ private:
     bool ControlWord(uint32_t code, uint32_t& value);
     // Whether the channel has `bytes` free; true when it cannot tell.
     bool HasRoom(const VQMChannel& controls, uint64_t bytes);
-    bool Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count);
-    // Passes on held answers, oldest first, while the channel takes them; under m_heldLock. True
-    // when none is left.
+    bool Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count, bool answer = false);
+    // How many clients have left the channel; 0 where the driver cannot tell.
+    uint32_t ClientLeaves(const VQMChannel& controls);
+    // Passes on held answers, oldest first, while the channel takes them, after dropping them when
+    // the client they were held for has left; under m_heldLock. True when none is left.
     bool PassHeldAnswers(const VQMChannel& controls);
     void DropHeldAnswers();
+    void ClearHeldAnswers(); // under m_heldLock
 
     uint32_t m_channel = 0;
     std::unique_ptr<plat::Device> m_device;
@@ -75,4 +80,5 @@ private:
     std::mutex m_heldLock;
     std::deque<std::vector<uint8_t>> m_held; // answers the channel could not take yet, oldest first
     uint32_t m_heldBytes = 0;
+    uint32_t m_heldFor = 0; // the channel's count of leaves when the held answers began
 };

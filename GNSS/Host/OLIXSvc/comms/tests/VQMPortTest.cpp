@@ -30,17 +30,20 @@ protected:
     std::shared_ptr<BoardDriver> driver;
 };
 
-// The controls each operation must issue on each channel (code, input bytes, output bytes).
+// The controls each operation must issue on each channel (code, input bytes, output bytes). An
+// answer goes by the kept write where the channel has one.
 struct ChannelCase {
     int channel;
-    std::vector<Call> count, read, write, writeShared, purge;
+    std::vector<Call> count, read, write, writeShared, writeAnswer, purge;
 };
 const ChannelCase kChannelCases[] = {
-    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C342C, 4, 0}}},
+    {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3424, 3, 4}},
+     {{0xF00C342C, 4, 0}}},
     {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C343C, 0, 4}, {0xF00C3404, 3, 4}},
-     {{0xF00C341C, 4, 0}}},
-    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {{0xF00C3420, 4, 0}}},
-    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3430, 4, 0}}},
+     {{0xF00C3440, 3, 4}}, {{0xF00C341C, 4, 0}}},
+    {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {}, {{0xF00C3420, 4, 0}}},
+    {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3428, 3, 4}},
+     {{0xF00C3430, 4, 0}}},
 };
 
 bool HostBound(int channel) { return channel == 2 || channel == 3; }
@@ -68,6 +71,7 @@ TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Read(buffer, 2), HostBound(c.channel)); }), c.read);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.Write(buffer, 3), c.channel != 3); }), c.write);
         EXPECT_EQ(issued([&] { EXPECT_EQ(port.WriteShared(buffer, 3), c.channel != 3); }), c.writeShared);
+        EXPECT_EQ(issued([&] { EXPECT_EQ(port.WriteAnswer(buffer, 3), c.channel != 3); }), c.writeAnswer);
         EXPECT_EQ(issued([&] { EXPECT_TRUE(port.Purge(15)); }), c.purge);
     }
 }
@@ -189,6 +193,56 @@ TEST_F(VQMPortTest, AnAnswerPastTheHeldBoundIsRefusedAndAPurgeDropsWhatIsHeld)
     EXPECT_TRUE(port.TakesRequests());
     EXPECT_TRUE(port.WriteAnswer(answer.data(), 4096)) << "held again: the channel still has no room";
     EXPECT_FALSE(port.TakesRequests());
+    driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+}
+
+// Held answers give their room back as they pass: a client that lets answers pile up, then reads
+// them all, again and again, is never refused one, however much passed through the port in all.
+TEST_F(VQMPortTest, AnswersHeldAndPassedOnRoundAfterRoundAreNeverRefused)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    PtyClient client(BoardDriver::ClientPath(2));
+    const std::vector<uint8_t> answer(4096, 'a');
+    const uint32_t perRound = CVQMPort::kHeldAnswers / 2;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        driver->SetTransmitRoom(2, 0);
+        for (uint32_t held = 0; held < perRound; held += 4096)
+            ASSERT_TRUE(port.WriteAnswer(answer.data(), 4096)) << held;
+        EXPECT_FALSE(port.TakesRequests());
+        driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+        size_t read = 0;
+        ASSERT_TRUE(olixtest::WaitFor([&] {
+            read += client.Read(perRound - read, 10).size();
+            return port.TakesRequests();
+        }));
+        read += client.Read(perRound - read).size();
+        EXPECT_EQ(read, perRound);
+    }
+}
+
+// A client that leaves without reading takes its answers with it, those the port held and those
+// waiting in the driver: the next client on the channel hears only what is answered to it.
+TEST_F(VQMPortTest, AnswersHeldForAClientThatLeftGoWithIt)
+{
+    CVQMPort port;
+    ASSERT_TRUE(port.Open(2));
+    driver->SetTransmitRoom(2, 250);
+    const std::vector<uint8_t> old(200, 'o');
+    {
+        PtyClient leaving(BoardDriver::ClientPath(2));
+        ASSERT_TRUE(leaving.IsOpen());
+        for (int answer = 0; answer < 4; ++answer)
+            ASSERT_TRUE(port.WriteAnswer(old.data(), 200));
+        EXPECT_FALSE(port.TakesRequests()) << "the channel took every answer: nothing was held";
+    }
+    EXPECT_EQ(driver->PendingOutput(2), 0u);
+    PtyClient next(BoardDriver::ClientPath(2));
+    EXPECT_TRUE(port.TakesRequests());
+    ASSERT_TRUE(port.WriteAnswer(reinterpret_cast<const uint8_t*>("new"), 3));
+    EXPECT_EQ(next.Read(3), "new");
+    EXPECT_TRUE(debug.Contains("CVQMPort: COM3 dropped 3 answers held for a client that left\r\n"));
     driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
 }
 
