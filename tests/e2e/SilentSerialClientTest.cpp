@@ -80,12 +80,7 @@ class SilentSerialClients : public testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directories(root.Path() / "Windows" / "OLIXData");
-        std::ofstream(root.Path() / "Windows" / "OLIXData" / "PortConfig.txt")
-            << "CONFIG_VERSION = \"1.04\"\n"
-            << "PORT6 = COM 6 Serial ZEMP ZEMP e115K 8 N 1 NoFlowCtrl\n"
-            << "PORT7 = COM 7 Serial ZEMP ZEMP e38400 8 N 1 NoFlowCtrl\n";
-        std::ofstream(root.Path() / "devices.txt") << "COM6: line pc/COM6\nCOM7: line pc/COM7\n";
+        ConfigureSerialClientLines(root.Path(), "e115K", "e38400");
         service = std::make_unique<ServiceProcess>(root.Path(), "", kMovingSky);
         const bool started = service->StartReceiver();
         stderrOfService.Restore();
