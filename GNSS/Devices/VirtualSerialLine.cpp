@@ -61,12 +61,15 @@ public:
         return done;
     }
 
-    // Waits until this end has room for some of `size` bytes; how many it takes now.
-    size_t WaitForRoom(size_t size)
+    // Waits until this end has room for some of `size` bytes; how many it takes now (none once the
+    // sender's write is aborted).
+    size_t WaitForRoom(size_t size, const std::function<bool()>& aborted)
     {
         std::unique_lock<std::mutex> guard(flowLock);
         const bool roomy = !stalled && flowChanged.wait_for(guard, std::chrono::milliseconds(kStallMs),
-            [&] { return !open || queued < inputLimit; });
+            [&] { return !open || queued < inputLimit || aborted(); });
+        if (aborted())
+            return 0;
         stalled = !roomy;
         const size_t room = open && roomy ? inputLimit - queued : size;
         const size_t taken = std::min(size, room);
@@ -77,6 +80,12 @@ public:
     {
         open = false;
         Took(SIZE_MAX);
+    }
+    // Wakes a sender waiting for room here, to look at its abort.
+    void WakeSender()
+    {
+        std::lock_guard<std::mutex> guard(flowLock);
+        flowChanged.notify_all();
     }
 
     std::atomic<bool> open{false};
@@ -100,18 +109,35 @@ protected:
         return true;
     }
 
+    // A purge that aborts the output ends the writes under way, as short ones.
+    void PurgeLine(uint32_t flags) override
+    {
+        if (!(flags & plat::PURGE_TXABORT))
+            return;
+        {
+            std::lock_guard<std::mutex> guard(faultLock);
+            ++m_txAborts;
+            faultChanged.notify_all();
+        }
+        m_peer->WakeSender();
+    }
+
     int32_t Transmit(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
     {
+        const uint32_t aborts = m_txAborts;
+        const std::function<bool()> aborted = [&] { return m_txAborts != aborts; };
         uint32_t carried = size;
         bool stall = false;
         {
             std::unique_lock<std::mutex> guard(faultLock);
             holding = hold;
             faultChanged.notify_all();
-            faultChanged.wait(guard, [&] { return !hold || releases > 0; });
+            faultChanged.wait(guard, [&] { return !hold || releases > 0 || aborted(); });
+            holding = false;
+            if (aborted())
+                return 0;
             if (hold)
                 --releases;
-            holding = false;
             if (!script.empty()) {
                 stall = script.front() == kStall;
                 carried = std::min(size, script.front());
@@ -128,14 +154,15 @@ protected:
         const size_t burst = character.count() > 0 ? std::max<size_t>(1, std::chrono::milliseconds(1) / character) : carried;
         std::lock_guard<std::mutex> transmitter(m_transmitLock);
         m_clock.Begin();
-        for (size_t sent = 0; sent < carried;) {
-            const size_t piece = m_peer->WaitForRoom(std::min(carried - sent, burst));
+        size_t sent = 0;
+        while (sent < carried && !aborted()) {
+            const size_t piece = m_peer->WaitForRoom(std::min(carried - sent, burst), aborted);
             if (character.count() > 0)
                 m_clock.Carry(piece, character);
             m_peer->Receive(data + sent, piece);
             sent += piece;
         }
-        return static_cast<int32_t>(carried);
+        return static_cast<int32_t>(sent);
     }
 
     bool StatusReadable() override { return !failStatus; }
@@ -172,6 +199,7 @@ private:
     plat::DCB applied; // the line's settings; no rate while nobody configured it
     std::mutex m_transmitLock; // one transmitter: writers take turns
     LineClock m_clock;
+    std::atomic<uint32_t> m_txAborts{0};
     std::mutex flowLock;
     std::condition_variable flowChanged;
     size_t queued = 0; // bytes received and not yet read

@@ -28,12 +28,7 @@ class OwnAnswers : public testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directories(root.Path() / "Windows" / "OLIXData");
-        std::ofstream(root.Path() / "Windows" / "OLIXData" / "PortConfig.txt")
-            << "CONFIG_VERSION = \"1.04\"\n"
-            << "PORT6 = COM 6 Serial ZEMP ZEMP e115K 8 N 1 NoFlowCtrl\n"
-            << "PORT7 = COM 7 Serial ZEMP ZEMP e115K 8 N 1 NoFlowCtrl\n";
-        std::ofstream(root.Path() / "devices.txt") << "COM6: line pc/COM6\nCOM7: line pc/COM7\n";
+        ConfigureSerialClientLines(root.Path(), "e115K", "e115K");
         service = std::make_unique<ServiceProcess>(root.Path(), "", kMovingSky);
         ASSERT_TRUE(service->StartReceiver());
         ASSERT_TRUE(service->WaitForFix()) << service->Log();

@@ -13,6 +13,16 @@
 
 namespace e2etest {
 
+void ConfigureSerialClientLines(const std::filesystem::path& root, const std::string& rate6, const std::string& rate7)
+{
+    std::filesystem::create_directories(root / "Windows" / "OLIXData");
+    std::ofstream(root / "Windows" / "OLIXData" / "PortConfig.txt")
+        << "CONFIG_VERSION = \"1.04\"\n"
+        << "PORT6 = COM 6 Serial ZEMP ZEMP " << rate6 << " 8 N 1 NoFlowCtrl\n"
+        << "PORT7 = COM 7 Serial ZEMP ZEMP " << rate7 << " 8 N 1 NoFlowCtrl\n";
+    std::ofstream(root / "devices.txt") << "COM6: line pc/COM6\nCOM7: line pc/COM7\n";
+}
+
 ServiceProcess::ServiceProcess(const std::filesystem::path& root, const std::string& config, const std::string& sky)
     : m_root(root)
 {

@@ -15,6 +15,10 @@ namespace e2etest {
 // 5 degrees; the scenario names the same, so that its view is the one the module tracks.
 inline constexpr char kMovingSky[] = "start 2400 346000\nplace 47.4 8.5 455.6\nmotion 20 45\nmask 5\nsystems GPS GLONASS\n";
 
+// Makes client ports 6 and 7 serial ZEMP lines 8N1 at the given rates ("e115K", "e38400"), with
+// their outside ends at pc/COM6 and pc/COM7 through devices.txt.
+void ConfigureSerialClientLines(const std::filesystem::path& root, const std::string& rate6, const std::string& rate7);
+
 class ServiceProcess {
 public:
     // Writes the registry entries (the service library, the leap seconds of a unit that has run

@@ -13,6 +13,7 @@ olix_add_test(e2e_service_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZEMPPortTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClientCommandTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BreakByHandTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SilentSerialClientTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BoardChannelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OwnAnswersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BaseStationCorrectionsTest.cpp

@@ -116,6 +116,7 @@ bool CInterfaceManager::DetachPort()
     ReportRefusedFrames(false);
     ReportDroppedCopies(false);
     ReportDroppedAnswers(false);
+    ReportDroppedAddressed(false);
     m_attached = false;
     m_packetManager = nullptr;
     m_monitor.packetManager = nullptr;
@@ -175,9 +176,11 @@ bool CInterfaceManager::SendPacket(OLIXPacketOut* packet, OutputClass output)
         CountBytes(m_rates.send, packet->GetLength());
         std::shared_lock<std::shared_mutex> guard(m_portLock);
         written = m_port && m_port->WriteAs(output, packet->GetData(), packet->GetLength());
-        if (!written && m_port && output != OutputClass::Addressed) {
+        if (!written && m_port) {
             std::lock_guard<std::mutex> dropped(m_droppedLock);
-            (output == OutputClass::Shared ? m_droppedCopies : m_droppedAnswers).Add();
+            (output == OutputClass::Shared   ? m_droppedCopies
+             : output == OutputClass::Answer ? m_droppedAnswers
+                                             : m_droppedAddressed).Add();
         }
     }
     packet->References().Release();
@@ -233,6 +236,11 @@ void CInterfaceManager::ReportDroppedCopies(bool ended)
 void CInterfaceManager::ReportDroppedAnswers(bool ended)
 {
     ReportBurst(m_droppedLock, m_droppedAnswers, ended, "CInterfaceManager: port %u dropped %u answers to its own requests");
+}
+
+void CInterfaceManager::ReportDroppedAddressed(bool ended)
+{
+    ReportBurst(m_droppedLock, m_droppedAddressed, ended, "CInterfaceManager: port %u dropped %u outputs addressed to it");
 }
 
 void CInterfaceManager::ReportBurst(std::mutex& lock, CRefusalBurst& burst, bool ended, const char* format)
@@ -304,6 +312,7 @@ void CInterfaceManager::Run()
         ReportRefusedFrames();
         ReportDroppedCopies();
         ReportDroppedAnswers();
+        ReportDroppedAddressed();
     }
 }
 

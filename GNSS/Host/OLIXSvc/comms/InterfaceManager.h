@@ -54,9 +54,11 @@ public:
     // Logs the refused frames of a burst that has ended (`ended` false: of the burst so far); the
     // thread calls it at every wake-up.
     void ReportRefusedFrames(bool ended = true);
-    // The same for the shared copies the port dropped, and for the answers it refused.
+    // The same for the shared copies the port dropped, for the answers it refused, and for the rest
+    // of its addressed output it refused (a control reply among it).
     void ReportDroppedCopies(bool ended = true);
     void ReportDroppedAnswers(bool ended = true);
+    void ReportDroppedAddressed(bool ended = true);
     void Run() override;
 
     // Drops a partial unit of the parser; for the owner while the thread is stopped or not reading.
@@ -108,6 +110,7 @@ private:
     std::mutex m_droppedLock;
     CRefusalBurst m_droppedCopies; // under m_droppedLock
     CRefusalBurst m_droppedAnswers; // under m_droppedLock
+    CRefusalBurst m_droppedAddressed; // under m_droppedLock
     std::atomic<bool> m_attached{false};
     uint32_t m_portIndex = 0;
     std::atomic<uint32_t> m_inputProtocol{0};

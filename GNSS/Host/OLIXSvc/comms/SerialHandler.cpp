@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kEventMask = plat::EV_RXCHAR | plat::EV_CTS | plat::EV_DSR | plat::EV_BREAK | plat::EV_ERR;
 constexpr uint32_t kReadChunk = 1024;
-// How long the read thread waits for room in a full ring before it looks at its stop again.
+// How long the read thread waits for room in a full ring before it reads the line's state again.
 constexpr uint32_t kRoomWaitMs = 100;
 constexpr uint32_t kWaitSliceMs = 500;
 
@@ -156,52 +156,61 @@ void CSerialHandler::ReadThread()
     plat::Device* device = m_device.get();
     if (!plat::SetCommMask(device, kEventMask))
         m_lineError = true;
-    uint8_t chunk[kReadChunk];
     while (!m_readStop && !m_lineError) {
         uint32_t events = 0;
         if (!plat::WaitCommEvent(device, &events))
             m_lineError = true;
         if (m_readStop || m_lineError)
             break;
-        if (!plat::SetCommMask(device, kEventMask)) {
-            events = 0;
+        if (!plat::SetCommMask(device, kEventMask))
             m_lineError = true;
-        }
-        if (events & plat::EV_ERR) {
-            uint32_t errors = 0;
-            if (!plat::ClearCommError(device, &errors, nullptr)) {
-                events = 0;
-                m_lineError = true;
-            }
-        }
-        if (events & plat::EV_BREAK) {
-            plat::OutputDebugString("BREAK DETECTED!! \r\n");
-            if (CPortMonitor* monitor = m_monitor.load())
-                monitor->OnBreakDetected();
-        }
-        // The queue is drained after every event, not only after a received-character event: bytes
-        // that arrived between the wait's return and the re-arming above raised their event into
-        // the old mask, and would otherwise wait for the next byte.
-        if (!m_lineError) {
-            for (;;) {
-                plat::COMSTAT status;
-                uint32_t errors = 0;
-                if (!plat::ClearCommError(device, &errors, &status) || status.cbInQue == 0)
-                    break;
-                // Only what the ring has room for: the rest waits in the line while the port's
-                // reader holds back a client that asks faster than it reads.
-                const uint32_t room = m_ring.WaitForRoom(kRoomWaitMs);
-                if (m_readStop)
-                    break;
-                if (room == 0)
-                    continue;
-                int32_t got = device->Read(chunk, std::min({status.cbInQue, kReadChunk, room}));
-                if (got <= 0)
-                    break;
-                m_ring.Store(chunk, static_cast<uint32_t>(got));
-            }
-        }
+        // The line is read after every event, not only after a received character: bytes that
+        // arrived between the wait's return and the re-arming above raised their event into the
+        // old mask, and would otherwise wait for the next byte.
+        if (!m_lineError)
+            TakeFromLine();
     }
+}
+
+void CSerialHandler::TakeFromLine()
+{
+    uint8_t chunk[kReadChunk];
+    for (;;) {
+        plat::COMSTAT status;
+        if (!ReadLineState(&status)) {
+            m_lineError = true;
+            return;
+        }
+        if (status.cbInQue == 0)
+            return;
+        // Only what the ring has room for: the rest waits in the line while the port's reader holds
+        // back a client that asks faster than it reads. The line's state is read again after every
+        // wait, so a break is seen while the ring stays full.
+        const uint32_t room = m_ring.WaitForRoom(kRoomWaitMs);
+        if (m_readStop)
+            return;
+        if (room == 0)
+            continue;
+        const int32_t got = m_device->Read(chunk, std::min({status.cbInQue, kReadChunk, room}));
+        if (got <= 0)
+            return;
+        m_ring.Store(chunk, static_cast<uint32_t>(got));
+    }
+}
+
+// A break is taken from the line's errors, which are read while the ring is full too; its event
+// only wakes the thread. Each break sets the error once, so it is reported once.
+bool CSerialHandler::ReadLineState(plat::COMSTAT* status)
+{
+    uint32_t errors = 0;
+    if (!plat::ClearCommError(m_device.get(), &errors, status))
+        return false;
+    if (errors & plat::CE_BREAK) {
+        plat::OutputDebugString("BREAK DETECTED!! \r\n");
+        if (CPortMonitor* monitor = m_monitor.load())
+            monitor->OnBreakDetected();
+    }
+    return true;
 }
 
 void CSerialHandler::WriteThread()
@@ -217,12 +226,17 @@ void CSerialHandler::WriteThread()
     m_writeList.Clear();
 }
 
+// The stop is looked at before every block: a line whose client does not read takes each one only
+// as slowly as it drains, and a stop must not wait for all of them.
 void CSerialHandler::DrainWriteList()
 {
-    while (const CWriteList::Block* block = m_writeList.Front()) {
-        int32_t written = m_device->Write(block->bytes.get(), block->count);
+    while (plat::WaitForSingleObject(m_writeStopEvent, 0) != plat::WAIT_OBJECT_0) {
+        const CWriteList::Block* block = m_writeList.Front();
+        if (!block)
+            return;
+        const int32_t written = m_device->Write(block->bytes.get(), block->count);
         if (written != static_cast<int32_t>(block->count)) {
-            m_writeList.Clear(); // a line that cannot take a block loses everything queued behind it
+            m_writeList.LineRefused();
             return;
         }
         m_writeList.PopFront();
@@ -233,12 +247,14 @@ void CSerialHandler::AskReadStop()
 {
     m_readStop = true;
     m_lineError = false;
+    m_ring.Close(); // ends a wait for room in the ring
     (void)plat::SetCommMask(m_device.get(), 0);
 }
 
 void CSerialHandler::AskWriteStop()
 {
     (void)plat::SetEvent(m_writeStopEvent);
+    (void)plat::PurgeComm(m_device.get(), plat::PURGE_TXABORT); // ends a write the line does not take
 }
 
 // Threads are never killed: after the usual three waits the stop is logged and waited out.
@@ -310,6 +326,11 @@ bool CSerialHandler::Read(uint8_t* buffer, uint32_t count)
 bool CSerialHandler::Purge(uint32_t flags)
 {
     m_ring.Clear();
+    // The queued output goes with the line's: a port that changes protocol (break mode) must not
+    // keep its client waiting behind what the old protocol queued. The block being written is
+    // aborted by the line's purge.
+    if (flags & (plat::PURGE_TXABORT | plat::PURGE_TXCLEAR))
+        m_writeList.Clear();
     std::shared_lock<std::shared_mutex> life(m_lifeLock);
     return m_device && plat::PurgeComm(m_device.get(), flags);
 }

@@ -56,6 +56,10 @@ private:
     static uint32_t ReadThreadEntry(void* self);
     static uint32_t WriteThreadEntry(void* self);
     void ReadThread();
+    // Moves what the line holds into the ring, as far as the ring has room.
+    void TakeFromLine();
+    // Reads and clears the line's errors and reports a break among them; false when unreadable.
+    bool ReadLineState(plat::COMSTAT* status);
     void WriteThread();
     void DrainWriteList();
     // Queues the block for the write thread; false when the write list refuses it.

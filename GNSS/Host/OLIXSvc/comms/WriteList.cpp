@@ -1,6 +1,7 @@
 #include "Host/OLIXSvc/comms/WriteList.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 bool CWriteList::Append(const uint8_t* data, uint32_t count, OutputClass output)
@@ -34,21 +35,46 @@ bool CWriteList::TakesRequests()
 const CWriteList::Block* CWriteList::Front()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_blocks.empty() ? nullptr : &m_blocks.front();
+    m_sending = !m_blocks.empty();
+    return m_sending ? &m_blocks.front() : nullptr;
 }
 
 void CWriteList::PopFront()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_blocks.empty())
+    PopFrontLocked();
+}
+
+void CWriteList::LineRefused()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_clearedSending) {
+        PopFrontLocked();
         return;
-    m_used -= m_blocks.front().count + kBlockOverhead;
-    m_blocks.pop_front();
+    }
+    m_blocks.clear();
+    m_used = 0;
+    m_sending = false;
 }
 
 void CWriteList::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_blocks.clear();
-    m_used = 0;
+    if (!m_sending) {
+        m_blocks.clear();
+        m_used = 0;
+        return;
+    }
+    m_blocks.erase(std::next(m_blocks.begin()), m_blocks.end());
+    m_used = m_blocks.front().count + kBlockOverhead;
+    m_clearedSending = true;
+}
+
+void CWriteList::PopFrontLocked()
+{
+    m_sending = m_clearedSending = false;
+    if (m_blocks.empty())
+        return;
+    m_used -= m_blocks.front().count + kBlockOverhead;
+    m_blocks.pop_front();
 }

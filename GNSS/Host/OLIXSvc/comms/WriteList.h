@@ -31,13 +31,23 @@ public:
     bool Append(const uint8_t* data, uint32_t count, OutputClass output = OutputClass::Addressed);
     // Whether the budget is not yet spent, so that the answers of one more request fit.
     bool TakesRequests();
-    // The oldest block, or null. It stays queued (and its bytes valid) until PopFront or Clear.
+    // The oldest block for the writer to send, or null. It stays queued, its bytes valid, until
+    // PopFront or LineRefused, also through a Clear meanwhile.
     const Block* Front();
+    // The block from Front went out whole.
     void PopFront();
+    // The line did not take the block from Front: it is dropped with everything queued behind it,
+    // unless a Clear came during the write, since what followed that is new output for the line.
+    void LineRefused();
+    // Drops every block but one being sent.
     void Clear();
 
 private:
+    void PopFrontLocked();
+
     std::mutex m_lock;
     std::list<Block> m_blocks;
     uint32_t m_used = 0;
+    bool m_sending = false;       // the front block is being written
+    bool m_clearedSending = false; // a Clear came while it was
 };

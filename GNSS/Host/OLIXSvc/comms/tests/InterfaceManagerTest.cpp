@@ -345,21 +345,36 @@ TEST_F(InterfaceManagerTest, RequestsWaitWhileThePortsOutputCannotTakeTheirAnswe
     manager->DetachPort(); // before the port goes
 }
 
-TEST_F(InterfaceManagerTest, RefusedAnswersAreLoggedOnceABurstWithTheirCount)
+// A port whose output refuses every write.
+class RefusingPort : public FullOutputPort {
+public:
+    bool Write(const uint8_t*, uint32_t) override { return false; }
+};
+
+TEST_F(InterfaceManagerTest, RefusedAnswersAndAddressedOutputAreLoggedOnceABurstWithTheirCount)
 {
-    FullOutputPort full;
-    ASSERT_TRUE(manager->AttachPort(&full, 4, nullptr));
-    auto out = std::make_unique<OLIXPacketOut>(eKindZEMP, true, CByteWriter::kNoEscape);
-    out->Writer().PutBytes("answer", 6);
-    ASSERT_TRUE(out->References().TryTake());
-    for (int i = 0; i < 2; ++i) {
-        out->References().AddRef();
-        EXPECT_FALSE(manager->SendPacket(out.get(), OutputClass::Answer));
+    struct Case {
+        OutputClass output;
+        const char* line;
+    } cases[] = {
+        {OutputClass::Answer, "CInterfaceManager: port 4 dropped 2 answers to its own requests"},
+        {OutputClass::Addressed, "CInterfaceManager: port 4 dropped 2 outputs addressed to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RefusingPort full;
+        ASSERT_TRUE(manager->AttachPort(&full, 4, nullptr));
+        auto out = std::make_unique<OLIXPacketOut>(eKindZEMP, true, CByteWriter::kNoEscape);
+        out->Writer().PutBytes("answer", 6);
+        ASSERT_TRUE(out->References().TryTake());
+        for (int i = 0; i < 2; ++i) {
+            out->References().AddRef();
+            EXPECT_FALSE(manager->SendPacket(out.get(), c.output));
+        }
+        manager->DetachPort();
+        EXPECT_EQ(log.CountContaining(c.line), 1u) << LogText(log);
     }
-    manager->DetachPort();
-    EXPECT_EQ(log.CountContaining("CInterfaceManager: port 4 dropped 2 answers to its own requests"), 1u)
-        << LogText(log);
-    EXPECT_EQ(log.CountContaining("copies meant for every port"), 0u) << LogText(log);
+    EXPECT_EQ(log.CountContaining("CInterfaceManager: port 4 dropped"), 2u) << "each drop counted once" << LogText(log);
 }
 
 TEST_F(InterfaceManagerTest, AFailingReadNeverKeepsTheThreadFromItsStop)

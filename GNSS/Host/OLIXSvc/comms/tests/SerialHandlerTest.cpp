@@ -36,6 +36,7 @@ protected:
         line->RegisterAs("IUA2:");
         ASSERT_TRUE(port.Open(2, 230400, 8, plat::ODDPARITY, plat::ONESTOPBIT, "IUA"));
     }
+    void TearDown() override { plat::ClearIntervals(); }
 
     std::vector<uint8_t> Receive(size_t count)
     {
@@ -139,23 +140,42 @@ TEST_F(SerialHandlerTest, AFullRingKeepsTheOldestBytes)
     EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5120));
 }
 
-// A reader that takes its bytes slower than they come (its client asks faster than it reads) loses
-// none: what the ring cannot hold waits in the line, paced as the sender's line would be.
+// A reader that takes its bytes later than they come (its client asks faster than it reads) loses
+// none: what the ring cannot hold waits in the line. The line is made to hold more than the ring
+// before anything is read, so every read of the line meets a ring with little room.
 TEST_F(SerialHandlerTest, BytesPastAFullRingWaitInTheLineUntilTheReaderTakesMore)
 {
-    std::vector<uint8_t> bytes(4 * 5120);
+    std::vector<uint8_t> bytes(2 * CReceiveRing::kSize); // the ring's, then the line's input queue
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    std::thread sender([&] { Send(bytes); });
+    Send(bytes);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == static_cast<int32_t>(CReceiveRing::kSize); }));
     std::vector<uint8_t> got;
     while (got.size() < bytes.size() && olixtest::WaitFor([&] { return port.GetRxCount() > 0; })) {
         std::vector<uint8_t> piece(std::min<size_t>(port.GetRxCount(), 1000));
         ASSERT_TRUE(port.Read(piece.data(), static_cast<uint32_t>(piece.size())));
         got.insert(got.end(), piece.begin(), piece.end());
-        plat::Sleep(20);
     }
-    sender.join();
     EXPECT_EQ(got, bytes);
+}
+
+// A client whose reader holds back (its output is full) can still take the port over: the break
+// is seen while the ring is full and the line holds more, and reported once.
+TEST_F(SerialHandlerTest, ABreakIsSeenWhileTheRingIsFull)
+{
+    CountingMonitor monitor;
+    EXPECT_TRUE(port.SetPortMonitor(&monitor));
+    const std::vector<uint8_t> bytes(CReceiveRing::kSize + 100, 'r');
+    Send(bytes);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == static_cast<int32_t>(CReceiveRing::kSize); }));
+    line->InjectBreak();
+    ASSERT_TRUE(olixtest::WaitFor([&] { return monitor.breaks == 1; }));
+    std::vector<uint8_t> got(CReceiveRing::kSize);
+    ASSERT_TRUE(port.Read(got.data(), CReceiveRing::kSize));
+    EXPECT_EQ(Receive(100), std::vector<uint8_t>(100, 'r'));
+    Send(Bytes("after"));
+    EXPECT_EQ(Receive(5), Bytes("after"));
+    EXPECT_EQ(monitor.breaks, 1) << "the break's event reported it again";
 }
 
 TEST_F(SerialHandlerTest, PurgeEmptiesTheRingAndTheReaderWaitsForNewBytes)
@@ -274,6 +294,45 @@ TEST_F(SerialHandlerTest, WritesBeyondTheWriteBudgetAreRefused)
         ++accepted;
     EXPECT_EQ(accepted, int(CWriteList::kBudget / (4000 + CWriteList::kBlockOverhead)) - 1);
     line->HoldWrites(false);
+}
+
+// A purge of the output (a port changing protocol, as break mode does) drops what the old protocol
+// queued, answers past the budget included, so the reply that follows is taken and goes out; a
+// block being written is ended, and the reply is not lost with it.
+TEST_F(SerialHandlerTest, APurgeDropsTheQueuedOutputAndTheNextReplyGoesOut)
+{
+    line->HoldWrites(true);
+    std::vector<uint8_t> block(4000, 'x');
+    ASSERT_TRUE(port.WriteAnswer(block.data(), 4000));
+    ASSERT_TRUE(line->WaitForHeldWrite(10000));
+    while (port.WriteAnswer(block.data(), 4000)) {
+    }
+    ASSERT_FALSE(port.Write(Bytes("reply").data(), 5));
+    EXPECT_FALSE(port.TakesRequests());
+
+    EXPECT_TRUE(port.Purge(CSerialHandler::kPurgeAll));
+    EXPECT_TRUE(port.TakesRequests());
+    ASSERT_TRUE(port.Write(Bytes("reply").data(), 5));
+    line->HoldWrites(false);
+    EXPECT_EQ(ReadExactly(line->FarEnd(), 5), Bytes("reply"));
+    EXPECT_EQ(line->FarEnd().Read(block.data(), 1), 0) << "queued output went out after all";
+}
+
+// A close while the line's client reads nothing ends in the usual waits: the write thread looks at
+// its stop while the line does not take more, and the read thread while its ring is full.
+TEST_F(SerialHandlerTest, ACloseEndsWhileTheClientReadsNothing)
+{
+    plat::SetIntervalMs("SerialThreadJoin", 2000); // far longer than a stop takes, far shorter than the queue
+    Send(std::vector<uint8_t>(CReceiveRing::kSize + 100, 'r'));
+    ASSERT_TRUE(olixtest::WaitFor([&] { return port.GetRxCount() == static_cast<int32_t>(CReceiveRing::kSize); }));
+    // At 9600 bits per second the queued output takes about 40 s to cross the line.
+    ASSERT_TRUE(port.Configure(9600, 8, plat::NOPARITY, plat::ONESTOPBIT));
+    std::vector<uint8_t> block(4000, 'w');
+    while (port.Write(block.data(), 4000)) {
+    }
+    ASSERT_TRUE(port.Close());
+    EXPECT_EQ(debug.Count("Thread \"CSerialHandler write\" terminated.\r\n"), 0u);
+    EXPECT_EQ(debug.Count("Thread \"CSerialHandler read\" terminated.\r\n"), 0u);
 }
 
 TEST_F(SerialHandlerTest, CloseWakesABlockedReaderAtOnce)

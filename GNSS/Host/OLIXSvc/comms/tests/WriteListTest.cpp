@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +68,39 @@ TEST(WriteList, AnswersGoPastTheBudgetThatEndsTheTakingOfRequests)
     EXPECT_FALSE(list.TakesRequests());
     list.PopFront();
     EXPECT_TRUE(list.TakesRequests());
+}
+
+// A line that refuses a block loses everything queued behind it; but after a Clear during that
+// write, what was queued since is new output and stays. The block being written stays through the
+// Clear, since the writer still uses its bytes.
+TEST(WriteList, AClearDuringAWriteKeepsThatBlockAndWhatCameAfterIt)
+{
+    const uint8_t first[] = "first", reply[] = "reply";
+    struct Case {
+        const char* name;
+        bool clearDuringWrite;
+        bool replyKept;
+    } cases[] = {{"refused", false, false}, {"cleared, then refused", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWriteList list;
+        ASSERT_TRUE(list.Append(first, 5));
+        ASSERT_TRUE(Append(list, OutputClass::Addressed));
+        const CWriteList::Block* sending = list.Front();
+        ASSERT_NE(sending, nullptr);
+        if (c.clearDuringWrite) {
+            list.Clear();
+            ASSERT_EQ(list.Front(), sending);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(sending->bytes.get()), sending->count), "first");
+        }
+        ASSERT_TRUE(list.Append(reply, 5));
+        list.LineRefused();
+        const CWriteList::Block* next = list.Front();
+        ASSERT_EQ(next != nullptr, c.replyKept);
+        if (next) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(next->bytes.get()), next->count), "reply");
+        }
+    }
 }
 
 } // namespace
