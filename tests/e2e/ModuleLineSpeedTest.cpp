@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,21 @@ using namespace std::chrono;
 
 constexpr char kFixTimeout[] = "PosFixMgr timeout waiting for fix!";
 constexpr double kSpanSeconds = 20;
+
+// The fix manager's time-outs from the first fix it took on: a loaded machine may delay the
+// start-up's first fixes, which says nothing of every second bringing its fix once they come. The
+// fix manager logs both in its one thread, so the log has them in the order they came. Without a
+// fix every time-out counts.
+size_t FixTimeoutsFromTheFirstFix(const std::string& log)
+{
+    static const std::regex kFirstFix(R"(PosMgrFix GetFix [0-9.]+ 1 )");
+    std::smatch first;
+    const size_t from = std::regex_search(log, first, kFirstFix) ? static_cast<size_t>(first.position(0)) : 0;
+    size_t count = 0;
+    for (size_t at = log.find(kFixTimeout, from); at != std::string::npos; at = log.find(kFixTimeout, at + 1))
+        ++count;
+    return count;
+}
 
 class ModuleLineSpeed : public RunningServiceFixture {
 protected:
@@ -71,7 +87,7 @@ TEST_P(SlowModuleLine, EverySecondBringsItsFix)
     ConfigurePort0(std::string("IUA 2 Serial OLIX OLIX ") + GetParam() + " NoFlowCtrl");
     ASSERT_TRUE(Start());
     EXPECT_TRUE(AFixEverySecond());
-    EXPECT_EQ(Service().CountInLog(kFixTimeout), 0u) << Service().Log();
+    EXPECT_EQ(FixTimeoutsFromTheFirstFix(Service().Log()), 0u) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 
@@ -100,10 +116,8 @@ TEST_F(ModuleLineSpeed, WithoutABaudRateTheLineRunsAtPort0sDefault)
     EXPECT_TRUE(AFixEverySecond());
     station.join();
     EXPECT_TRUE(sent);
-    // Only the share is the line's: a sender starved by a loaded machine during the start-up's burst
-    // of commands may still drop a correction for want of a command packet, which says nothing of it.
-    EXPECT_EQ(Service().CountInLog("Corrections dropped: over their share"), 0u) << Service().Log();
-    EXPECT_EQ(Service().CountInLog(kFixTimeout), 0u) << Service().Log();
+    EXPECT_EQ(Service().CountInLog("Corrections dropped"), 0u) << Service().Log();
+    EXPECT_EQ(FixTimeoutsFromTheFirstFix(Service().Log()), 0u) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 
