@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -26,15 +27,19 @@ using namespace std::chrono;
 constexpr char kFixTimeout[] = "PosFixMgr timeout waiting for fix!";
 constexpr double kSpanSeconds = 20;
 
-// The fix manager's time-outs from the first fix it took on: a loaded machine may delay the
-// start-up's first fixes, which says nothing of every second bringing its fix once they come. The
-// fix manager logs both in its one thread, so the log has them in the order they came. Without a
-// fix every time-out counts.
+// The fix manager's time-outs from the first fix a client reads on. A client port gets its settings,
+// and so its fixes, only once the start-up is over, and a loaded machine may delay the start-up's
+// own fixes, which says nothing of every second bringing its fix after. The log keeps its lines in
+// the order they came, so the first fix read is the first valid one the fix manager took after the
+// running state was logged. Without one every time-out counts.
 size_t FixTimeoutsFromTheFirstFix(const std::string& log)
 {
-    static const std::regex kFirstFix(R"(PosMgrFix GetFix [0-9.]+ 1 )");
-    std::smatch first;
-    const size_t from = std::regex_search(log, first, kFirstFix) ? static_cast<size_t>(first.position(0)) : 0;
+    static const std::regex kValidFix(R"(PosMgrFix GetFix [0-9.]+ 1 )");
+    size_t from = 0;
+    std::smatch fix;
+    if (const size_t running = log.find("m_HostState_GNSS = eRUNNING");
+        running != std::string::npos && std::regex_search(log.cbegin() + static_cast<std::ptrdiff_t>(running), log.cend(), fix, kValidFix))
+        from = running + static_cast<size_t>(fix.position(0));
     size_t count = 0;
     for (size_t at = log.find(kFixTimeout, from); at != std::string::npos; at = log.find(kFixTimeout, at + 1))
         ++count;
