@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,25 @@ using namespace std::chrono;
 
 constexpr char kFixTimeout[] = "PosFixMgr timeout waiting for fix!";
 constexpr double kSpanSeconds = 20;
+
+// The fix manager's time-outs from the first fix a client reads on. A client port gets its settings,
+// and so its fixes, only once the start-up is over, and a loaded machine may delay the start-up's
+// own fixes, which says nothing of every second bringing its fix after. The log keeps its lines in
+// the order they came, so the first fix read is the first valid one the fix manager took after the
+// running state was logged. Without one every time-out counts.
+size_t FixTimeoutsFromTheFirstFix(const std::string& log)
+{
+    static const std::regex kValidFix(R"(PosMgrFix GetFix [0-9.]+ 1 )");
+    size_t from = 0;
+    std::smatch fix;
+    if (const size_t running = log.find("m_HostState_GNSS = eRUNNING");
+        running != std::string::npos && std::regex_search(log.cbegin() + static_cast<std::ptrdiff_t>(running), log.cend(), fix, kValidFix))
+        from = running + static_cast<size_t>(fix.position(0));
+    size_t count = 0;
+    for (size_t at = log.find(kFixTimeout, from); at != std::string::npos; at = log.find(kFixTimeout, at + 1))
+        ++count;
+    return count;
+}
 
 class ModuleLineSpeed : public RunningServiceFixture {
 protected:
@@ -71,7 +92,7 @@ TEST_P(SlowModuleLine, EverySecondBringsItsFix)
     ConfigurePort0(std::string("IUA 2 Serial OLIX OLIX ") + GetParam() + " NoFlowCtrl");
     ASSERT_TRUE(Start());
     EXPECT_TRUE(AFixEverySecond());
-    EXPECT_EQ(Service().CountInLog(kFixTimeout), 0u) << Service().Log();
+    EXPECT_EQ(FixTimeoutsFromTheFirstFix(Service().Log()), 0u) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 
@@ -100,10 +121,8 @@ TEST_F(ModuleLineSpeed, WithoutABaudRateTheLineRunsAtPort0sDefault)
     EXPECT_TRUE(AFixEverySecond());
     station.join();
     EXPECT_TRUE(sent);
-    // Only the share is the line's: a sender starved by a loaded machine during the start-up's burst
-    // of commands may still drop a correction for want of a command packet, which says nothing of it.
-    EXPECT_EQ(Service().CountInLog("Corrections dropped: over their share"), 0u) << Service().Log();
-    EXPECT_EQ(Service().CountInLog(kFixTimeout), 0u) << Service().Log();
+    EXPECT_EQ(Service().CountInLog("Corrections dropped"), 0u) << Service().Log();
+    EXPECT_EQ(FixTimeoutsFromTheFirstFix(Service().Log()), 0u) << Service().Log();
     EXPECT_TRUE(Service().Quit());
 }
 

@@ -20,8 +20,6 @@
 namespace {
 
 constexpr uint32_t kWaitMs = 100;
-// How soon a reader held back by its port's full output looks again: its client is reading.
-constexpr uint32_t kOutputLookMs = 10;
 constexpr uint32_t kPurgeAll = 15;
 
 // The client units that get answers, which a port's output must have room for before one is taken.
@@ -291,7 +289,7 @@ void CInterfaceManager::Run()
         if (held > 0) {
             CPacketManager* packetManager = m_packetManager;
             if (!outputTakes)
-                plat::Sleep(kOutputLookMs);
+                plat::Sleep(kHeldLookMs);
             else if (!packetManager || packetManager->WaitForRoom(m_inputProtocol, m_portIndex, kWaitMs))
                 held = Deliver(buffer, held);
             // What arrived meanwhile was announced while nobody waited for it: read it at once.
@@ -300,7 +298,7 @@ void CInterfaceManager::Run()
             int32_t waiting;
             {
                 std::shared_lock<std::shared_mutex> guard(m_portLock);
-                waiting = m_port ? m_port->WaitForData(outputTakes ? kWaitMs : kOutputLookMs) : -1;
+                waiting = m_port ? m_port->WaitForData(outputTakes ? kWaitMs : kHeldLookMs) : -1;
             }
             if (waiting < 0 && !m_bStop)
                 plat::Sleep(kWaitMs); // a port that cannot wait must not make this loop spin

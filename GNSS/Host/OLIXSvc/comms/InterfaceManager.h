@@ -2,7 +2,8 @@
 // The reader of one port: a worker thread that reads the port, copies the bytes to an optional
 // mirror port, frames them with the parser of the port's input protocol and hands every unit to the
 // packet manager. While the port has its share of requests waiting in the receive queue, or its
-// output cannot take the answers of another request (its client reads slower than it asks), the
+// output cannot take the answers of another request (its client reads slower than it asks), or,
+// on a corrections port, the corrections' room takes no more blocks (the module sender is late), the
 // reader frames no more: it waits until it can, and the port's further bytes wait in the port (its
 // channel or line buffer), so a client's batch is answered whole and only bytes past that buffer are
 // lost. Senders write out-packets to the port through it in their own threads; it counts the bytes
@@ -31,6 +32,8 @@ class CInterfaceManager : public CThreadedClass {
 public:
     static constexpr uint32_t kChunkBytes = 5120;
     static constexpr uint32_t kNoPortIndex = 0xFFFFFFFFu;
+    // How soon a reader held back by its port's full output looks again: its client is reading.
+    static constexpr uint32_t kHeldLookMs = 10;
 
     CInterfaceManager();
     ~CInterfaceManager() override;

@@ -1,8 +1,12 @@
 #include "Host/OLIXSvc/comms/PacketManager.h"
 
+#include "Host/OLIXSvc/comms/CorrectionsRoom.h"
 #include "Host/OLIXSvc/core/Reporter.h"
 #include "Host/OLIXSvc/core/TimeBase.h"
 #include "Host/OLIXSvc/module-protocol/OLIXPacketBase.h"
+#include "Platform/Thread.h"
+
+#include <mutex>
 
 CPacketManager::CPacketManager()
 {
@@ -16,9 +20,17 @@ CPacketManager::~CPacketManager() = default;
 
 namespace {
 
+// How soon a corrections reader held for want of room asks again: the sender frees room as it sends.
+constexpr uint32_t kCorrectionsLookMs = 10;
+
 bool IsModuleProtocol(uint32_t protocol)
 {
     return protocol == eProtocolOLIX || protocol == eProtocolMonitor;
+}
+
+bool IsCorrectionsProtocol(uint32_t protocol)
+{
+    return protocol == eProtocolRTCM || protocol == eProtocolCMR;
 }
 
 } // namespace
@@ -69,7 +81,38 @@ uint32_t CPacketManager::DecodePacket(const OLIXRawPacket& raw, uint32_t protoco
 
 bool CPacketManager::WaitForRoom(uint32_t protocol, uint32_t port, uint32_t waitMs)
 {
-    return IsModuleProtocol(protocol) || m_queue.WaitForRoom(port, waitMs);
+    if (IsModuleProtocol(protocol))
+        return true;
+    return m_queue.WaitForRoom(port, waitMs) && (!IsCorrectionsProtocol(protocol) || WaitForCorrectionsRoom(waitMs));
+}
+
+bool CPacketManager::WaitForCorrectionsRoom(uint32_t waitMs)
+{
+    // A wait asks after each of its slices only, so a reader that waits again and again asks once a slice.
+    uint32_t waited = 0;
+    do {
+        if (waitMs > 0) {
+            plat::Sleep(kCorrectionsLookMs);
+            waited += kCorrectionsLookMs;
+        }
+        std::shared_lock<std::shared_mutex> asking(m_roomLock);
+        if (!m_correctionsRoom || m_correctionsRoom->TakesCorrections())
+            return true;
+    } while (waited < waitMs);
+    return false;
+}
+
+void CPacketManager::SetCorrectionsRoom(CCorrectionsRoom* room)
+{
+    std::unique_lock<std::shared_mutex> guard(m_roomLock);
+    m_correctionsRoom = room;
+}
+
+void CPacketManager::WithdrawCorrectionsRoom(CCorrectionsRoom* room)
+{
+    std::unique_lock<std::shared_mutex> guard(m_roomLock);
+    if (m_correctionsRoom == room)
+        m_correctionsRoom = nullptr;
 }
 
 bool CPacketManager::AddClientPacket(CPacket* packet, uint32_t port)

@@ -11,6 +11,9 @@
 #include "Host/OLIXSvc/comms/ZEMPPacket.h"
 
 #include <cstdint>
+#include <shared_mutex>
+
+class CCorrectionsRoom;
 
 class CPacketManager {
 public:
@@ -32,9 +35,14 @@ public:
     // failed or the module's lane was full (each logged; the object is free again).
     uint32_t DecodePacket(const OLIXRawPacket& raw, uint32_t protocol, uint32_t port);
     // Whether a unit of `protocol` from `port` would be queued now, waiting up to `waitMs` while the
-    // port has its budget of requests waiting; the module's units always would. A port's reader
-    // frames no more of its bytes until it is so.
+    // port has its budget of requests waiting, or for correction blocks while the corrections room
+    // takes none; the module's units always would. A port's reader frames no more of its bytes until
+    // it is so.
     bool WaitForRoom(uint32_t protocol, uint32_t port, uint32_t waitMs);
+    // Where forwarded corrections go; while none is set, correction blocks never wait for it.
+    void SetCorrectionsRoom(CCorrectionsRoom* room);
+    // Forgets `room` if it is the one set; returns once no reader is asking it.
+    void WithdrawCorrectionsRoom(CCorrectionsRoom* room);
     // Stamps the receive time and queues a packet of the service's own in the module's lane with the
     // reference its pool gave. False when the lane is full (logged): the reference stays with the caller.
     bool AddPacket(CPacket* packet);
@@ -56,6 +64,9 @@ public:
 private:
     // Stamps and queues a client packet within its port's budget (a refusal counts as a drop).
     bool AddClientPacket(CPacket* packet, uint32_t port);
+    // Whether the corrections room takes a block: asked at once for no wait, else after each 10 ms
+    // slice of up to `waitMs`.
+    bool WaitForCorrectionsRoom(uint32_t waitMs);
 
     CReceiveQueue m_queue;
     CRefusalLog m_refusals; // client units that do not parse
@@ -64,4 +75,6 @@ private:
     CorrectionsPool m_correctionsPool{"CORRECTIONS", m_refusals};
     BreakPool m_breakPool{"BREAK", m_refusals};
     AsciiPool m_asciiPool{"ASCII", m_refusals};
+    std::shared_mutex m_roomLock; // readers ask the room under it, shared
+    CCorrectionsRoom* m_correctionsRoom = nullptr;
 };

@@ -16,23 +16,6 @@ constexpr uint8_t kFullConfig = 1;
 constexpr uint8_t kMiniConfig = 2;
 constexpr uint8_t kConfigRequestSubId = 2;
 
-// How many of `bytes` one correction command carries: as many as keep its payload, as sent, within
-// what a module frame reader accepts. The count field may be doubled too.
-uint32_t CorrectionChunk(const uint8_t* bytes, uint32_t count)
-{
-    constexpr uint32_t kCountFieldAtMost = 4;
-    uint32_t asSent = kCountFieldAtMost;
-    uint32_t taken = 0;
-    while (taken < count) {
-        const uint32_t width = bytes[taken] == moduleframe::kDle ? 2 : 1;
-        if (asSent + width > moduleframe::kMaxPayloadAsSent)
-            break;
-        asSent += width;
-        ++taken;
-    }
-    return taken;
-}
-
 } // namespace
 
 OLIXPacketOut* COLIXOutputHandler::BeginCommand(uint32_t port, uint8_t id, uint8_t subId, OLIXPacketOutPool::Taker taker)
@@ -207,22 +190,6 @@ void COLIXOutputHandler::SendAidingData(uint32_t port, uint16_t gpsWeek, uint32_
         payload.PutFloat(fix.clockDrift);
     }
     FinishCommand(*packet, true);
-}
-
-void COLIXOutputHandler::SendCorrectionData(const uint8_t* bytes, uint32_t count)
-{
-    do {
-        const uint32_t chunk = CorrectionChunk(bytes, count);
-        OLIXPacketOut* packet =
-            BeginCommand(OLIXPacketOut::kModulePort, eOLIXCorrectionData, 0, OLIXPacketOutPool::Taker::eCorrection);
-        if (!packet)
-            return;
-        packet->Writer().PutU16(static_cast<uint16_t>(chunk));
-        packet->Writer().PutBytes(bytes, chunk);
-        FinishCommand(*packet, true);
-        bytes += chunk;
-        count -= chunk;
-    } while (count > 0);
 }
 
 bool COLIXOutputHandler::RequestSatellite(uint32_t port, uint8_t id, uint8_t satellite, uint8_t systemIndex)

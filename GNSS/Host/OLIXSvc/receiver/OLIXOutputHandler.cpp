@@ -40,11 +40,13 @@ COLIXOutputHandler::COLIXOutputHandler(CCommInterface& comm)
     m_Priority = 5;
     m_StackSize = 0x10000;
     m_bWaitForGo = 1;
+    m_comm.GetPacketManager().SetCorrectionsRoom(this);
     (void)Start();
 }
 
 COLIXOutputHandler::~COLIXOutputHandler()
 {
+    m_comm.GetPacketManager().WithdrawCorrectionsRoom(this);
     if (m_hThread) { // not yet stopped by its owner
         RequestStop();
         (void)Stop(false);

@@ -9,11 +9,13 @@
 // A command's sends are 200, 400, 600, 800 and 1000 ms apart (named interval "ModuleResponseStep"
 // is the 200). Time is the platform's steady clock; the interval "ModuleResponseSlice" caps one
 // sleep of a wait, so that a test moving a manual clock is seen moving.
+#include "Host/OLIXSvc/comms/CorrectionsRoom.h"
 #include "Host/OLIXSvc/core/RecordQueue.h"
 #include "Host/OLIXSvc/core/ThreadedClass.h"
 #include "Host/OLIXSvc/receiver/OLIXPacketOutPool.h"
 #include "Host/OLIXSvc/receiver/OLIXResponseRecord.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CCommInterface;
@@ -30,13 +32,14 @@ class CIonoPacket;
 class CSVMaskPacket;
 class CUTCPacket;
 
-class COLIXOutputHandler final : public CThreadedClass {
+class COLIXOutputHandler final : public CThreadedClass, public CCorrectionsRoom {
 public:
     static constexpr int kQueueCapacity = 32;
     // Sends of one command at most; the waits after them grow by one step each.
     static constexpr uint32_t kSends = 5;
 
-    // Starts the thread, which runs once the run-mode host sets the go flag.
+    // Starts the thread, which runs once the run-mode host sets the go flag, and is the room of the
+    // corrections that the ports read until it goes.
     explicit COLIXOutputHandler(CCommInterface& comm);
     ~COLIXOutputHandler() override;
 
@@ -83,6 +86,12 @@ public:
     // module frame carries goes out as several commands, in order; what finds the corrections' share
     // of the out-packets taken is dropped.
     void SendCorrectionData(const uint8_t* bytes, uint32_t count);
+    // Whether the corrections' share of the out-packets has room for one more block of the largest
+    // size beside the blocks already framed and not yet forwarded: while it has not, corrections
+    // ports hold their bytes, so a late sender loses none of them. After the interval
+    // "CorrectionsRoomBound" without room it answers yes all the same, and what then finds no
+    // out-packet is dropped and logged.
+    bool TakesCorrections() override;
     // Almanac or ephemeris of one satellite; the sub-ID is the module system code of the index.
     bool RequestAlmanac(uint32_t port, uint8_t satellite, uint8_t systemIndex);
     bool RequestNav(uint32_t port, uint8_t satellite, uint8_t systemIndex);
@@ -128,4 +137,5 @@ private:
     CRecordQueue<OLIXPacketOut*, kQueueCapacity> m_outQueue{nullptr};
     OLIXResponseRecord m_responses;
     bool m_droppingCorrections = false; // the builders' thread: the last correction found no packet
+    std::atomic<uint64_t> m_noCorrectionsRoomSince{0}; // steady ns; 0 while there is room
 };

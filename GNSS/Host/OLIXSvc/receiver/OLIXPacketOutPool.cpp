@@ -4,10 +4,18 @@
 
 #include <span>
 
+namespace {
+
+size_t FirstFor(OLIXPacketOutPool::Taker taker)
+{
+    return taker == OLIXPacketOutPool::Taker::eCorrection ? OLIXPacketOutPool::kCount - OLIXPacketOutPool::kCorrectionShare : 0;
+}
+
+} // namespace
+
 OLIXPacketOut* OLIXPacketOutPool::GetFreePacket(Taker taker)
 {
-    const size_t first = taker == Taker::eCorrection ? kCount - kCorrectionShare : 0;
-    for (OLIXPacketOut& packet : std::span(m_packets).subspan(first)) {
+    for (OLIXPacketOut& packet : std::span(m_packets).subspan(FirstFor(taker))) {
         if (!packet.References().TryTake())
             continue;
         packet.SetKind(eKindOLIX);
@@ -15,6 +23,14 @@ OLIXPacketOut* OLIXPacketOutPool::GetFreePacket(Taker taker)
         return &packet;
     }
     return nullptr;
+}
+
+uint32_t OLIXPacketOutPool::FreeFor(Taker taker)
+{
+    uint32_t free = 0;
+    for (OLIXPacketOut& packet : std::span(m_packets).subspan(FirstFor(taker)))
+        free += packet.References().IsFree() ? 1 : 0;
+    return free;
 }
 
 void OLIXPacketOutPool::Reset()

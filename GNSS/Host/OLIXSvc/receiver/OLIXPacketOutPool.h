@@ -22,6 +22,8 @@ public:
     // destination is left as its last use set it. Null when all are held (for corrections: all of
     // their share).
     OLIXPacketOut* GetFreePacket(Taker taker = Taker::eCommand);
+    // How many packets `taker` could take now.
+    uint32_t FreeFor(Taker taker);
     // Every packet back to its constructed state, whoever holds it.
     void Reset();
 

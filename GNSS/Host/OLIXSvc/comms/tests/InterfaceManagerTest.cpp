@@ -3,6 +3,7 @@
 #include "Host/OLIXSvc/comms/InterfaceManager.h"
 #include "Host/OLIXSvc/wire/CorrectionsParser.h"
 #include "Host/OLIXSvc/wire/OLIXPacketOut.h"
+#include "Host/OLIXSvc/comms/CorrectionsRoom.h"
 #include "Host/OLIXSvc/comms/PacketManager.h"
 #include "LogLines.h"
 #include "MemoryPort.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -304,23 +308,69 @@ TEST_F(InterfaceManagerTest, DroppedSharedCopiesAreLoggedOncePerBurstWithTheirCo
 }
 
 // A port whose output takes the answers of further requests only when the test says so, and that
-// refuses every answer.
+// refuses every answer; it counts how often its reader asked.
 class FullOutputPort : public MemoryPort {
 public:
-    bool TakesRequests() override { return takes; }
+    bool TakesRequests() override
+    {
+        ++looks;
+        return takes;
+    }
     bool WriteAnswer(const uint8_t*, uint32_t) override { return false; }
     std::atomic<bool> takes{false};
+    std::atomic<int> looks{0};
 };
+
+// A corrections room that takes blocks only when the test says so; it counts how often it was asked.
+class TestCorrectionsRoom : public CCorrectionsRoom {
+public:
+    bool TakesCorrections() override
+    {
+        ++looks;
+        return takes;
+    }
+    std::atomic<bool> takes{false};
+    std::atomic<int> looks{0};
+};
+
+// A protocol whose units get answers: how a numbered request is written and read back.
+struct AnsweredProtocol {
+    const char* name;
+    uint32_t protocol;
+    Bytes (*request)(uint8_t number);
+    uint8_t (*number)(CPacket& request);
+};
+
+Bytes ZEMPRequest(uint8_t number) { return ZEMPWire(true, 0x75, {number}); }
+uint8_t ZEMPNumber(CPacket& request) { return static_cast<CZEMPPacket&>(request).FieldsAs<ZEMPByteValues>()->values[0]; }
+Bytes AsciiRequest(uint8_t number)
+{
+    const std::string line = "$REQ," + std::to_string(number) + "\r\n";
+    return Bytes(line.begin(), line.end());
+}
+uint8_t AsciiNumber(CPacket& request)
+{
+    return static_cast<uint8_t>(std::atoi(static_cast<CAsciiPacket&>(request).GetText() + 5));
+}
+
+const AnsweredProtocol kAnswered[] = {
+    {"ZEMP", eProtocolZEMP, ZEMPRequest, ZEMPNumber},
+    {"Detect", eProtocolDetect, ZEMPRequest, ZEMPNumber},
+    {"Ascii", eProtocolAscii, AsciiRequest, AsciiNumber},
+};
+
+class AnsweredRequests : public InterfaceManagerTest, public testing::WithParamInterface<AnsweredProtocol> {};
 
 // While a port's output cannot take more answers, its reader frames none of its requests: they wait
 // in the port until it can, then all arrive in order. What gets no answer (corrections) never waits.
-TEST_F(InterfaceManagerTest, RequestsWaitWhileThePortsOutputCannotTakeTheirAnswers)
+TEST_P(AnsweredRequests, WaitWhileThePortsOutputCannotTakeTheirAnswers)
 {
+    const AnsweredProtocol& answered = GetParam();
     FullOutputPort full;
-    ASSERT_TRUE(manager->AttachPort(&full, 2, nullptr, eProtocolZEMP, packets.get()));
+    ASSERT_TRUE(manager->AttachPort(&full, 2, nullptr, answered.protocol, packets.get()));
     Bytes batch;
     for (uint8_t i = 0; i < 3; ++i) {
-        const Bytes request = ZEMPWire(true, 0x75, {i});
+        const Bytes request = answered.request(i);
         batch.insert(batch.end(), request.begin(), request.end());
     }
     full.Feed(batch);
@@ -330,9 +380,9 @@ TEST_F(InterfaceManagerTest, RequestsWaitWhileThePortsOutputCannotTakeTheirAnswe
 
     full.takes = true;
     for (uint8_t i = 0; i < 3; ++i) {
-        auto* request = static_cast<CZEMPPacket*>(NextPacket());
+        CPacket* request = NextPacket();
         ASSERT_NE(request, nullptr) << "request " << int(i) << " never came";
-        EXPECT_EQ(request->FieldsAs<ZEMPByteValues>()->values[0], i);
+        EXPECT_EQ(answered.number(*request), i);
         request->Release();
     }
 
@@ -343,6 +393,72 @@ TEST_F(InterfaceManagerTest, RequestsWaitWhileThePortsOutputCannotTakeTheirAnswe
     ASSERT_NE(correction, nullptr) << "a correction waited for the port's output";
     correction->Release();
     manager->DetachPort(); // before the port goes
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, AnsweredRequests, testing::ValuesIn(kAnswered),
+    [](const testing::TestParamInfo<AnsweredProtocol>& info) { return std::string(info.param.name); });
+
+// A corrections port's reader frames no block while the corrections' room takes none: the bytes
+// wait in the port, then arrive whole. Without a room they never wait.
+TEST_F(InterfaceManagerTest, CorrectionsWaitWhileTheirRoomTakesNoBlock)
+{
+    TestCorrectionsRoom room;
+    packets->SetCorrectionsRoom(&room);
+    ASSERT_TRUE(manager->AttachPort(&port, 3, nullptr, eProtocolRTCM, packets.get()));
+    const Bytes block(CorrectionsParser::kBlockBytes, 0x66);
+    port.Feed(block);
+    ASSERT_TRUE(WaitFor([&] { return room.looks >= 3; }));
+    CPacket* early = nullptr;
+    ASSERT_FALSE(packets->GetPacket(early, 300)) << "a block was framed while the room took none";
+
+    room.takes = true;
+    CPacket* correction = NextPacket();
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(static_cast<CCorrectionsPacket*>(correction)->GetRecord().length, block.size());
+    correction->Release();
+
+    room.takes = false;
+    packets->WithdrawCorrectionsRoom(&room);
+    port.Feed(block);
+    correction = NextPacket();
+    ASSERT_NE(correction, nullptr) << "a block waited for a room that is gone";
+    correction->Release();
+    manager->DetachPort();
+}
+
+// A held reader looks again only after a wait, however it is held: the looks it makes take at least
+// a wait each but the first, and a reader that spins makes them at once.
+TEST_F(InterfaceManagerTest, AHeldReaderWaitsBetweenItsLooks)
+{
+    FullOutputPort full;
+    TestCorrectionsRoom room;
+    packets->SetCorrectionsRoom(&room);
+    struct Hold {
+        uint32_t protocol;
+        Bytes unit;
+        std::atomic<int>& looks;
+    };
+    const Hold holds[] = {
+        {eProtocolZEMP, ZEMPRequest(1), full.looks},
+        {eProtocolRTCM, Bytes(CorrectionsParser::kBlockBytes, 0x77), room.looks},
+    };
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.protocol);
+        ASSERT_TRUE(manager->AttachPort(&full, 2, nullptr, hold.protocol, packets.get()));
+        const int readsBefore = full.reads;
+        full.Feed(hold.unit);
+        ASSERT_TRUE(WaitFor([&] { return full.reads > readsBefore; }));
+        constexpr int kLooks = 22;
+        const auto began = std::chrono::steady_clock::now();
+        const int looksBefore = hold.looks;
+        ASSERT_TRUE(WaitFor([&] { return hold.looks >= looksBefore + kLooks; }));
+        // One look may come straight after the read, before the reader's first wait.
+        EXPECT_GE(std::chrono::steady_clock::now() - began,
+            std::chrono::milliseconds((kLooks - 2) * CInterfaceManager::kHeldLookMs))
+            << kLooks << " looks";
+        manager->DetachPort();
+    }
+    packets->WithdrawCorrectionsRoom(&room);
 }
 
 // A port whose output refuses every write.

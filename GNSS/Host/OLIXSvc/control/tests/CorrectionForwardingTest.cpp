@@ -129,5 +129,23 @@ TEST_F(CorrectionForwarding, AFloodTakesHalfTheConfiguredModuleLineAndItsDropsAr
     }
 }
 
+// A flood through a client port at many times the share of a slow module line: its port holds back
+// only what the sender has no out-packet for, so the blocks still reach the forwarder, which drops
+// those over the share and logs them; none is dropped for want of an out-packet.
+TEST_F(CorrectionForwarding, AFloodThroughItsPortIsStillDroppedOverTheShare)
+{
+    ASSERT_TRUE(StartWithSerialClients({kBasePort}, "Serial RTCM NMEA e460K 8 N 1 NoFlowCtrl",
+        "PORT0 = IUA 2 Serial OLIX OLIX e38400 8 N 1 NoFlowCtrl\n"));
+    porttest::PtyClient base(FarEnd(kBasePort));
+    ASSERT_TRUE(base.IsOpen());
+    ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(kBasePort) == 460800; }));
+    const std::string flood(static_cast<size_t>(16 * kSlowShare), 'F');
+    for (size_t at = 0; at < flood.size(); at += 1024)
+        ASSERT_TRUE(base.Write(flood.substr(at, 1024)));
+    EXPECT_TRUE(log.WaitFor(kDropped)) << "no block was dropped over the share";
+    EXPECT_LT(ForwardedBytes(*module).size(), flood.size());
+    EXPECT_EQ(log.CountContaining("wait for the module already"), 0u);
+}
+
 } // namespace
 } // namespace controltest

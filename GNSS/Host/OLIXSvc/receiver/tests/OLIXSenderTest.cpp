@@ -9,7 +9,9 @@
 #include "Host/OLIXSvc/module-protocol/ConfigPackets.h"
 #include "Host/OLIXSvc/module-protocol/NavigationPackets.h"
 #include "Host/OLIXSvc/module-protocol/StatusPackets.h"
+#include "Host/OLIXSvc/wire/CorrectionsParser.h"
 #include "Host/OLIXSvc/wire/ModuleFrame.h"
+#include "Devices/ModuleFrameEncoder.h"
 #include "Platform/Intervals.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -441,6 +444,115 @@ TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswer)
     ASSERT_TRUE(WaitSends(expected.size()));
     EXPECT_EQ(Frames(), expected);
     EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u);
+}
+
+// A base station's corrections on its port while the sender is late: the start-up's commands are
+// queued and the sender's thread has not begun. The test plays the receiver control, forwarding each
+// correction block the port frames as it comes.
+class LateSender : public SenderTiming {
+protected:
+    static constexpr uint32_t kBasePort = 2; // reads RTCM
+    // More than the corrections' share of the out-packets holds in blocks of one read each.
+    static constexpr size_t kStationBytes = 8 * CInterfaceManager::kChunkBytes;
+    static constexpr uint32_t kBoundMs = 3000; // on the test's clock, which stands unless moved
+
+    void TearDown() override
+    {
+        if (forwarder.joinable()) {
+            forwarder.request_stop();
+            forwarder.join();
+        }
+        SenderTiming::TearDown();
+    }
+
+    // Starts the ports and a sender that waits for the go flag, queues the start-up's first
+    // commands, then feeds the base station's bytes until its port holds them (or drops some).
+    void FeedWhileTheSenderIsLate()
+    {
+        plat::SetIntervalMs("CorrectionsRoomBound", kBoundMs);
+        Start();
+        handler.reset(); // made again below, late
+        base = MadeEndpoints().at(kBasePort)->Memory();
+        ASSERT_EQ(MadeEndpoints().at(kBasePort)->Reader().GetProtocol(), eProtocolRTCM);
+        // A first block shows the port's reader running before the go flag is taken back.
+        const Bytes first(CorrectionsParser::kBlockBytes, 0x11);
+        station = first;
+        base->Feed(first);
+        ASSERT_TRUE(WaitFor([&] { return base->reads >= 1; }));
+        ThreadGoFlag = 0;
+        handler = std::make_unique<COLIXOutputHandler>(*comm);
+        for (const uint8_t request : {207, 201, 203, 202, 205})
+            handler->SendRequest(kModule, request);
+        forwarder = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                CPacket* packet = nullptr;
+                if (!comm->GetPacket(packet, 10))
+                    continue;
+                if (const auto* block = dynamic_cast<CCorrectionsPacket*>(packet))
+                    handler->SendCorrectionData(block->GetRecord().data, block->GetRecord().length);
+                packet->Release();
+            }
+        });
+        Bytes rest(kStationBytes);
+        for (size_t i = 0; i < rest.size(); ++i)
+            rest[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        station.insert(station.end(), rest.begin(), rest.end());
+        base->Feed(rest);
+        // Held for good: no room, and no block on its way to the sender that could change that.
+        ASSERT_TRUE(WaitFor([&] {
+            return (!handler->TakesCorrections() && NoBlockOnItsWay() && base->GetRxCount() > 0) ||
+                   log.Contains("Corrections dropped");
+        }));
+    }
+
+    bool NoBlockOnItsWay()
+    {
+        CPacketManager::CorrectionsPool& blocks = comm->GetPacketManager().GetCorrectionsPool();
+        for (uint32_t i = 0; i < CPacketManager::CorrectionsPool::kCount; ++i)
+            if (!blocks.At(i).IsFree())
+                return false;
+        return true;
+    }
+
+    // The correction bytes written to the module port, in order, each command's count taken off.
+    std::string Forwarded()
+    {
+        std::string bytes;
+        const Bytes written = MadeEndpoints().at(kModule)->Memory()->Written();
+        for (const std::vector<uint8_t>& frame : devices::SplitModuleFrames(written))
+            if (const auto command = devices::ReadModuleFrame(frame); command && command->id == 120)
+                bytes.append(command->payload.begin() + 2, command->payload.end());
+        return bytes;
+    }
+
+    MemoryPort* base = nullptr;
+    Bytes station; // every byte the base station sent
+    std::jthread forwarder;
+};
+
+TEST_F(LateSender, CorrectionsWaitInTheirPortAndAllReachTheModuleInOrder)
+{
+    FeedWhileTheSenderIsLate();
+    ThreadGoFlag = 1;
+    const std::string sent(station.begin(), station.end());
+    EXPECT_TRUE(WaitFor([&] { return Forwarded().size() >= sent.size() || log.Contains("Corrections dropped"); },
+        std::chrono::seconds(60)));
+    const std::string forwarded = Forwarded();
+    EXPECT_TRUE(forwarded == sent) << forwarded.size() << " of " << sent.size() << " bytes reached the module, "
+                                   << "each in its place up to byte "
+                                   << std::mismatch(forwarded.begin(), forwarded.end(), sent.begin(), sent.end()).first - forwarded.begin();
+    EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u) << LogText(log);
+    EXPECT_EQ(Frames().front(), CommandFrame(207, 0, {})) << "the start-up's first command went first";
+}
+
+// A sender that frees no out-packet for longer than the bound: the port lets its bytes go, and what
+// finds the corrections' share taken is dropped and logged.
+TEST_F(LateSender, PastTheBoundTheHeldCorrectionsAreDroppedAndLogged)
+{
+    FeedWhileTheSenderIsLate();
+    EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u) << "dropped within the bound";
+    clock.AdvanceMs(kBoundMs);
+    EXPECT_TRUE(log.WaitFor("Corrections dropped: 8 wait for the module already")) << LogText(log);
 }
 
 TEST_F(SenderTiming, ACommandBeyondAFullQueueIsDroppedAndItsPacketFreed)
