@@ -296,6 +296,26 @@ TEST_F(SerialHandlerTest, WritesBeyondTheWriteBudgetAreRefused)
     line->HoldWrites(false);
 }
 
+// Answers to the port's own requests have room past the budget that refuses other output: a port
+// that took a request must be able to queue its answers while a slow client leaves the budget spent.
+TEST_F(SerialHandlerTest, AnswersRunPastTheWriteBudgetByTheirOwnRoomAndNoFurther)
+{
+    line->HoldWrites(true);
+    std::vector<uint8_t> block(4000, 'x');
+    ASSERT_TRUE(port.Write(block.data(), 4000));
+    ASSERT_TRUE(line->WaitForHeldWrite(10000));
+    constexpr uint32_t kCost = 4000 + CWriteList::kBlockOverhead;
+    int addressed = 0;
+    while (port.Write(block.data(), 4000))
+        ++addressed;
+    EXPECT_EQ(addressed, int(CWriteList::kBudget / kCost) - 1);
+    int answers = 0;
+    while (port.WriteAnswer(block.data(), 4000))
+        ++answers;
+    EXPECT_EQ(answers, int((CWriteList::kBudget + CWriteList::kAnswerOverflow) / kCost) - int(CWriteList::kBudget / kCost));
+    line->HoldWrites(false);
+}
+
 // A purge of the output (a port changing protocol, as break mode does) drops what the old protocol
 // queued, answers past the budget included, so the reply that follows is taken and goes out; a
 // block being written is ended, and the reply is not lost with it.
