@@ -58,6 +58,7 @@ bool CSerialHandler::Open(uint8_t portNumber, uint32_t baudRate, uint8_t dataBit
         return true;
 
     (void)plat::ResetEvent(m_writeStopEvent);
+    m_writeAbort = false;
     m_portNumber = portNumber;
     m_deviceName = MakeDeviceName(portNumber, prefix);
     uint32_t error = 0;
@@ -226,11 +227,11 @@ void CSerialHandler::WriteThread()
     m_writeList.Clear();
 }
 
-// The stop is looked at before every block: a line whose client does not read takes each one only
+// The abort is looked at before every block: a line whose client does not read takes each one only
 // as slowly as it drains, and a stop must not wait for all of them.
 void CSerialHandler::DrainWriteList()
 {
-    while (plat::WaitForSingleObject(m_writeStopEvent, 0) != plat::WAIT_OBJECT_0) {
+    while (!m_writeAbort) {
         const CWriteList::Block* block = m_writeList.Front();
         if (!block)
             return;
@@ -251,10 +252,16 @@ void CSerialHandler::AskReadStop()
     (void)plat::SetCommMask(m_device.get(), 0);
 }
 
+// The first ask lets the writer finish what the line takes, so that the last bytes written before a
+// close (a device's final command) still go out. A line that has not taken them by the next ask is
+// not waited for: what is queued is dropped and the write under way ends.
 void CSerialHandler::AskWriteStop()
 {
+    if (plat::WaitForSingleObject(m_writeStopEvent, 0) == plat::WAIT_OBJECT_0) {
+        m_writeAbort = true;
+        (void)plat::PurgeComm(m_device.get(), plat::PURGE_TXABORT);
+    }
     (void)plat::SetEvent(m_writeStopEvent);
-    (void)plat::PurgeComm(m_device.get(), plat::PURGE_TXABORT); // ends a write the line does not take
 }
 
 // Threads are never killed: after the usual three waits the stop is logged and waited out.

@@ -88,6 +88,7 @@ private:
 
     plat::Handle m_writeThread;
     plat::Handle m_writeStopEvent;
+    std::atomic<bool> m_writeAbort{false}; // the stop no longer waits for the line
     plat::Handle m_writeEvent;
     CWriteList m_writeList;
 

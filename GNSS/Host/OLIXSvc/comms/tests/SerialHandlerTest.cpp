@@ -338,6 +338,22 @@ TEST_F(SerialHandlerTest, APurgeDropsTheQueuedOutputAndTheNextReplyGoesOut)
     EXPECT_EQ(line->FarEnd().Read(block.data(), 1), 0) << "queued output went out after all";
 }
 
+// What was written before a close goes out while the line takes it: a device's last command before
+// its port closes must not be lost to the stop.
+TEST_F(SerialHandlerTest, WhatWasWrittenBeforeACloseGoesOutWhileTheLineTakesIt)
+{
+    plat::SetIntervalMs("SerialThreadJoin", 10000); // the line is released long before a stop gives up
+    line->HoldWrites(true);
+    ASSERT_TRUE(port.Write(Bytes("first").data(), 5));
+    ASSERT_TRUE(line->WaitForHeldWrite(10000));
+    ASSERT_TRUE(port.Write(Bytes("last").data(), 4));
+    std::thread closer([&] { EXPECT_TRUE(port.Close()); });
+    ASSERT_TRUE(olixtest::WaitFor([&] { return !port.IsOpen(); }));
+    line->HoldWrites(false);
+    closer.join();
+    EXPECT_EQ(ReadExactly(line->FarEnd(), 9), Bytes("firstlast"));
+}
+
 // A close while the line's client reads nothing ends in the usual waits: the write thread looks at
 // its stop while the line does not take more, and the read thread while its ring is full.
 TEST_F(SerialHandlerTest, ACloseEndsWhileTheClientReadsNothing)
