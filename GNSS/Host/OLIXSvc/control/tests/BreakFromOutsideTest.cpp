@@ -6,7 +6,9 @@
 #include "SerialClientFixture.h"
 
 #include "Devices/ModuleConfigPayloads.h"
+#include "Host/OLIXSvc/comms/Port.h"
 #include "Host/OLIXSvc/comms/PortConfiguration.h"
+#include "Host/OLIXSvc/comms/ReceiveRing.h"
 #include "Host/OLIXSvc/comms/tests/SampleFrames.h"
 #include "support/WaitFor.h"
 
@@ -50,6 +52,34 @@ TEST_F(BreakFromOutsideTest, ABreakFromAnotherProcessTakesTheSerialPortOver)
     EXPECT_TRUE(olixtest::WaitFor([&] { return LineBaud(kClientSerialPort) == 38400; }));
     // The configured settings never changed on the way.
     EXPECT_EQ(PortConfiguration::GetInstance()->Entry(kClientSerialPort)->baudIndex, 9u);
+}
+
+// A client that asked much while its line takes nothing leaves the port's output full and its
+// reader holding back the requests that fill the receive ring; a break from the PC still takes the
+// port over: the line sees it, break mode drops what the old protocol queued, and the status frame
+// goes out once the line takes bytes again.
+TEST_F(BreakFromOutsideTest, ABreakWhileTheClientsAnswersFillTheOutputBringsTheStatusFrame)
+{
+    porttest::PtyClient client(FarEnd(kClientSerialPort));
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(olixtest::WaitFor([&] { return LineBaud(kClientSerialPort) == 38400; }));
+    Line(kClientSerialPort).HoldWrites(true);
+    std::string batch;
+    const olixtest::Bytes request = olixtest::ZEMPWire(true, 0x3B, {0, 0}); // every satellite's status
+    while (batch.size() < 4 * CReceiveRing::kSize)
+        batch.append(request.begin(), request.end());
+    ASSERT_TRUE(client.Write(batch));
+    CPort* port = ports->Endpoint(kClientSerialPort).GetPort();
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return !port->TakesRequests(); })) << "the answers never filled the output";
+
+    ASSERT_TRUE(SendBreakFromOutside(kClientSerialPort));
+    const bool seen = log.WaitFor("Port 5 entering break mode.");
+    Line(kClientSerialPort).HoldWrites(false);
+    ASSERT_TRUE(seen) << "the break was not seen while the output was full";
+    const auto frame = ReadStatusFrame(client);
+    ASSERT_TRUE(frame) << "no status frame";
+    EXPECT_EQ(frame->text.rfind("PRODUCT,Brevant-A;PORT,5,", 0), 0u) << frame->text;
 }
 
 // What any options save would keep for the port: its normal settings all through break mode, and

@@ -35,6 +35,12 @@ void RecordingComm::SendSharedCopy(OLIXPacketOut* packet, uint32_t port)
     m_ports.SendSharedCopy(packet, port);
 }
 
+void RecordingComm::SendAnswer(OLIXPacketOut* packet, uint32_t port)
+{
+    Record(packet, port);
+    m_ports.SendAnswer(packet, port);
+}
+
 void RecordingComm::Record(const OLIXPacketOut* packet, uint32_t port)
 {
     if (packet && packet->GetKind() == eKindZEMP) {

@@ -47,6 +47,7 @@ public:
 
     void SendPacket(OLIXPacketOut* packet, uint32_t port) override;
     void SendSharedCopy(OLIXPacketOut* packet, uint32_t port) override;
+    void SendAnswer(OLIXPacketOut* packet, uint32_t port) override;
     uint32_t GetInputProtocol(uint32_t port) override;
     bool SetOutputProtocol(uint32_t port, uint32_t protocol) override;
 

@@ -34,6 +34,7 @@ protected:
 
     std::filesystem::path FarEnd(uint32_t port) const { return root.Path() / ("client" + std::to_string(port)); }
     uint32_t LineBaud(uint32_t port) { return m_lines.at(port)->PortSettings().BaudRate; }
+    devices::VirtualSerialLine& Line(uint32_t port) { return *m_lines.at(port); }
     // A line break from another process, as the outside program's tool (olix-event) sends it.
     testing::AssertionResult SendBreakFromOutside(uint32_t port) const;
     // Passes over what comes before the status frame (the ZEMP reports of the start-up) and reads it
