@@ -182,9 +182,11 @@ TEST_F(SensorHostStateTest, WithoutBothFactoryTablesTheBoardIsNeverSwitchedOn)
         std::vector<uint8_t> sns = olixtest::Bytes(olixtest::FactoryRecordFor(scenario));
         sns.resize(c.snsSize);
         WriteTables(sns, c.camSize);
+        // Counted before the start: the client of the first case is still subscribed, so the host may
+        // refuse it as soon as its thread runs.
+        const size_t before = log.CountContaining(kNoFactoryLine);
         StartHost();
         host->ReceiverInitialOff();
-        const size_t before = log.CountContaining(kNoFactoryLine);
         Enable();
         EXPECT_TRUE(WaitFor([&] { return log.CountContaining(kNoFactoryLine) > before; }));
         EXPECT_TRUE(board.Commands().empty());
