@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -398,16 +399,31 @@ TEST_P(AnsweredRequests, WaitWhileThePortsOutputCannotTakeTheirAnswers)
 INSTANTIATE_TEST_SUITE_P(Protocols, AnsweredRequests, testing::ValuesIn(kAnswered),
     [](const testing::TestParamInfo<AnsweredProtocol>& info) { return std::string(info.param.name); });
 
+// The input protocols whose blocks are forwarded to the module as corrections.
+struct CorrectionsProtocol {
+    const char* name;
+    uint32_t protocol;
+};
+
+const CorrectionsProtocol kCorrections[] = {{"RTCM", eProtocolRTCM}, {"CMR", eProtocolCMR}};
+
+void PrintTo(const CorrectionsProtocol& corrections, std::ostream* out)
+{
+    *out << corrections.name;
+}
+
+class CorrectionsPort : public InterfaceManagerTest, public testing::WithParamInterface<CorrectionsProtocol> {};
+
 // A corrections port's reader frames no block while the corrections' room takes none: the bytes
 // wait in the port, then arrive whole. Without a room they never wait.
-TEST_F(InterfaceManagerTest, CorrectionsWaitWhileTheirRoomTakesNoBlock)
+TEST_P(CorrectionsPort, WaitsWhileTheRoomTakesNoBlock)
 {
     TestCorrectionsRoom room;
     packets->SetCorrectionsRoom(&room);
-    ASSERT_TRUE(manager->AttachPort(&port, 3, nullptr, eProtocolRTCM, packets.get()));
+    ASSERT_TRUE(manager->AttachPort(&port, 3, nullptr, GetParam().protocol, packets.get()));
     const Bytes block(CorrectionsParser::kBlockBytes, 0x66);
     port.Feed(block);
-    ASSERT_TRUE(WaitFor([&] { return room.looks >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return room.looks >= 3; })) << "the reader framed its block without asking the room";
     CPacket* early = nullptr;
     ASSERT_FALSE(packets->GetPacket(early, 300)) << "a block was framed while the room took none";
 
@@ -425,6 +441,9 @@ TEST_F(InterfaceManagerTest, CorrectionsWaitWhileTheirRoomTakesNoBlock)
     correction->Release();
     manager->DetachPort();
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, CorrectionsPort, testing::ValuesIn(kCorrections),
+    [](const testing::TestParamInfo<CorrectionsProtocol>& info) { return std::string(info.param.name); });
 
 // A held reader looks again only after a wait, however it is held: the looks it makes take at least
 // a wait each but the first, and a reader that spins makes them at once.
