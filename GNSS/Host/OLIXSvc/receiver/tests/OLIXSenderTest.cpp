@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -448,7 +450,7 @@ TEST_F(SenderTiming, CorrectionsGoOutWhileTheSenderAwaitsAnAnswer)
 
 // A base station's corrections on its port while the sender is late: the start-up's commands are
 // queued and the sender's thread has not begun. The test plays the receiver control, forwarding each
-// correction block the port frames as it comes.
+// correction block the port frames as it comes, unless it is told to be late itself.
 class LateSender : public SenderTiming {
 protected:
     static constexpr uint32_t kBasePort = 2; // reads RTCM
@@ -486,6 +488,10 @@ protected:
         forwarder = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 CPacket* packet = nullptr;
+                if (!forwarding) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
                 if (!comm->GetPacket(packet, 10))
                     continue;
                 if (const auto* block = dynamic_cast<CCorrectionsPacket*>(packet))
@@ -493,16 +499,36 @@ protected:
                 packet->Release();
             }
         });
-        Bytes rest(kStationBytes);
-        for (size_t i = 0; i < rest.size(); ++i)
-            rest[i] = static_cast<uint8_t>(i * 7 + i / 251);
-        station.insert(station.end(), rest.begin(), rest.end());
-        base->Feed(rest);
+        SendStation();
         // Held for good: no room, and no block on its way to the sender that could change that.
         ASSERT_TRUE(WaitFor([&] {
             return (!handler->TakesCorrections() && NoBlockOnItsWay() && base->GetRxCount() > 0) ||
                    log.Contains("Corrections dropped");
         }));
+    }
+
+    // The base station sends more than the corrections' share holds at once.
+    void SendStation()
+    {
+        Bytes more(kStationBytes);
+        for (size_t i = 0; i < more.size(); ++i)
+            more[i] = static_cast<uint8_t>(station.size() + i * 7 + i / 251);
+        station.insert(station.end(), more.begin(), more.end());
+        base->Feed(more);
+    }
+
+    // Waits until every byte the station sent reached the module, or a drop was logged, and checks
+    // that they came whole and in order.
+    void ExpectAllForwardedInOrder()
+    {
+        const std::string sent(station.begin(), station.end());
+        EXPECT_TRUE(WaitFor([&] { return Forwarded().size() >= sent.size() || log.Contains("Corrections dropped"); },
+            std::chrono::seconds(60)));
+        const std::string forwarded = Forwarded();
+        EXPECT_TRUE(forwarded == sent) << forwarded.size() << " of " << sent.size() << " bytes reached the module, "
+                                       << "each in its place up to byte "
+                                       << std::mismatch(forwarded.begin(), forwarded.end(), sent.begin(), sent.end()).first - forwarded.begin();
+        EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u) << LogText(log);
     }
 
     bool NoBlockOnItsWay()
@@ -527,6 +553,7 @@ protected:
 
     MemoryPort* base = nullptr;
     Bytes station; // every byte the base station sent
+    std::atomic<bool> forwarding{true};
     std::jthread forwarder;
 };
 
@@ -534,14 +561,7 @@ TEST_F(LateSender, CorrectionsWaitInTheirPortAndAllReachTheModuleInOrder)
 {
     FeedWhileTheSenderIsLate();
     ThreadGoFlag = 1;
-    const std::string sent(station.begin(), station.end());
-    EXPECT_TRUE(WaitFor([&] { return Forwarded().size() >= sent.size() || log.Contains("Corrections dropped"); },
-        std::chrono::seconds(60)));
-    const std::string forwarded = Forwarded();
-    EXPECT_TRUE(forwarded == sent) << forwarded.size() << " of " << sent.size() << " bytes reached the module, "
-                                   << "each in its place up to byte "
-                                   << std::mismatch(forwarded.begin(), forwarded.end(), sent.begin(), sent.end()).first - forwarded.begin();
-    EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u) << LogText(log);
+    ExpectAllForwardedInOrder();
     EXPECT_EQ(Frames().front(), CommandFrame(207, 0, {})) << "the start-up's first command went first";
 }
 
@@ -553,6 +573,24 @@ TEST_F(LateSender, PastTheBoundTheHeldCorrectionsAreDroppedAndLogged)
     EXPECT_EQ(log.CountContaining("Corrections dropped"), 0u) << "dropped within the bound";
     clock.AdvanceMs(kBoundMs);
     EXPECT_TRUE(log.WaitFor("Corrections dropped: 8 wait for the module already")) << LogText(log);
+}
+
+// The bound runs from the start of the current wait: a wait long after an earlier one ended, when
+// the room came back, holds its bytes as the first did. Here the receiver control is the late one:
+// the blocks framed and not yet forwarded leave no room.
+TEST_F(LateSender, AWaitLongAfterAnEndedOneHoldsTheBytesAgain)
+{
+    FeedWhileTheSenderIsLate();
+    ThreadGoFlag = 1;
+    ExpectAllForwardedInOrder();
+    clock.AdvanceMs(2 * kBoundMs);
+
+    forwarding = false;
+    SendStation();
+    ASSERT_TRUE(WaitFor([&] { return !handler->TakesCorrections() || base->GetRxCount() == 0; }));
+    EXPECT_GT(base->GetRxCount(), 0) << "the port let its bytes go as soon as the second wait began";
+    forwarding = true;
+    ExpectAllForwardedInOrder();
 }
 
 TEST_F(SenderTiming, ACommandBeyondAFullQueueIsDroppedAndItsPacketFreed)
