@@ -283,11 +283,11 @@ struct BoardDriver::Channel {
     {
         if (!watch)
             return;
-        holders = watch->Holders(watched);
-        const uint64_t emptied = watch->Emptied(watched);
-        if (emptied == leaves)
+        const plat::OpenWatch::Holding holding = watch->Holders(watched);
+        holders = holding.holders;
+        if (holding.emptied == leaves)
             return;
-        leaves = emptied;
+        leaves = holding.emptied;
         if (written != taken)
             Took(written, nowNs);
         Empty();
@@ -372,7 +372,8 @@ bool BoardDriver::Start()
         auto channel = std::make_unique<Channel>(kCodes[i], plat::PseudoTerminal::Open());
         if (!channel->terminal || !channel->terminal->LinkSlave(ClientPath(i + 1)))
             return false;
-        if (m_holders && (channel->watched = m_holders->Watch(channel->terminal->SlavePath())) >= 0)
+        if (m_holders && (channel->watched = m_holders->Watch(channel->terminal->SlavePath(),
+                                                              channel->terminal->SlaveDescriptor())) >= 0)
             channel->watch = m_holders.get();
         if (channel->HostBound()) {
             channel->receiveEvent = plat::CreateEvent(false, false, std::string("VQM:WRITE:") + kCodes[i].name);
@@ -409,6 +410,8 @@ void BoardDriver::Pump()
             else if ((channel.Pending() || channel.droppedWrites > 0) && timeoutMs < 0)
                 timeoutMs = static_cast<int>(std::max<uint64_t>(1, TickNs(maxAgeNs) / 1'000'000));
         }
+        if (m_holders && m_holders->Settling())
+            timeoutMs = kFeedLookMs; // a client that just opened a terminal is about to be seen
         m_waiter->Wait(entries, timeoutMs);
         for (int i = 0; i < kChannels; ++i)
             PumpChannel(*m_channels[i], entries[i].readable, maxAgeNs);
@@ -474,6 +477,12 @@ std::vector<BoardDriver::ControlCall> BoardDriver::Calls()
     return m_calls;
 }
 
+void BoardDriver::RefuseControls(std::vector<uint32_t> codes)
+{
+    std::lock_guard<std::mutex> guard(m_callLock);
+    m_refused = std::move(codes);
+}
+
 void BoardDriver::RecordCalls()
 {
     std::lock_guard<std::mutex> guard(m_callLock);
@@ -488,6 +497,8 @@ bool BoardDriver::IoControl(uint32_t code, const void* in, uint32_t inSize, void
         std::lock_guard<std::mutex> guard(m_callLock);
         if (m_recording)
             m_calls.push_back({code, inSize, outSize});
+        if (std::find(m_refused.begin(), m_refused.end(), code) != m_refused.end())
+            return false;
     }
     uint32_t ignored = 0;
     returned = returned ? returned : &ignored;

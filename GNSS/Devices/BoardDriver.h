@@ -59,9 +59,11 @@ public:
     // records nothing unless asked.
     void RecordCalls();
     std::vector<ControlCall> Calls();
-    // Faults: free-space queries fail; reads return one byte fewer than asked.
+    // Faults: free-space queries fail; reads return one byte fewer than asked; the controls `codes`
+    // are refused, as by a driver that lacks them.
     void FailFreeSpaceQueries(bool fail) { m_failFreeSpace = fail; }
     void ShortenReads(bool shorten) { m_shortReads = shorten; }
+    void RefuseControls(std::vector<uint32_t> codes);
     // Limits a channel's transmit buffer (0..kTransmitCapacity), as a client that reads slowly would.
     void SetTransmitRoom(int channel, uint32_t bytes);
     // The output of a channel (1..4) that no client has read yet, in the driver and on the terminal,
@@ -87,6 +89,7 @@ private:
     std::mutex m_callLock;
     bool m_recording = false;
     std::vector<ControlCall> m_calls;
+    std::vector<uint32_t> m_refused;
 };
 
 } // namespace devices

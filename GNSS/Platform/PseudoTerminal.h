@@ -33,6 +33,8 @@ public:
     // Discards those bytes, as if a reader had taken them.
     void DropUnreadBySlave();
     int MasterDescriptor() const { return m_master; }
+    // The pair's own hold on its slave, which a count of the slave's holders leaves out.
+    int SlaveDescriptor() const { return m_slave; }
 
 private:
     PseudoTerminal(int master, int slave, std::string slavePath);

@@ -466,6 +466,52 @@ TEST(BoardDriver, KeptOutputGoesWithTheClientThatLeaves)
     ::close(next);
 }
 
+// The kernel merges two opens, or two closes, that come together into one report: the driver
+// learns from the terminal's holders themselves, not from a count of reports, whether its client
+// is still there.
+TEST(BoardDriver, AClientThatClosesItsWriterAndStillReadsGetsItsKeptOutput)
+{
+    OpenedDriver driver(600000);
+    ASSERT_TRUE(driver.device);
+    const int reader = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const int writer = ::open(BoardDriver::ClientPath(2).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    std::string kept;
+    for (int answer = 0; answer < 10; ++answer) {
+        const std::string text = "answer " + std::to_string(answer) + "\r\n";
+        ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, text), text.size());
+        kept += text;
+    }
+    EXPECT_EQ(ReadUpTo(reader, kept.size()), kept);
+    ::close(reader);
+}
+
+TEST(BoardDriver, AfterTwoHoldersCloseTogetherTheNextClientHearsNothingKeptForThem)
+{
+    OpenedDriver driver(600000);
+    ASSERT_TRUE(driver.device);
+    auto driverInstance = BoardDriver::Instance();
+    int holders[2];
+    for (int& holder : holders) {
+        holder = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(holder, 0);
+        (void)driverInstance->PendingOutput(2); // the driver sees each open on its own
+    }
+    for (int write = 0; write < 20; ++write)
+        ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, std::string(200, 'o')), 200u);
+    ::close(holders[0]);
+    ::close(holders[1]);
+    EXPECT_TRUE(olixtest::WaitFor([&] { return driverInstance->PendingOutput(2) == 0; })) << driverInstance->PendingOutput(2);
+
+    const int next = ::open(BoardDriver::ClientPath(2).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(next, 0);
+    ASSERT_EQ(WriteOut(*driver.device, kCom3WriteKept, "new"), 3u);
+    EXPECT_EQ(ReadUpTo(next, 3), "new");
+    ::close(next);
+}
+
 // A link left behind names a terminal number that the kernel gives to the next program that asks:
 // the driver replaces whatever it finds and takes its links with it.
 TEST(BoardDriver, ClientLinksLiveExactlyAsLongAsTheDriver)

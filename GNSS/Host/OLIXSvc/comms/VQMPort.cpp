@@ -9,7 +9,8 @@
 // The driver's controls of one channel; 0 where the channel has none. A plain write asks the free
 // transmit space first only where `writeAsksRoom`; a shared copy asks it wherever the channel answers.
 // Where the channel has them, answers go by the kept write, which the driver never drops for its
-// age, and `leaves` counts the clients that left, so that answers held for one go with it.
+// age, and `leaves` counts the clients that left, so that answers held for one go with it. A driver
+// that refuses them gets answers by the plain write and tells of no client leaving.
 struct VQMChannel {
     const char* name;
     uint32_t count, read, write, freeSpace, purge, writeKept, leaves;
@@ -146,7 +147,8 @@ bool CVQMPort::TakesRequests()
 
 bool CVQMPort::PassHeldAnswers(const VQMChannel& controls)
 {
-    if (!m_held.empty() && ClientLeaves(controls) != m_heldFor) {
+    const std::optional<uint32_t> leaves = m_held.empty() ? std::nullopt : ClientLeaves(controls);
+    if (leaves && m_heldFor && *leaves != *m_heldFor) {
         plat::OutputDebugFormat("CVQMPort: %s dropped %u answers held for a client that left\r\n", controls.name,
                                 static_cast<unsigned>(m_held.size()));
         ClearHeldAnswers();
@@ -179,18 +181,22 @@ bool CVQMPort::HasRoom(const VQMChannel& controls, uint64_t bytes)
     return !controls.freeSpace || !ControlWord(controls.freeSpace, freeSpace) || bytes <= freeSpace;
 }
 
-uint32_t CVQMPort::ClientLeaves(const VQMChannel& controls)
+std::optional<uint32_t> CVQMPort::ClientLeaves(const VQMChannel& controls)
 {
     uint32_t leaves = 0;
-    return controls.leaves && ControlWord(controls.leaves, leaves) ? leaves : 0;
+    if (controls.leaves && ControlWord(controls.leaves, leaves))
+        return leaves;
+    return std::nullopt;
 }
 
 bool CVQMPort::Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count, bool answer)
 {
-    const uint32_t code = answer && controls.writeKept ? controls.writeKept : controls.write;
     uint32_t accepted = 0, returned = 0;
-    return Control(code, data, count, &accepted, sizeof accepted, &returned) && returned == sizeof accepted &&
-           accepted == count;
+    // A driver without the kept write refuses it: the answer goes as any other block.
+    const bool sent = (answer && controls.writeKept &&
+                       Control(controls.writeKept, data, count, &accepted, sizeof accepted, &returned)) ||
+                      Control(controls.write, data, count, &accepted, sizeof accepted, &returned);
+    return sent && returned == sizeof accepted && accepted == count;
 }
 
 bool CVQMPort::Purge(uint32_t flags)

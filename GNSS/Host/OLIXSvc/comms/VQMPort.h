@@ -14,8 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -60,8 +61,8 @@ private:
     // Whether the channel has `bytes` free; true when it cannot tell.
     bool HasRoom(const VQMChannel& controls, uint64_t bytes);
     bool Transmit(const VQMChannel& controls, const uint8_t* data, uint32_t count, bool answer = false);
-    // How many clients have left the channel; 0 where the driver cannot tell.
-    uint32_t ClientLeaves(const VQMChannel& controls);
+    // How many clients have left the channel; none where the driver cannot tell, which is no news.
+    std::optional<uint32_t> ClientLeaves(const VQMChannel& controls);
     // Passes on held answers, oldest first, while the channel takes them, after dropping them when
     // the client they were held for has left; under m_heldLock. True when none is left.
     bool PassHeldAnswers(const VQMChannel& controls);
@@ -80,5 +81,5 @@ private:
     std::mutex m_heldLock;
     std::deque<std::vector<uint8_t>> m_held; // answers the channel could not take yet, oldest first
     uint32_t m_heldBytes = 0;
-    uint32_t m_heldFor = 0; // the channel's count of leaves when the held answers began
+    std::optional<uint32_t> m_heldFor; // the channel's count of leaves when the held answers began
 };

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 using devices::BoardDriver;
@@ -24,18 +26,23 @@ protected:
         driver = BoardDriver::Instance();
         ASSERT_TRUE(driver);
     }
+    void TearDown() override { driver->RefuseControls({}); }
 
     olixtest::TempDataRoot root;
     porttest::DebugLines debug;
     std::shared_ptr<BoardDriver> driver;
 };
 
-// The controls each operation must issue on each channel (code, input bytes, output bytes). An
-// answer goes by the kept write where the channel has one.
+// The controls each operation must issue on each channel (code, input bytes, output bytes), with
+// a driver that refuses `refused`. An answer goes by the kept write where the channel has one, and
+// by the plain write where the driver refuses it.
 struct ChannelCase {
     int channel;
     std::vector<Call> count, read, write, writeShared, writeAnswer, purge;
+    std::vector<uint32_t> refused = {};
 };
+// The controls of COM3 that a driver with only the board's first controls lacks.
+const std::vector<uint32_t> kCom3OwnControls = {0xF00C343C, 0xF00C3440, 0xF00C3444};
 const ChannelCase kChannelCases[] = {
     {1, {}, {}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3434, 0, 4}, {0xF00C3424, 3, 4}}, {{0xF00C3424, 3, 4}},
      {{0xF00C342C, 4, 0}}},
@@ -44,6 +51,8 @@ const ChannelCase kChannelCases[] = {
     {3, {{0xF00C3414, 0, 4}}, {{0xF00C340C, 0, 2}}, {}, {}, {}, {{0xF00C3420, 4, 0}}},
     {4, {}, {}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3438, 0, 4}, {0xF00C3428, 3, 4}}, {{0xF00C3428, 3, 4}},
      {{0xF00C3430, 4, 0}}},
+    {2, {{0xF00C3410, 0, 4}}, {{0xF00C3408, 0, 2}}, {{0xF00C3404, 3, 4}}, {{0xF00C343C, 0, 4}, {0xF00C3404, 3, 4}},
+     {{0xF00C3440, 3, 4}, {0xF00C3404, 3, 4}}, {{0xF00C341C, 4, 0}}, kCom3OwnControls},
 };
 
 bool HostBound(int channel) { return channel == 2 || channel == 3; }
@@ -53,7 +62,8 @@ bool HostBound(int channel) { return channel == 2 || channel == 3; }
 TEST_F(VQMPortTest, EachChannelIssuesExactlyItsOwnControls)
 {
     for (const ChannelCase& c : kChannelCases) {
-        SCOPED_TRACE(c.channel);
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", " << c.refused.size() << " refused");
+        driver->RefuseControls(c.refused);
         CVQMPort port;
         ASSERT_TRUE(port.Open(c.channel));
         PtyClient client(BoardDriver::ClientPath(c.channel));
@@ -155,28 +165,46 @@ TEST_F(VQMPortTest, ASharedCopyNeverTakesTheLastKilobyteOfAChannel)
 
 // An answer the channel cannot take is held, not dropped: the port takes no request and writes no
 // shared copy until its client has read enough for every held answer, which then arrives in order.
-TEST_F(VQMPortTest, AnswersAChannelCannotTakeAreHeldAndPassedOnInOrder)
+// Held answers are passed on as answers: by the kept write, which the driver never drops for its age
+// however slowly the client reads, and by the plain write only where the driver refuses the kept one.
+TEST_F(VQMPortTest, AnswersAChannelCannotTakeAreHeldAndPassedOnInOrderByItsAnswerWrite)
 {
-    CVQMPort port;
-    ASSERT_TRUE(port.Open(2));
-    PtyClient client(BoardDriver::ClientPath(2));
-    driver->SetTransmitRoom(2, 250);
+    struct Case {
+        std::vector<uint32_t> refused;
+        uint32_t carrier; // the write that passes the held answers on
+    };
+    const Case cases[] = {{{}, 0xF00C3440}, {kCom3OwnControls, 0xF00C3404}};
     const std::vector<uint8_t> first(200, 'a'), second(200, 'b'), third(100, 'c'), shared(10, 's');
-    ASSERT_TRUE(port.WriteAnswer(first.data(), 200));
-    ASSERT_TRUE(port.WriteAnswer(second.data(), 200));
-    ASSERT_TRUE(port.WriteAnswer(third.data(), 100));
-    EXPECT_FALSE(port.TakesRequests());
-    EXPECT_FALSE(port.WriteShared(shared.data(), 10)) << "a shared copy took a held answer's room";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refused.size() << " controls refused");
+        driver->RefuseControls(c.refused);
+        CVQMPort port;
+        ASSERT_TRUE(port.Open(2));
+        PtyClient client(BoardDriver::ClientPath(2));
+        driver->SetTransmitRoom(2, 250);
+        ASSERT_TRUE(port.WriteAnswer(first.data(), 200));
+        ASSERT_TRUE(port.WriteAnswer(second.data(), 200));
+        ASSERT_TRUE(port.WriteAnswer(third.data(), 100));
+        ASSERT_FALSE(port.TakesRequests()) << "nothing was held";
+        EXPECT_FALSE(port.WriteShared(shared.data(), 10)) << "a shared copy took a held answer's room";
 
-    // The client reads as the channel frees room for the next held answer.
-    std::string read;
-    ASSERT_TRUE(olixtest::WaitFor([&] {
-        read += client.Read(500 - read.size(), 10);
-        return port.TakesRequests();
-    }));
-    read += client.Read(500 - read.size());
-    EXPECT_EQ(read, std::string(200, 'a') + std::string(200, 'b') + std::string(100, 'c'));
-    driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+        // The client reads as the channel frees room for the next held answer.
+        driver->RecordCalls();
+        std::string read;
+        ASSERT_TRUE(olixtest::WaitFor([&] {
+            read += client.Read(500 - read.size(), 10);
+            return port.TakesRequests();
+        }));
+        read += client.Read(500 - read.size());
+        EXPECT_EQ(read, std::string(200, 'a') + std::string(200, 'b') + std::string(100, 'c'));
+        std::set<uint32_t> carriers;
+        for (const Call& call : driver->Calls())
+            if ((call.inSize == 200 || call.inSize == 100) &&
+                std::find(c.refused.begin(), c.refused.end(), call.code) == c.refused.end())
+                carriers.insert(call.code);
+        EXPECT_EQ(carriers, std::set<uint32_t>{c.carrier}) << "held answers went by another write than answers";
+        driver->SetTransmitRoom(2, BoardDriver::kTransmitCapacity);
+    }
 }
 
 TEST_F(VQMPortTest, AnAnswerPastTheHeldBoundIsRefusedAndAPurgeDropsWhatIsHeld)
