@@ -87,6 +87,12 @@ public:
         std::lock_guard<std::mutex> guard(flowLock);
         flowChanged.notify_all();
     }
+    // The line goes: the write under way ends and later ones carry nothing.
+    void Shut()
+    {
+        m_shut = true;
+        AbortWrites();
+    }
 
     std::atomic<bool> open{false};
     std::atomic<bool> failStatus{false};
@@ -112,20 +118,16 @@ protected:
     // A purge that aborts the output ends the writes under way, as short ones.
     void PurgeLine(uint32_t flags) override
     {
-        if (!(flags & plat::PURGE_TXABORT))
-            return;
-        {
-            std::lock_guard<std::mutex> guard(faultLock);
+        if (flags & plat::PURGE_TXABORT) {
             ++m_txAborts;
-            faultChanged.notify_all();
+            AbortWrites();
         }
-        m_peer->WakeSender();
     }
 
     int32_t Transmit(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
     {
         const uint32_t aborts = m_txAborts;
-        const std::function<bool()> aborted = [&] { return m_txAborts != aborts; };
+        const std::function<bool()> aborted = [&] { return m_txAborts != aborts || m_shut; };
         uint32_t carried = size;
         bool stall = false;
         {
@@ -168,6 +170,16 @@ protected:
     bool StatusReadable() override { return !failStatus; }
 
 private:
+    // Wakes the writes under way, held or waiting for room, to look at their abort.
+    void AbortWrites()
+    {
+        {
+            std::lock_guard<std::mutex> guard(faultLock);
+            faultChanged.notify_all();
+        }
+        m_peer->WakeSender();
+    }
+
     // The other end has no settings of its own: it tells the line's, as the port end's opener set
     // them, so that a device behind it sends what the line carries. A line nobody has set has no
     // rate, since it carries at once.
@@ -200,6 +212,7 @@ private:
     std::mutex m_transmitLock; // one transmitter: writers take turns
     LineClock m_clock;
     std::atomic<uint32_t> m_txAborts{0};
+    std::atomic<bool> m_shut{false};
     std::mutex flowLock;
     std::condition_variable flowChanged;
     size_t queued = 0; // bytes received and not yet read
@@ -226,10 +239,12 @@ private:
 };
 
 
-// Carries the far end's bytes to a pseudo-terminal and back, one thread per direction.
+// Carries the far end's bytes to a pseudo-terminal and back, one thread per direction. Its stop
+// does not wait for what the outside program still writes: that would carry at line speed for as
+// long as the program goes on.
 class VirtualSerialLine::Bridge {
 public:
-    Bridge(plat::Device& far, std::unique_ptr<plat::PseudoTerminal> terminal)
+    Bridge(End& far, std::unique_ptr<plat::PseudoTerminal> terminal)
         : m_far(far), m_terminal(std::move(terminal))
     {
         (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
@@ -240,6 +255,7 @@ public:
     ~Bridge()
     {
         m_stop = true;
+        m_far.Shut(); // ends the write to the line under way
         (void)plat::SetCommMask(&m_far, 0); // ends the far end's event wait
         m_waiter.Wake();
         m_toClient.join();
@@ -257,7 +273,7 @@ private:
                 break;
             (void)plat::SetCommMask(&m_far, plat::EV_RXCHAR);
             int32_t n;
-            while ((n = m_far.Read(chunk, sizeof chunk)) > 0)
+            while (!m_stop && (n = m_far.Read(chunk, sizeof chunk)) > 0)
                 Send(chunk, static_cast<uint32_t>(n));
         }
     }
@@ -285,12 +301,12 @@ private:
         while (!m_stop) {
             m_waiter.Wait({&entry, 1}, -1);
             int32_t n;
-            while ((n = m_terminal->Read(chunk, sizeof chunk)) > 0)
+            while (!m_stop && (n = m_terminal->Read(chunk, sizeof chunk)) > 0)
                 (void)m_far.Write(chunk, static_cast<uint32_t>(n));
         }
     }
 
-    plat::Device& m_far;
+    End& m_far;
     std::unique_ptr<plat::PseudoTerminal> m_terminal;
     plat::IoWaiter m_waiter;
     std::atomic<bool> m_stop{false};

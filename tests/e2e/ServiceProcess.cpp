@@ -64,13 +64,13 @@ bool ServiceProcess::Post(uint8_t event, uint8_t parameter) const
     return queue && plat::WriteMsgQueue(queue, message, sizeof message, 0, 0);
 }
 
-bool ServiceProcess::Quit()
+bool ServiceProcess::Quit(int seconds)
 {
     plat::Handle quit;
     if (!olixtest::WaitFor([&] { return (quit = plat::OpenEvent("Rxlaunch:QuitEvent")) != nullptr; }) ||
         !plat::SetEvent(quit))
         return false;
-    return m_process->Wait(60) == 0;
+    return m_process->Wait(seconds) == 0;
 }
 
 void ServiceProcess::Kill()

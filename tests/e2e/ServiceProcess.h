@@ -31,8 +31,8 @@ public:
     // Starts Rxlaunch, initialises the receiver and asks for a running one; false when the process
     // or its event queue did not come up.
     bool StartReceiver();
-    // Sets the quit event; true when the process then ended with exit code 0.
-    bool Quit();
+    // Sets the quit event; true when the process then ended with exit code 0 within `seconds`.
+    bool Quit(int seconds = 60);
     // Ends the process at once (SIGKILL), as a power cut would, and waits for its end.
     void Kill();
 

@@ -1,12 +1,17 @@
 // Clients on serial lines (pc/COM6 at 115200 and pc/COM7 at 38400 baud through devices.txt) that
-// ask for far more than their lines carry and read none of it: a quit still ends in its usual waits.
+// ask for far more than their lines carry and read none of it, or write without end: a quit still
+// ends in its usual waits, and no second copy of the service starts while the lines still run.
 #include "ServiceProcess.h"
 #include "ZEMPClient.h"
 
+#include "Platform/LastError.h"
+#include "Platform/Mutex.h"
 #include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +82,41 @@ private:
     int m_saved;
 };
 
+// A device on the outside end of a line that writes into it without end, as a base station or a
+// replayed log does, until it is stopped or the line takes nothing for a second.
+class EndlessDevice {
+public:
+    explicit EndlessDevice(const fs::path& link) : m_line(link), m_thread([this] { Run(); }) {}
+    ~EndlessDevice() { Stop(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    size_t Written() const { return m_written; }
+
+private:
+    void Run()
+    {
+        const std::string bytes(1024, '\0');
+        while (!m_stop && m_line.Write(bytes, 1000))
+            m_written += bytes.size();
+    }
+
+    porttest::PtyClient m_line;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_written{0};
+    std::thread m_thread;
+};
+
+// Whether the single-copy guard of the service's data root is free: a second copy would start.
+bool SecondCopyCouldStart()
+{
+    const plat::Handle guard = plat::CreateMutex(false, "Rxlaunch:AppMutexName");
+    return guard && plat::GetLastError() != plat::ERROR_ALREADY_EXISTS;
+}
+
 class SilentSerialClients : public testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +150,32 @@ TEST_F(SilentSerialClients, AQuitEndsEveryLinesThreadsWhileTheirClientsReadNothi
     EXPECT_NE(debug.find("CSerialHandler::Close"), std::string::npos) << "the lines were closed";
     EXPECT_EQ(debug.find("terminated."), std::string::npos) << debug;
     EXPECT_EQ(service->CountInLog("terminated."), 0u) << service->Log();
+}
+
+// A device writes into the 38400 line without end: the quit ends the process in its usual few
+// seconds all the same (the bound is generous), and the guard against a second copy is held until
+// the line is gone with its outside end.
+TEST_F(SilentSerialClients, AQuitEndsTheProcessWhileADeviceWritesIntoALineWithoutEnd)
+{
+    const fs::path link = root.Path() / "pc" / "COM7";
+    EndlessDevice device(link);
+    ASSERT_TRUE(olixtest::WaitFor([&] { return device.Written() > 0; }, seconds(60)));
+
+    std::atomic<bool> quitOver{false};
+    bool guardFree = false, lineOutlivedGuard = false;
+    std::thread watcher([&] {
+        while (!quitOver && !guardFree)
+            if ((guardFree = SecondCopyCouldStart()))
+                lineOutlivedGuard = fs::is_symlink(link);
+            else
+                std::this_thread::sleep_for(milliseconds(5));
+    });
+    EXPECT_TRUE(service->Quit(25));
+    quitOver = true;
+    watcher.join();
+    device.Stop();
+    EXPECT_FALSE(lineOutlivedGuard) << "a second copy could start while the line still ran";
+    EXPECT_FALSE(fs::is_symlink(link)) << "the line went with the process";
 }
 
 } // namespace

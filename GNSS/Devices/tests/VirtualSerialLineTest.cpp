@@ -1,13 +1,20 @@
 // The virtual serial line carries bytes at the pace its port end was configured with, as a UART
-// sends them: a burst the far end writes at once reaches the port over the time the line needs.
+// sends them: a burst the far end writes at once reaches the port over the time the line needs. Its
+// end does not wait for that pace.
 #include "Devices/LineClock.h"
 #include "Devices/VirtualSerialLine.h"
+#include "Host/OLIXSvc/comms/tests/PtyClient.h"
 #include "Platform/SerialComm.h"
+#include "support/TempDataRoot.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -65,6 +72,36 @@ TEST(VirtualSerialLine, AConfiguredLineCarriesBytesAtItsBaudRate)
         read.pop_back();
         EXPECT_EQ(read, bytes);
     }
+}
+
+// A program on the outside end of a 38400 line writes into it without end, as a base station does.
+// The line's end does not carry what the program still writes: at the line's pace it would never end.
+TEST(VirtualSerialLine, ItsEndDoesNotWaitForWhatTheOutsideProgramStillWrites)
+{
+    olixtest::TempDataRoot root;
+    const auto link = root.Path() / "COM7";
+    auto line = devices::VirtualSerialLine::Create();
+    ASSERT_TRUE(line->LinkFarEnd(link));
+    {
+        auto port = line->OpenPortEnd();
+        plat::DCB dcb;
+        dcb.BaudRate = 38400;
+        ASSERT_TRUE(plat::SetCommState(port.get(), &dcb));
+    } // closed, as the service closes its ports before the lines go
+
+    porttest::PtyClient program(link);
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> written{0};
+    std::thread writer([&] {
+        const std::string bytes(1024, 'x');
+        while (!stop && program.Write(bytes, 1000))
+            written += bytes.size();
+    });
+    EXPECT_TRUE(olixtest::WaitFor([&] { return written > 0; }));
+    auto ended = std::async(std::launch::async, [&] { line.reset(); });
+    EXPECT_EQ(ended.wait_for(seconds(20)), std::future_status::ready);
+    stop = true;
+    writer.join();
 }
 
 } // namespace

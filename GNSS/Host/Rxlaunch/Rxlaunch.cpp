@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,13 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 the service ran and stopped, 1 another copy runs, 2 no library path,\n"
     "3 the library cannot be loaded or lacks KRV_Init or KRV_Deinit, 4 KRV_Init failed.\n";
+
+// The single-copy guard. The library's serial lines, with their links under the data root, live
+// until the process's exit handlers end them, and another copy must not link its own while they
+// run; so the guard goes in an exit handler that is registered before the library is loaded, and
+// therefore runs after theirs.
+plat::Handle g_instance;
+void ReleaseInstance() { (void)plat::CloseHandle(g_instance); }
 
 using InitFunction = uint32_t(uint32_t);
 using DeinitFunction = uint32_t(uint32_t);
@@ -88,13 +96,12 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
-    plat::Handle instance = plat::CreateMutex(true, "Rxlaunch:AppMutexName");
+    g_instance = plat::CreateMutex(true, "Rxlaunch:AppMutexName");
     if (plat::GetLastError() == plat::ERROR_ALREADY_EXISTS) {
-        plat::CloseHandle(instance);
+        ReleaseInstance();
         return kExitAlreadyRunning;
     }
+    std::atexit(ReleaseInstance);
     const std::string path = LibraryPath();
-    const int result = path.empty() ? kExitNoLibraryPath : RunService(path);
-    plat::CloseHandle(instance);
-    return result;
+    return path.empty() ? kExitNoLibraryPath : RunService(path);
 }
