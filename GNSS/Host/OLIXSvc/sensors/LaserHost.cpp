@@ -5,6 +5,7 @@
 #include "Host/OLIXSvc/sensors/CalibrationRegistry.h"
 #include "Platform/Clock.h"
 #include "Platform/Device.h"
+#include "Platform/Event.h"
 #include "Platform/LastError.h"
 #include "Platform/Registry.h"
 #include "Platform/SerialComm.h"
@@ -46,13 +47,18 @@ CLaserHost::CLaserHost(CSensorManager* manager, CPort* devicePort)
     (void)AddCustomEvent(eSetPointer, "LASERHOST:SetPointer");
     (void)AddCustomEvent(ePowerOverrideOn, "LASERHOST:PwrOverride_Enable");
     (void)AddCustomEvent(ePowerOverrideOff, "LASERHOST:PwrOverride_Disable");
-    (void)AddCustomEvent(eReceiverResumed, "GNSS/Receiver_Resumed");
+    m_hResumedEvent = AddCustomEvent(eReceiverResumed, {});
     (void)AddCustomEvent(eSuspend, "LASERHOST:SystemSuspendEvent");
 }
 
 CLaserHost::~CLaserHost()
 {
     StopHost();
+}
+
+void CLaserHost::ReceiverResumed()
+{
+    (void)plat::SetEvent(m_hResumedEvent);
 }
 
 int32_t CLaserHost::ReadPointerType()

@@ -3,12 +3,13 @@
 // the rangefinder's pointer, switches continuous measurement on and hands every measurement to the
 // sensor manager; it switches measurement and pointer off again when the clients go, the data stop,
 // the system suspends or a power override is asked for. The manager is told whether the rangefinder
-// measures. After the receiver resumes, the accessory USB port is reset before the rangefinder is
-// opened again. The state number is published as "LaserState".
+// measures. After the service tells the host that the receiver resumed, the accessory USB port is
+// reset before the rangefinder is opened again. The state number is published as "LaserState".
 #include "Host/OLIXSvc/module-protocol/DevicePayloads.h"
 #include "Host/OLIXSvc/module-protocol/ModulePayloads.h"
 #include "Host/OLIXSvc/sensors/SensorHostBase.h"
 #include "Host/OLIXSvc/sensors/SensorManager.h"
+#include "Platform/Handle.h"
 
 #include <cstdint>
 
@@ -42,6 +43,10 @@ public:
     void SendPointerWidth(uint32_t width);
     void SendPointerPattern(const uint8_t* bytes, size_t length);
     void SendPowerOverride(bool on);
+    // The service's word that the receiver resumed: the accessory's USB port is reset before the
+    // rangefinder is opened again. The service's named event of a resume is for other programs; one
+    // of them waiting on it could take its signal before this host.
+    void ReceiverResumed();
 
     using CSensorHostBase::HandleOLIXPacket;
 
@@ -70,6 +75,7 @@ private:
     int32_t m_PowerOverrideCount = 0;
     uint8_t m_UsbResetPending = 0;
     uint8_t m_Suspend = 0;
+    plat::Handle m_hResumedEvent; // unnamed: no other program can take its signal
 };
 
 // Resets the accessory USB port through its host controller "HCD1:"; true when the reset was taken.

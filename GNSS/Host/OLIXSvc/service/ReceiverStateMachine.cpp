@@ -139,8 +139,13 @@ void COLIXService::LeaveReceiver()
 uint32_t COLIXService::StateMachine(uint8_t event, uint8_t parameter)
 {
     CReporter::LogInfo("SM:New event E:%d/%d S:%d", event, parameter, m_State);
-    if (event == VQM_EventPower && parameter == 1)
+    // The named event is for other programs; the own rangefinder host is told directly, since any of
+    // them waiting on the event could take its one signal first.
+    if (event == VQM_EventPower && parameter == 1) {
         (void)plat::SetEvent(m_hResumedEvent);
+        if (m_pLaserHost)
+            m_pLaserHost->ReceiverResumed();
+    }
     uint32_t proposed = m_State;
     bool handled = false;
     switch (m_State) {

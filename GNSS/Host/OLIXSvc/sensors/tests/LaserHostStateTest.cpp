@@ -252,7 +252,7 @@ TEST_F(LaserHostStateTest, PowerOverrideScript)
 TEST_F(LaserHostStateTest, AfterTheReceiverResumesADataGapClosesAtOnceAndTheUsbPortIsReset)
 {
     Run();
-    Signal("GNSS/Receiver_Resumed");
+    host->ReceiverResumed();
     ASSERT_TRUE(log.WaitFor("CLaserHost::HandleCustomEvent - saw GNSS resume event"));
     EXPECT_TRUE(devices::VirtualUsbHostController::Controls().empty()) << "only marked as pending";
     rangefinder.SetSilent(true);

@@ -103,6 +103,26 @@ protected:
         EXPECT_TRUE(plat::ReadMsgQueue(queue, &message, sizeof message, &read, 20000, nullptr));
         return message;
     }
+    bool MessageWaiting()
+    {
+        ServiceEventMessage message{};
+        uint32_t read = 0;
+        return plat::ReadMsgQueue(queue, &message, sizeof message, &read, 0, nullptr);
+    }
+    // Returns once the host thread has finished `passes` whole passes of its loop after the one it is
+    // in. Each word of the initial off state (which records the fitted board anew) is taken by one
+    // pass, and the next is given only once that was seen, so the pass of the last word follows them.
+    void LetTheHostPass(int passes)
+    {
+        ASSERT_TRUE(CalRegWriteValue("Brd", "board-A", 7));
+        char board[8] = {};
+        uint16_t length = 0;
+        for (int i = 0; i <= passes; ++i) {
+            (void)CalRegDeleteValue("PrevBrd");
+            host->ReceiverInitialOff();
+            ASSERT_TRUE(WaitFor([&] { return CalRegReadValue("PrevBrd", board, sizeof board, &length) != 0; }));
+        }
+    }
     size_t Commands(uint8_t id, int enable = -1)
     {
         size_t n = 0;
@@ -219,6 +239,28 @@ TEST_F(SensorHostStateTest, BoardFaultsEndInAClosedPortNeverInAHang)
         EXPECT_FALSE(board.Streaming());
         host.reset();
     }
+}
+
+// Asking again at once would post a run request and withdraw it, over and over, for as long as the
+// client stays.
+TEST_F(SensorHostStateTest, ABoardThatRefusesToStreamIsAskedAgainOnlyAtAClientsNextChange)
+{
+    board.SetFault(VirtualSensorBoard::Fault::eNegativeAck);
+    StartHost();
+    LoadTables();
+    Enable();
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStop);
+    // Two passes from the idle state would have opened the port again and posted its run request.
+    LetTheHostPass(2);
+    ASSERT_FALSE(MessageWaiting());
+    EXPECT_EQ(Commands(122, 1), 1u);
+
+    board.SetFault(VirtualSensorBoard::Fault::eNone);
+    Disable();
+    Enable();
+    EXPECT_EQ(NextMessage().event, VQM_EventRxStart);
+    EXPECT_TRUE(WaitFor([&] { return board.Streaming(); }));
 }
 
 TEST_F(SensorHostStateTest, TheBoardMustConfirmSwitchingOffBeforeThePortCloses)

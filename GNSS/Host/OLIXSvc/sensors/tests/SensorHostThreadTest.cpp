@@ -60,6 +60,8 @@ TEST_F(SensorHostThreadTest, TheHostFollowsTheSubscriberCountNotTheEvents)
     const std::vector<Case> cases = {
         {"first client", {{1, 'E'}}, true},
         {"last client gone", {{1, 'E'}, {0, 'D'}}, false},
+        {"one of two clients gone", {{1, 'E'}, {2, 'E'}, {1, 'D'}}, true},
+        {"both of two clients gone", {{1, 'E'}, {2, 'E'}, {1, 'D'}, {0, 'D'}}, false},
         // Its enable went while no host ran: counting events would now be one below, for good.
         {"a client from before the start left, then another came", {{0, 'D'}, {1, 'E'}}, true},
         {"a disable event repeated, then a client", {{1, 'E'}, {0, 'D'}, {0, 'D'}, {1, 'E'}}, true},

@@ -1,7 +1,9 @@
 // The roads through the state machine that one cell does not show: run requests adding up, boot
 // retries, failing validation and ports, resets, cold boot and the stored configuration, the LED
-// sequence and a stop while running.
+// sequence, a stop while running, and resumes that another program waits on too.
 #include "SpineFixture.h"
+
+#include "../../../../Platform/tests/ChildProcess.h"
 
 #include "Devices/VirtualGnssLines.h"
 #include "Devices/VirtualLed.h"
@@ -341,6 +343,34 @@ TEST_F(StateMachineRoads, StoppingWhileRunningTakesTheReceiverDown)
     EXPECT_FALSE(m_service->m_pSensorHost->HasThread());
     EXPECT_EQ(m_service->m_State, eUninitialized);
     EXPECT_EQ(ThreadGoFlag, 0u);
+}
+
+// Another program waiting on the service's named resume event takes its one signal; the rangefinder
+// host still learns of every resume, so that it resets the accessory's USB port before it opens the
+// rangefinder again.
+TEST_F(StateMachineRoads, TheRangefinderHostSeesEveryResumeThatAnotherProgramWaitsOn)
+{
+    const auto resumeSeen = [&](size_t times) {
+        return spinetest::Eventually(
+            [&] { return m_log->CountContaining("CLaserHost::HandleCustomEvent - saw GNSS resume event") == times; });
+    };
+    const auto resumeTakenByAnotherProgram = [&] {
+        olixtest::ChildProcess waiter({OLIX_EVENT_TOOL, "wait", "GNSS/Receiver_Resumed", "30000"});
+        ASSERT_TRUE(waiter.Started());
+        m_service->StateMachine(5, 1);
+        EXPECT_EQ(waiter.Wait(), 0);
+    };
+    // Before the initialise no host thread runs: the other program is the only one there to take it.
+    resumeTakenByAnotherProgram();
+    m_service->StateMachine(1, 0);
+    EXPECT_TRUE(resumeSeen(1));
+    // A run suspended and resumed, the host waiting beside the other program.
+    m_service->StateMachine(2, 0);
+    m_service->StateMachine(5, 0);
+    ASSERT_EQ(m_service->m_State, eSuspended);
+    resumeTakenByAnotherProgram();
+    EXPECT_EQ(m_service->m_State, eHostRun);
+    EXPECT_TRUE(resumeSeen(2));
 }
 
 } // namespace

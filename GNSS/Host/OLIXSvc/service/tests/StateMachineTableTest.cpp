@@ -105,8 +105,8 @@ TEST_P(StateMachineCell, LeadsToItsStateAndPublishesIt)
     const Cell cell = GetParam();
     m_environment.InstallStatusPlugin();
     auto service = std::make_unique<COLIXService>(&cell);
-    // The sensor board host takes the initial-off signal and the rangefinder host the resumed one;
-    // without them the signals stay for the look below.
+    // The cells are the service's own: without the sensor hosts no host thread starts and stops with
+    // each initialise, which only costs time here.
     service->m_pSensorHost.reset();
     service->m_pLaserHost.reset();
     DriveTo(*service, cell.state);

@@ -6,7 +6,13 @@ olix_add_test(spine_state_machine_tests
 
 olix_add_test(spine_state_machine_road_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StateMachineRoadsTest.cpp ${SPINE_TEST_SUPPORT}
+    ${PROJECT_SOURCE_DIR}/GNSS/Platform/tests/ChildProcess.cpp
   LIBS olix_service olix_devices)
+# Another program waiting on the service's named events is the event tool.
+if(TARGET spine_state_machine_road_tests)
+  add_dependencies(spine_state_machine_road_tests olix-event)
+  target_compile_definitions(spine_state_machine_road_tests PRIVATE OLIX_EVENT_TOOL="$<TARGET_FILE:olix-event>")
+endif()
 
 olix_add_test(spine_entry_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceEntryTest.cpp ${SPINE_TEST_SUPPORT}
