@@ -208,6 +208,40 @@ TEST_F(OwnAnswers, ABatchOfSatelliteStatusRequestsInOneWriteIsAnsweredWhole)
     EXPECT_EQ(service->CountInLog(" answers to its own requests"), 0u) << service->Log();
 }
 
+// A client on a serial line that writes satellite status requests and then sets its own port to
+// the settings it has, all at once, gets every report and the settings answer: the new settings
+// re-attach the port's reader, which leaves the output queued for the client as it is.
+TEST_F(OwnAnswers, ABatchEndingInASettingsRequestForItsOwnPortIsAnsweredWhole)
+{
+    const std::unique_ptr<ZEMPClient> zemp = Connected(Port(1));
+    ASSERT_TRUE(zemp) << service->Log();
+    const auto isSettingsAnswer = [](const zempcheck::Bytes& frame) {
+        const auto answer = zempcheck::DecodeReport(frame, 0xBC);
+        // Port 5 (pc/COM6) at 115200 8N1, ZEMP both ways.
+        return answer && answer->payload.size() >= 9 && answer->payload[0] == 5 && answer->payload[1] == 11 &&
+               answer->payload[7] == 2 && answer->payload[8] == 2;
+    };
+    for (const uint32_t requests : {30u, 120u}) {
+        SCOPED_TRACE(requests);
+        std::string batch;
+        for (uint32_t i = 0; i < requests; ++i)
+            batch += ZEMPRequest(0x3B, {0, 0});
+        // Its own port (255) at 115200 8N1 without flow control, ZEMP both ways: as it is.
+        batch += ZEMPRequest(0xBC, {255, 11, 11, 3, 0, 0, 0, 2, 2, 0});
+        ASSERT_TRUE(zemp->Send(batch));
+        size_t settingsAnswers = 0;
+        const size_t reports = CountUntilQuiet(*zemp, [&](const zempcheck::Bytes& frame) {
+            if (isSettingsAnswer(frame)) {
+                ++settingsAnswers;
+                return true;
+            }
+            return IsSatelliteStatus(frame);
+        }, seconds(5));
+        EXPECT_EQ(reports - settingsAnswers, 32 * requests);
+        EXPECT_EQ(settingsAnswers, 1u);
+    }
+}
+
 // A client on the board channel that reads its answers far more slowly than they come, at about
 // 2 KB/s, paced by what it reads, gets every one of them, late: none grows too old to be delivered.
 TEST_F(OwnAnswers, ASlowReaderOnTheBoardChannelGetsEveryAnswer)

@@ -35,6 +35,7 @@ public:
     bool OpenPort(uint32_t) override { return false; }
     bool GetDeviceName(uint32_t, char*, size_t) override { return false; }
     void ResetParser(uint32_t) override {}
+    void DropQueuedOutput(uint32_t) override {}
     void SetPortQuiet(uint32_t, bool) override {}
     bool GetPortQuiet(uint32_t) override { return false; }
 };

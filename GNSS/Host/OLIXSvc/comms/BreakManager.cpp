@@ -82,6 +82,9 @@ void CBreakManager::EnterBreakMode(const CBreakPacket& packet, const PortStatusF
     (void)m_comm.SetInputProtocol(port, eProtocolBreak);
     (void)m_comm.SetPortSettings(port, breakSettings);
     (void)m_comm.SetOutputProtocol(port, eProtocolBreak);
+    // What the old protocol queued would hold the status frame back, or leave it no room: the
+    // client that took the port over wants the frame.
+    m_comm.DropQueuedOutput(port);
     if (OLIXPacketOut* reply = BuildPortStatusReply(port, entry, facts, false))
         m_comm.SendPacket(reply, port);
 }

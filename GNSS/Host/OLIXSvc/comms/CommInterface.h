@@ -65,6 +65,8 @@ public:
     // "%s%d:" from the configured prefix and port number; false for an invalid port or a size below 4.
     virtual bool GetDeviceName(uint32_t port, char* buffer, size_t size) = 0;
     virtual void ResetParser(uint32_t port) = 0;
+    // Drops the output queued for the port and ends the write under way.
+    virtual void DropQueuedOutput(uint32_t port) = 0;
     virtual void SetPortQuiet(uint32_t port, bool quiet) = 0;
     virtual bool GetPortQuiet(uint32_t port) = 0;
 

@@ -468,6 +468,15 @@ void CCommManager::ResetParser(uint32_t port)
         m_endpoints[port]->Reader().ResetParser();
 }
 
+void CCommManager::DropQueuedOutput(uint32_t port)
+{
+    if (!IsValidPort(port))
+        return;
+    std::shared_lock<std::shared_mutex> guard(m_endpointLock);
+    if (CPort* object = m_endpoints[port]->GetPort())
+        object->DropQueuedOutput();
+}
+
 void CCommManager::SetPortQuiet(uint32_t port, bool quiet)
 {
     if (IsValidPort(port))

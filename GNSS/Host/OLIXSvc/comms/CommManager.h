@@ -65,6 +65,7 @@ public:
     bool OpenPort(uint32_t port) override;
     bool GetDeviceName(uint32_t port, char* buffer, size_t size) override;
     void ResetParser(uint32_t port) override;
+    void DropQueuedOutput(uint32_t port) override;
     void SetPortQuiet(uint32_t port, bool quiet) override;
     bool GetPortQuiet(uint32_t port) override;
 

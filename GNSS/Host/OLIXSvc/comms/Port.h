@@ -20,6 +20,9 @@ public:
     virtual bool Close() = 0;
     // Flags as PurgeComm's; callers pass 15 (abort and clear both directions).
     virtual bool Purge(uint32_t flags) = 0;
+    // Drops the output queued for the port and ends the write under way (a port taken over by a
+    // line break). A port that writes at once has nothing queued.
+    virtual void DropQueuedOutput() {}
     // The bytes are copied or written before Write returns.
     virtual bool Write(const uint8_t* data, uint32_t count) = 0;
     // Writes a shared copy: false (nothing written) when it would eat into the room kept for

@@ -333,13 +333,18 @@ bool CSerialHandler::Read(uint8_t* buffer, uint32_t count)
 bool CSerialHandler::Purge(uint32_t flags)
 {
     m_ring.Clear();
-    // The queued output goes with the line's: a port that changes protocol (break mode) must not
-    // keep its client waiting behind what the old protocol queued. The block being written is
-    // aborted by the line's purge.
-    if (flags & (plat::PURGE_TXABORT | plat::PURGE_TXCLEAR))
-        m_writeList.Clear();
     std::shared_lock<std::shared_mutex> life(m_lifeLock);
-    return m_device && plat::PurgeComm(m_device.get(), flags);
+    return m_device && plat::PurgeComm(m_device.get(), flags & (plat::PURGE_RXABORT | plat::PURGE_RXCLEAR));
+}
+
+// The write under way is ended by the line's purge; the write list drops it alone, since what
+// follows is new output.
+void CSerialHandler::DropQueuedOutput()
+{
+    std::shared_lock<std::shared_mutex> life(m_lifeLock);
+    m_writeList.Clear();
+    if (m_device)
+        (void)plat::PurgeComm(m_device.get(), plat::PURGE_TXABORT | plat::PURGE_TXCLEAR);
 }
 
 bool CSerialHandler::Write(const uint8_t* data, uint32_t count)

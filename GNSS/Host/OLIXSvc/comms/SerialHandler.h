@@ -36,7 +36,10 @@ public:
     int32_t GetRxCount() override;
     bool Read(uint8_t* buffer, uint32_t count) override;
     bool Close() override;
+    // Empties the ring and the line's input. The output is left whole, queued blocks and the one
+    // under way: a frame cut short would take the client's next frame with it.
     bool Purge(uint32_t flags) override;
+    void DropQueuedOutput() override;
     bool Write(const uint8_t* data, uint32_t count) override;
     bool WriteShared(const uint8_t* data, uint32_t count) override;
     bool WriteAnswer(const uint8_t* data, uint32_t count) override;

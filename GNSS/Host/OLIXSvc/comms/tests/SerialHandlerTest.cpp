@@ -316,10 +316,24 @@ TEST_F(SerialHandlerTest, AnswersRunPastTheWriteBudgetByTheirOwnRoomAndNoFurther
     line->HoldWrites(false);
 }
 
-// A purge of the output (a port changing protocol, as break mode does) drops what the old protocol
-// queued, answers past the budget included, so the reply that follows is taken and goes out; a
-// block being written is ended, and the reply is not lost with it.
-TEST_F(SerialHandlerTest, APurgeDropsTheQueuedOutputAndTheNextReplyGoesOut)
+// A purge (every attach of the port's reader makes one) empties what came in and leaves the output
+// whole: the block on its way and every block queued behind it reach the line, in order.
+TEST_F(SerialHandlerTest, APurgeLeavesTheQueuedOutputWhole)
+{
+    line->HoldWrites(true);
+    ASSERT_TRUE(port.Write(Bytes("under way|").data(), 10));
+    ASSERT_TRUE(line->WaitForHeldWrite(10000));
+    ASSERT_TRUE(port.WriteAnswer(Bytes("answer|").data(), 7));
+    ASSERT_TRUE(port.Write(Bytes("last").data(), 4));
+    EXPECT_TRUE(port.Purge(CSerialHandler::kPurgeAll));
+    line->HoldWrites(false);
+    EXPECT_EQ(ReadExactly(line->FarEnd(), 21), Bytes("under way|answer|last"));
+}
+
+// Entering break mode drops what the old protocol queued, answers past the budget included, so the
+// reply that follows is taken and goes out; a block being written is ended, and the reply is not
+// lost with it.
+TEST_F(SerialHandlerTest, DroppingTheQueuedOutputForBreakModeLetsTheNextReplyOut)
 {
     line->HoldWrites(true);
     std::vector<uint8_t> block(4000, 'x');
@@ -330,7 +344,7 @@ TEST_F(SerialHandlerTest, APurgeDropsTheQueuedOutputAndTheNextReplyGoesOut)
     ASSERT_FALSE(port.Write(Bytes("reply").data(), 5));
     EXPECT_FALSE(port.TakesRequests());
 
-    EXPECT_TRUE(port.Purge(CSerialHandler::kPurgeAll));
+    port.DropQueuedOutput();
     EXPECT_TRUE(port.TakesRequests());
     ASSERT_TRUE(port.Write(Bytes("reply").data(), 5));
     line->HoldWrites(false);

@@ -77,6 +77,7 @@ public:
     bool OpenPort(uint32_t port) override { return m_ports.OpenPort(port); }
     bool GetDeviceName(uint32_t port, char* buffer, size_t size) override { return m_ports.GetDeviceName(port, buffer, size); }
     void ResetParser(uint32_t port) override { m_ports.ResetParser(port); }
+    void DropQueuedOutput(uint32_t port) override { m_ports.DropQueuedOutput(port); }
     void SetPortQuiet(uint32_t port, bool quiet) override { m_ports.SetPortQuiet(port, quiet); }
     bool GetPortQuiet(uint32_t port) override { return m_ports.GetPortQuiet(port); }
 
